@@ -1,0 +1,37 @@
+# Settings shared by every target of the library's own code.
+function(dezodi_configure_target target)
+  target_include_directories(${target} PUBLIC ${DEZODI_SRC_DIR} ${DEZODI_INCLUDE_DIR})
+  target_compile_definitions(${target} PRIVATE DEZODI_BUILDING_LIBRARY)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  endif()
+endfunction()
+
+# A static library of every .cc file in `dir` (relative to src/).
+function(dezodi_static_library target dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${DEZODI_SRC_DIR}/${dir}/*.cc)
+  add_library(${target} STATIC ${sources})
+  dezodi_configure_target(${target})
+endfunction()
+
+# A test executable of every *_test.cc in tests/`dir`.
+function(dezodi_test_executable target dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_test.cc)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  endif()
+  # One CTest entry per executable keeps the number of processes small
+  # (Wine's start-up costs seconds per process).
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1
+           WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
+endfunction()

@@ -1,0 +1,1 @@
+#include "command/command_def_loader.h"

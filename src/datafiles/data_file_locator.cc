@@ -1,0 +1,1 @@
+#include "datafiles/data_file_locator.h"

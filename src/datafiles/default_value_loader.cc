@@ -1,0 +1,1 @@
+#include "datafiles/default_value_loader.h"

@@ -1,0 +1,1 @@
+#include "datafiles/function_def_loader.h"

@@ -1,0 +1,42 @@
+// Reader of the function definition file.
+#ifndef DEZODI_DATAFILES_FUNCTION_DEF_LOADER_H_
+#define DEZODI_DATAFILES_FUNCTION_DEF_LOADER_H_
+
+#include <cstdint>
+
+#include "dezodi/dezodi.h"
+#include "platform/platform.h"
+
+namespace dezodi {
+
+// Holds no data; every call finds and reads the files afresh.
+class CZELFunctionDefLoader {
+ public:
+  explicit CZELFunctionDefLoader(platform::Platform& platform);
+  virtual ~CZELFunctionDefLoader();
+
+  // Empties `ids`, then lists the identifiers of the "[Function<n>]" header
+  // lines in file order whose section has "Enable" exactly 1. 1 when the
+  // file was read to its end; 0 (ids empty) when it cannot be read.
+  int32_t ReadFunctionIDs(ZELValueArray& ids);
+
+  // Reads one function's definition: its name from the strings file, three
+  // descriptor values (type, group, flag) appended to `descriptor`, the AC
+  // choices and, for type 2 only, the DC choices. The four lists are emptied
+  // first; absent entries read as their defaults.
+  void ReadFunctionDefinition(uint32_t id, ZELString& name, ZELValueArray& descriptor,
+                              ZELValueArray& ac_options, ZELStringArray& ac_labels,
+                              ZELValueArray& dc_options, ZELStringArray& dc_labels);
+
+ private:
+  platform::Platform& platform_;
+};
+
+// The number at the start of `text` after the first nine characters of a
+// header field, read as a signed decimal (leading white space, one sign).
+// Exposed for tests and fuzzing.
+int32_t ParseFunctionHeaderNumber(const std::string& first_field);
+
+}  // namespace dezodi
+
+#endif  // DEZODI_DATAFILES_FUNCTION_DEF_LOADER_H_

@@ -1,0 +1,1 @@
+#include "datafiles/guid_text.h"

@@ -1,0 +1,1 @@
+#include "function/command_function.h"

@@ -1,0 +1,1 @@
+#include "function/function_factory.h"

@@ -1,0 +1,1 @@
+#include "function/select_on_off_function.h"

@@ -1,0 +1,1 @@
+#include "function/switch_power_status_function.h"

@@ -1,0 +1,35 @@
+// The bundle of platform services the library runs on.
+#ifndef DEZODI_PLATFORM_PLATFORM_H_
+#define DEZODI_PLATFORM_PLATFORM_H_
+
+#include <memory>
+
+#include "platform/language.h"
+#include "platform/module.h"
+#include "platform/power.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/text_file.h"
+
+namespace dezodi::platform {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Registry& registry() = 0;
+  virtual ProfileReader& profile() = 0;
+  virtual TextFileReader& text_files() = 0;
+  virtual Resources& resources() = 0;
+  virtual Module& module() = 0;
+  virtual Language& language() = 0;
+  virtual Power& power() = 0;
+};
+
+// The real services of the platform the library was built for. Defined once
+// per backend (posix/platform_posix.cc, win32/platform_win32.cc).
+std::unique_ptr<Platform> NewPlatform();
+
+}  // namespace dezodi::platform
+
+#endif  // DEZODI_PLATFORM_PLATFORM_H_

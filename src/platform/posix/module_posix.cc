@@ -1,0 +1,77 @@
+#include "platform/posix/module_posix.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/text.h"
+
+namespace dezodi::platform {
+namespace {
+
+// Module paths are read into 260 characters, terminator included.
+constexpr size_t kMaxPathChars = 259;
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct Search {
+  std::string name;
+  std::string found;
+};
+
+int VisitObject(struct dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<Search*>(data);
+  if (info->dlpi_name && info->dlpi_name[0] && BaseName(info->dlpi_name) == search->name) {
+    search->found = info->dlpi_name;
+    return 1;
+  }
+  return 0;
+}
+
+std::string ProgramPath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string Absolute(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved)) return resolved;
+  return path;
+}
+
+}  // namespace
+
+ZELString PosixModule::GetModulePath(const ZELString& file_name) {
+  Search search{ToUtf8(file_name), std::string()};
+  if (!search.name.empty()) dl_iterate_phdr(VisitObject, &search);
+  std::string path = search.found.empty() ? ProgramPath() : Absolute(search.found);
+  ZELString wide = FromUtf8(path);
+  if (wide.size() > kMaxPathChars) wide.resize(kMaxPathChars);
+  return wide;
+}
+
+ZELString PosixModule::RemoveFileSpec(const ZELString& path) {
+  size_t slash = path.find_last_of(Widen("/\\"));
+  if (slash == ZELString::npos) return ZELString();
+  // The root keeps its separator.
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string OwnModuleDirectory() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&OwnModuleDirectory), &info) || !info.dli_fname)
+    return std::string();
+  std::string path = Absolute(info.dli_fname);
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace dezodi::platform

@@ -1,0 +1,23 @@
+#ifndef DEZODI_PLATFORM_POSIX_MODULE_POSIX_H_
+#define DEZODI_PLATFORM_POSIX_MODULE_POSIX_H_
+
+#include <string>
+
+#include "platform/module.h"
+
+namespace dezodi::platform {
+
+// Finds loaded shared objects by file name; the host program otherwise.
+class PosixModule : public Module {
+ public:
+  ZELString GetModulePath(const ZELString& file_name) override;
+  ZELString RemoveFileSpec(const ZELString& path) override;
+};
+
+// The directory of the module that contains this code (the shared library,
+// or the program it is linked into). UTF-8.
+std::string OwnModuleDirectory();
+
+}  // namespace dezodi::platform
+
+#endif  // DEZODI_PLATFORM_POSIX_MODULE_POSIX_H_

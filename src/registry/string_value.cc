@@ -1,0 +1,1 @@
+#include "registry/string_value.h"

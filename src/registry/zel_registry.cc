@@ -1,0 +1,1 @@
+#include "registry/zel_registry.h"

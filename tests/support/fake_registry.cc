@@ -1,0 +1,351 @@
+#include "support/fake_registry.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace dezodi::testing {
+
+using platform::KeyAccess;
+using platform::RegistryRoot;
+using platform::ValueType;
+using platform::WinError;
+
+namespace {
+
+ZELCHAR Upper(ZELCHAR c) {
+  if (c >= 'a' && c <= 'z') return static_cast<ZELCHAR>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<ZELCHAR>(c - 32);
+  return c;
+}
+
+ZELString UpperName(const ZELString& s) {
+  ZELString out = s;
+  for (auto& c : out) c = Upper(c);
+  return out;
+}
+
+}  // namespace
+
+struct FakeRegistry::Node {
+  struct Value {
+    ZELString name;
+    ValueType type;
+    std::vector<uint8_t> data;
+  };
+  ZELString name;
+  Node* parent = nullptr;
+  int root = 0;
+  bool deleted = false;
+  // Keyed by upper-cased name, so iteration is the registry's order.
+  std::map<ZELString, std::unique_ptr<Node>> children;
+  std::map<ZELString, Value> values;
+  std::vector<std::unique_ptr<Node>> graveyard;  // deleted children kept for open handles
+};
+
+namespace {
+
+struct FakeKey : platform::RegistryKey {
+  FakeRegistry::Node* node;
+  KeyAccess access;
+};
+
+bool CanRead(KeyAccess a) { return a != KeyAccess::kWrite; }
+bool CanWrite(KeyAccess a) { return a != KeyAccess::kRead; }
+
+// Splits a path into components; empty components from doubled or trailing
+// separators are dropped. A leading separator is an error.
+bool SplitPath(const ZELString& path, std::vector<ZELString>* parts, WinError* error) {
+  if (!path.empty() && path[0] == '\\') {
+    *error = WinError::kBadPathname;
+    return false;
+  }
+  ZELString current;
+  for (ZELCHAR c : path) {
+    if (c == '\\') {
+      if (!current.empty()) parts->push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) parts->push_back(current);
+  for (const auto& p : *parts) {
+    if (p.size() > 255) {
+      *error = WinError::kInvalidParameter;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FakeRegistry::FakeRegistry() {
+  for (int i = 0; i < 2; ++i) {
+    roots_[i] = std::make_unique<Node>();
+    roots_[i]->root = i;
+  }
+}
+
+FakeRegistry::~FakeRegistry() = default;
+
+FakeRegistry::Node* FakeRegistry::RootNode(RegistryRoot root) {
+  return roots_[root == RegistryRoot::kLocalMachine ? 0 : 1].get();
+}
+
+static std::string UpperUtf8(const std::string& s) {
+  std::string out = s;
+  for (auto& c : out) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+static std::string FullPath(const FakeRegistry::Node* n) {
+  std::string path;
+  while (n && n->parent) {
+    path = ToUtf8(n->name) + (path.empty() ? "" : "\\" + path);
+    n = n->parent;
+  }
+  return path;
+}
+
+WinError FakeRegistry::OpenSubKey(platform::RegistryKey& parent, const ZELString& path,
+                                  KeyAccess access, std::unique_ptr<platform::RegistryKey>* key) {
+  Node* node = static_cast<FakeKey&>(parent).node;
+  if (node->deleted) return WinError::kKeyDeleted;
+  std::vector<ZELString> parts;
+  WinError error = WinError::kSuccess;
+  if (!SplitPath(path, &parts, &error)) return error;
+  for (const auto& p : parts) {
+    auto it = node->children.find(UpperName(p));
+    if (it == node->children.end()) return WinError::kFileNotFound;
+    node = it->second.get();
+  }
+  if (deny_open_.count({node->root, UpperUtf8(FullPath(node))})) return WinError::kAccessDenied;
+  auto k = std::make_unique<FakeKey>();
+  k->node = node;
+  k->access = access;
+  *key = std::move(k);
+  return WinError::kSuccess;
+}
+
+WinError FakeRegistry::OpenKey(RegistryRoot root, const ZELString& path, KeyAccess access,
+                               std::unique_ptr<platform::RegistryKey>* key) {
+  FakeKey root_key;
+  root_key.node = RootNode(root);
+  root_key.access = KeyAccess::kAllAccess;
+  return OpenSubKey(root_key, path, access, key);
+}
+
+WinError FakeRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyAccess access,
+                                 std::unique_ptr<platform::RegistryKey>* key) {
+  std::vector<ZELString> parts;
+  WinError error = WinError::kSuccess;
+  if (!SplitPath(path, &parts, &error)) return error;
+  Node* node = RootNode(root);
+  for (const auto& p : parts) {
+    auto it = node->children.find(UpperName(p));
+    if (it == node->children.end()) {
+      if (deny_writes_[node->root]) return WinError::kAccessDenied;
+      auto child = std::make_unique<Node>();
+      child->name = p;
+      child->parent = node;
+      child->root = node->root;
+      Node* raw = child.get();
+      node->children[UpperName(p)] = std::move(child);
+      ++write_count_;
+      node = raw;
+    } else {
+      node = it->second.get();
+    }
+  }
+  if (deny_writes_[node->root] && CanWrite(access)) return WinError::kAccessDenied;
+  if (deny_open_.count({node->root, UpperUtf8(FullPath(node))})) return WinError::kAccessDenied;
+  auto k = std::make_unique<FakeKey>();
+  k->node = node;
+  k->access = access;
+  *key = std::move(k);
+  return WinError::kSuccess;
+}
+
+WinError FakeRegistry::QueryValue(platform::RegistryKey& key, const ZELString& name,
+                                  ValueType* type, uint8_t* data, uint32_t* size) {
+  auto& k = static_cast<FakeKey&>(key);
+  if (k.node->deleted) return WinError::kKeyDeleted;
+  if (!CanRead(k.access)) return WinError::kAccessDenied;
+  if (data && !size) return WinError::kInvalidParameter;
+  auto it = k.node->values.find(UpperName(name));
+  if (it == k.node->values.end()) return WinError::kFileNotFound;
+  const auto& v = it->second;
+  if (type) *type = v.type;
+  if (!size) return WinError::kSuccess;
+  uint32_t needed = static_cast<uint32_t>(v.data.size());
+  if (data && *size < needed) {
+    *size = needed;
+    return WinError::kMoreData;
+  }
+  if (data && needed) std::memcpy(data, v.data.data(), needed);
+  *size = needed;
+  return WinError::kSuccess;
+}
+
+WinError FakeRegistry::SetValue(platform::RegistryKey& key, const ZELString& name, ValueType type,
+                                const uint8_t* data, uint32_t size) {
+  auto& k = static_cast<FakeKey&>(key);
+  if (k.node->deleted) return WinError::kKeyDeleted;
+  if (!CanWrite(k.access)) return WinError::kAccessDenied;
+  if (deny_writes_[k.node->root]) return WinError::kAccessDenied;
+  if (!data && size) return WinError::kNoAccess;
+  if (fail_set_count_ > 0 && (fail_set_name_.empty() || FromUtf8(fail_set_name_) == name)) {
+    --fail_set_count_;
+    return WinError::kWriteFault;
+  }
+  auto& v = k.node->values[UpperName(name)];
+  if (v.name.empty()) v.name = name;
+  v.type = type;
+  v.data.assign(data, data + size);
+  ++write_count_;
+  return WinError::kSuccess;
+}
+
+WinError FakeRegistry::DeleteValue(platform::RegistryKey& key, const ZELString& name) {
+  auto& k = static_cast<FakeKey&>(key);
+  if (k.node->deleted) return WinError::kKeyDeleted;
+  if (!CanWrite(k.access)) return WinError::kAccessDenied;
+  if (deny_writes_[k.node->root]) return WinError::kAccessDenied;
+  if (k.node->values.erase(UpperName(name)) == 0) return WinError::kFileNotFound;
+  ++write_count_;
+  return WinError::kSuccess;
+}
+
+WinError FakeRegistry::EnumKey(platform::RegistryKey& key, uint32_t index, ZELCHAR* name,
+                               uint32_t* name_chars) {
+  auto& k = static_cast<FakeKey&>(key);
+  if (k.node->deleted) return WinError::kKeyDeleted;
+  if (k.access == KeyAccess::kWrite) return WinError::kAccessDenied;
+  if (index >= k.node->children.size()) return WinError::kNoMoreItems;
+  auto it = k.node->children.begin();
+  std::advance(it, index);
+  const ZELString& n = it->second->name;
+  if (*name_chars <= n.size()) return WinError::kMoreData;
+  n.copy(name, n.size());
+  name[n.size()] = 0;
+  *name_chars = static_cast<uint32_t>(n.size());
+  return WinError::kSuccess;
+}
+
+WinError FakeRegistry::DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) {
+  auto& k = static_cast<FakeKey&>(parent);
+  if (k.node->deleted) return WinError::kKeyDeleted;
+  std::vector<ZELString> parts;
+  WinError error = WinError::kSuccess;
+  if (!SplitPath(subkey, &parts, &error)) return error;
+  Node* node = k.node;
+  for (const auto& p : parts) {
+    auto it = node->children.find(UpperName(p));
+    if (it == node->children.end()) return WinError::kFileNotFound;
+    node = it->second.get();
+  }
+  if (!node->parent) return WinError::kAccessDenied;
+  if (!node->children.empty()) return WinError::kAccessDenied;
+  if (deny_writes_[node->root]) return WinError::kAccessDenied;
+  Node* p = node->parent;
+  auto it = p->children.find(UpperName(node->name));
+  node->deleted = true;
+  p->graveyard.push_back(std::move(it->second));
+  p->children.erase(it);
+  ++write_count_;
+  return WinError::kSuccess;
+}
+
+void FakeRegistry::DenyWrites(RegistryRoot root, bool deny) {
+  deny_writes_[root == RegistryRoot::kLocalMachine ? 0 : 1] = deny;
+}
+
+void FakeRegistry::FailSetValue(const std::string& name, int count) {
+  fail_set_name_ = name;
+  fail_set_count_ = count;
+}
+
+void FakeRegistry::DenyOpen(RegistryRoot root, const std::string& path) {
+  deny_open_.insert({root == RegistryRoot::kLocalMachine ? 0 : 1, UpperUtf8(path)});
+}
+
+void FakeRegistry::PutKey(RegistryRoot root, const std::string& path) {
+  std::unique_ptr<platform::RegistryKey> key;
+  bool deny = deny_writes_[root == RegistryRoot::kLocalMachine ? 0 : 1];
+  DenyWrites(root, false);
+  CreateKey(root, FromUtf8(path), KeyAccess::kAllAccess, &key);
+  DenyWrites(root, deny);
+}
+
+void FakeRegistry::PutValue(RegistryRoot root, const std::string& path, const std::string& name,
+                            ValueType type, const std::vector<uint8_t>& data) {
+  PutKey(root, path);
+  Node* node = const_cast<Node*>(FindNode(root, path));
+  auto& v = node->values[UpperName(FromUtf8(name))];
+  if (v.name.empty()) v.name = FromUtf8(name);
+  v.type = type;
+  v.data = data;
+}
+
+void FakeRegistry::PutDword(RegistryRoot root, const std::string& path, const std::string& name,
+                            uint32_t value) {
+  std::vector<uint8_t> data(4);
+  std::memcpy(data.data(), &value, 4);
+  PutValue(root, path, name, ValueType::kDword, data);
+}
+
+void FakeRegistry::PutString(RegistryRoot root, const std::string& path, const std::string& name,
+                             const std::string& utf8) {
+  ZELString text = FromUtf8(utf8);
+  std::vector<uint8_t> data;
+  for (ZELCHAR c : text) {
+    data.push_back(static_cast<uint8_t>(c & 0xFF));
+    data.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
+  }
+  data.push_back(0);
+  data.push_back(0);
+  PutValue(root, path, name, ValueType::kString, data);
+}
+
+const FakeRegistry::Node* FakeRegistry::FindNode(RegistryRoot root, const std::string& path) const {
+  const Node* node = roots_[root == RegistryRoot::kLocalMachine ? 0 : 1].get();
+  std::vector<ZELString> parts;
+  WinError error;
+  if (!SplitPath(FromUtf8(path), &parts, &error)) return nullptr;
+  for (const auto& p : parts) {
+    auto it = node->children.find(UpperName(p));
+    if (it == node->children.end()) return nullptr;
+    node = it->second.get();
+  }
+  return node;
+}
+
+bool FakeRegistry::HasKey(RegistryRoot root, const std::string& path) const {
+  return FindNode(root, path) != nullptr;
+}
+
+bool FakeRegistry::GetValue(RegistryRoot root, const std::string& path, const std::string& name,
+                            ValueType* type, std::vector<uint8_t>* data) const {
+  const Node* node = FindNode(root, path);
+  if (!node) return false;
+  auto it = node->values.find(UpperName(FromUtf8(name)));
+  if (it == node->values.end()) return false;
+  if (type) *type = it->second.type;
+  if (data) *data = it->second.data;
+  return true;
+}
+
+bool FakeRegistry::GetDword(RegistryRoot root, const std::string& path, const std::string& name,
+                            uint32_t* value) const {
+  ValueType type;
+  std::vector<uint8_t> data;
+  if (!GetValue(root, path, name, &type, &data) || type != ValueType::kDword || data.size() != 4)
+    return false;
+  std::memcpy(value, data.data(), 4);
+  return true;
+}
+
+}  // namespace dezodi::testing

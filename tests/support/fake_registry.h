@@ -1,0 +1,83 @@
+// In-memory registry with the same observable rules as the real backends.
+#ifndef DEZODI_TESTS_SUPPORT_FAKE_REGISTRY_H_
+#define DEZODI_TESTS_SUPPORT_FAKE_REGISTRY_H_
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace dezodi::testing {
+
+class FakeRegistry : public platform::Registry {
+ public:
+  FakeRegistry();
+  ~FakeRegistry() override;
+
+  platform::WinError OpenKey(platform::RegistryRoot root, const ZELString& path,
+                             platform::KeyAccess access,
+                             std::unique_ptr<platform::RegistryKey>* key) override;
+  platform::WinError OpenSubKey(platform::RegistryKey& parent, const ZELString& path,
+                                platform::KeyAccess access,
+                                std::unique_ptr<platform::RegistryKey>* key) override;
+  platform::WinError CreateKey(platform::RegistryRoot root, const ZELString& path,
+                               platform::KeyAccess access,
+                               std::unique_ptr<platform::RegistryKey>* key) override;
+  platform::WinError QueryValue(platform::RegistryKey& key, const ZELString& name,
+                                platform::ValueType* type, uint8_t* data,
+                                uint32_t* size) override;
+  platform::WinError SetValue(platform::RegistryKey& key, const ZELString& name,
+                              platform::ValueType type, const uint8_t* data,
+                              uint32_t size) override;
+  platform::WinError DeleteValue(platform::RegistryKey& key, const ZELString& name) override;
+  platform::WinError EnumKey(platform::RegistryKey& key, uint32_t index, ZELCHAR* name,
+                             uint32_t* name_chars) override;
+  platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override;
+
+  // Fault injection: writes (set, delete, create of a missing key) under a
+  // root are refused with kAccessDenied, as for a read-only hive.
+  void DenyWrites(platform::RegistryRoot root, bool deny);
+  // Fails the next `count` SetValue calls whose value name equals `name`
+  // (any name when empty) with kWriteFault.
+  void FailSetValue(const std::string& name, int count = 1);
+  // Keys that cannot be opened (kAccessDenied), by full path, any case.
+  void DenyOpen(platform::RegistryRoot root, const std::string& path);
+
+  // Test conveniences with UTF-8 paths ("A\\B").
+  void PutValue(platform::RegistryRoot root, const std::string& path, const std::string& name,
+                platform::ValueType type, const std::vector<uint8_t>& data);
+  void PutDword(platform::RegistryRoot root, const std::string& path, const std::string& name,
+                uint32_t value);
+  // A terminated UTF-16 string.
+  void PutString(platform::RegistryRoot root, const std::string& path, const std::string& name,
+                 const std::string& utf8);
+  void PutKey(platform::RegistryRoot root, const std::string& path);
+  bool HasKey(platform::RegistryRoot root, const std::string& path) const;
+  // False when the key or value is missing.
+  bool GetValue(platform::RegistryRoot root, const std::string& path, const std::string& name,
+                platform::ValueType* type, std::vector<uint8_t>* data) const;
+  bool GetDword(platform::RegistryRoot root, const std::string& path, const std::string& name,
+                uint32_t* value) const;
+  // Number of successful mutating calls so far.
+  int write_count() const { return write_count_; }
+
+  struct Node;
+
+ private:
+  Node* RootNode(platform::RegistryRoot root);
+  const Node* FindNode(platform::RegistryRoot root, const std::string& path) const;
+
+  std::unique_ptr<Node> roots_[2];
+  bool deny_writes_[2] = {false, false};
+  std::string fail_set_name_;
+  int fail_set_count_ = 0;
+  std::set<std::pair<int, std::string>> deny_open_;
+  int write_count_ = 0;
+};
+
+}  // namespace dezodi::testing
+
+#endif  // DEZODI_TESTS_SUPPORT_FAKE_REGISTRY_H_
