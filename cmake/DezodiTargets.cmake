@@ -21,6 +21,13 @@ endfunction()
 # A test executable of every *_test.cc in tests/`dir`.
 function(dezodi_test_executable target dir)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_test.cc)
+  # Backend-specific suites (name_posix_test.cc, name_win32_test.cc) build
+  # only for their own platform.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix_test\\.cc$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32_test\\.cc$")
+  endif()
   if(NOT sources)
     return()
   endif()
