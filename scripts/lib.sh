@@ -1,0 +1,47 @@
+# Shared by the scripts: package installation and paths.
+set -euo pipefail
+
+DEZODI_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+# Installs the Debian packages of "$@" that are missing, and says which.
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "== installing Debian packages: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: installing packages needs root (run as root, or install them yourself)" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+NATIVE_PACKAGES=(cmake make g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
+                 googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+
+# The 32-bit Windows build: the cross compiler and 32-bit Wine.
+ensure_win32_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "== enabling the i386 architecture (for 32-bit Wine)"
+    dpkg --add-architecture i386
+    apt-get update -qq
+  fi
+  ensure_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev googletest \
+                  wine wine32:i386
+}
+
+configure_and_build() {
+  local preset="$1"
+  cmake --preset "$preset" -S "$DEZODI_ROOT" >/dev/null
+  cmake --build --preset "$preset" -j "$JOBS"
+}

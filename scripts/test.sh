@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs every test: the native build, the ASan/UBSan build and the 32-bit
+# Windows build under Wine. Installs what is missing first (Debian packages).
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$DEZODI_ROOT"
+
+ensure_packages "${NATIVE_PACKAGES[@]}"
+
+echo "== checking that only the platform layer includes platform headers"
+bash scripts/check-includes.sh
+
+for preset in native asan; do
+  echo "== $preset: build"
+  configure_and_build "$preset"
+  echo "== $preset: test"
+  ctest --preset "$preset" -j "$JOBS"
+done
+
+echo "== win32: build and test under Wine"
+bash scripts/test-win32.sh
+
+if [ -x scripts/test-reliability.sh ]; then
+  echo "== reliability: short fuzz runs, crash and concurrency tests"
+  bash scripts/test-reliability.sh --short
+fi
+
+echo "== all tests passed"
