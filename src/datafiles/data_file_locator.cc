@@ -1,1 +1,70 @@
 #include "datafiles/data_file_locator.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace dezodi {
+namespace {
+
+constexpr char kStringsFallback[] = "en-US\\ZELStrings.ini";
+constexpr uint32_t kTextBufferChars = 256;
+
+// Joins with exactly one backslash, even after a root directory that already
+// ends in one ("C:\" gives "C:\\data\data.ini"): file access accepts the
+// doubled separator, and the readers expect this exact form.
+ZELString Join(const ZELString& dir, const ZELString& name) {
+  return dir + ZELCHAR('\\') + name;
+}
+
+}  // namespace
+
+ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
+                              const ZELString& builtin, ZELString* library_dir) {
+  ZELString name;
+  if (!platform.resources().LookupString(entry, &name) || name.empty()) name = builtin;
+
+  ZELString module_name;
+  ZELString dir;
+  if (platform.resources().LookupString(kModuleNameEntry, &module_name) &&
+      !module_name.empty()) {
+    dir = platform.module().RemoveFileSpec(platform.module().GetModulePath(module_name));
+  }
+  if (library_dir) *library_dir = dir;
+  // Without entry 4 the name stays relative: the file readers resolve it
+  // their own way.
+  if (module_name.empty()) return name;
+  return Join(dir, name);
+}
+
+int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name,
+                        ZELString* path) {
+  ZELString language;
+  if (!platform.language().GetUserLanguageName(&language) || language.empty()) return 0;
+  ZELString found;
+  if (!platform.language().FindLanguageFile(file_name, language, &found)) return 0;
+  *path = found;
+  return 1;
+}
+
+ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir) {
+  if (library_dir.empty()) return ZELString();
+  ZELString path;
+  if (FindStringsFile(platform, Widen(kStringsFileName), &path)) return path;
+  // Used without checking that it exists: a missing file reads as defaults.
+  return Join(library_dir, Widen(kStringsFallback));
+}
+
+ZELString ReadProfileText256(platform::ProfileReader& profile, const ZELString& section,
+                             const ZELString& key, const ZELString& default_text,
+                             const ZELString& file) {
+  // No strings file at all: never hand an empty name to the platform, which
+  // might resolve it against some directory of its own.
+  if (file.empty()) return default_text.substr(0, kTextBufferChars - 1);
+  ZELCHAR buffer[kTextBufferChars] = {};
+  uint32_t copied =
+      profile.ReadProfileText(section, key, default_text, buffer, kTextBufferChars, file);
+  return FromBuffer(buffer, std::min<uint32_t>(copied, kTextBufferChars - 1));
+}
+
+}  // namespace dezodi

@@ -1,1 +1,150 @@
 #include "datafiles/function_def_loader.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "datafiles/data_file_locator.h"
+#include "platform/text.h"
+
+namespace dezodi {
+namespace {
+
+constexpr char kHeaderMark[] = "[Function";
+constexpr size_t kHeaderPrefixChars = 9;  // the number is read after this many characters
+constexpr char kUnnamed[] = "---";
+
+ZELString FunctionSection(uint32_t id) {
+  return Widen("Function") + FormatInt(static_cast<int32_t>(id));
+}
+
+ZELString NumberedKey(const char* prefix, int32_t n) { return Widen(prefix) + FormatInt(n); }
+
+// The first comma-separated field of a listing line. Of the splitting rule
+// only this matters: every field but the first is ignored, and an empty
+// line has no field (false).
+bool FirstField(const std::string& line, std::string* field) {
+  if (line.empty()) return false;
+  *field = line.substr(0, line.find(','));
+  return true;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One parameter's choices. The option default is 0 here; the default value
+// reader reads the same keys with 999.
+void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
+                 const ZELString& strings_file, const ZELString& section, const char* side,
+                 ZELValueArray& options, ZELStringArray& labels) {
+  const std::string prefix(side);
+  int32_t count = static_cast<int32_t>(
+      profile.ReadProfileInt(section, Widen(prefix + "Count"), 0, file));
+  for (int32_t i = 0; i < count; ++i) {
+    ZELString label_key = ReadProfileText256(profile, section,
+                                             NumberedKey((prefix + "Label").c_str(), i),
+                                             Widen(kUnnamed), file);
+    labels.push_back(
+        ReadProfileText256(profile, Widen("Label"), label_key, Widen(kUnnamed), strings_file));
+    options.push_back(
+        profile.ReadProfileInt(section, NumberedKey((prefix + "Option").c_str(), i), 0, file));
+  }
+}
+
+}  // namespace
+
+// A number beyond the 32-bit range saturates at INT32_MAX or INT32_MIN, as
+// the platform's text-to-integer conversion (atoi) does: the result is
+// always the nearest representable identifier and never wraps onto another
+// function's section.
+int32_t ParseFunctionHeaderNumber(const std::string& first_field) {
+  if (first_field.size() <= kHeaderPrefixChars) return 0;
+  size_t i = kHeaderPrefixChars;
+  while (i < first_field.size() && IsBlank(first_field[i])) ++i;
+  bool negative = false;
+  if (i < first_field.size() && (first_field[i] == '+' || first_field[i] == '-'))
+    negative = first_field[i++] == '-';
+  // Magnitude limit: 2^31 - 1, or 2^31 for a negative number.
+  const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
+  int64_t magnitude = 0;
+  for (; i < first_field.size() && first_field[i] >= '0' && first_field[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (first_field[i] - '0');
+    if (magnitude > limit) magnitude = limit;  // saturate; keeps the product in range
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+CZELFunctionDefLoader::CZELFunctionDefLoader(platform::Platform& platform)
+    : platform_(platform) {}
+
+CZELFunctionDefLoader::~CZELFunctionDefLoader() = default;
+
+int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
+  ids.clear();
+  ids.shrink_to_fit();
+  ZELString library_dir;
+  const ZELString file = ResolveDataFilePath(platform_, kFunctionFileEntry,
+                                             Widen(kFunctionFileBuiltin), &library_dir);
+
+  // The header lines are found by reading the file as plain text, not through
+  // the profile reader, so the file order (and duplicates) are kept.
+  ZELValueArray candidates;
+  try {
+    bool read = platform_.text_files().ReadLines(file, [&candidates](const std::string& line) {
+      std::string field;
+      if (!FirstField(line, &field)) return;
+      if (field.find(kHeaderMark) == std::string::npos) return;
+      candidates.push_back(static_cast<uint32_t>(ParseFunctionHeaderNumber(field)));
+    });
+    if (!read) return 0;
+  } catch (const std::exception&) {
+    // Running out of memory half-way through the file counts as a failed read.
+    return 0;
+  }
+
+  for (uint32_t id : candidates) {
+    if (platform_.profile().ReadProfileInt(FunctionSection(id), Widen("Enable"), 999, file) == 1)
+      ids.push_back(id);
+  }
+  return 1;
+}
+
+void CZELFunctionDefLoader::ReadFunctionDefinition(uint32_t id, ZELString& name,
+                                                   ZELValueArray& descriptor,
+                                                   ZELValueArray& ac_options,
+                                                   ZELStringArray& ac_labels,
+                                                   ZELValueArray& dc_options,
+                                                   ZELStringArray& dc_labels) {
+  ZELString library_dir;
+  const ZELString file = ResolveDataFilePath(platform_, kFunctionFileEntry,
+                                             Widen(kFunctionFileBuiltin), &library_dir);
+  const ZELString strings_file = LocateStringsFile(platform_, library_dir);
+  platform::ProfileReader& profile = platform_.profile();
+
+  ac_options.clear();
+  ac_options.shrink_to_fit();
+  ac_labels.clear();
+  ac_labels.shrink_to_fit();
+  dc_options.clear();
+  dc_options.shrink_to_fit();
+  dc_labels.clear();
+  dc_labels.shrink_to_fit();
+
+  name = ReadProfileText256(profile, Widen("Function"),
+                            NumberedKey("FunctionName", static_cast<int32_t>(id)),
+                            Widen(kUnnamed), strings_file);
+
+  const ZELString section = FunctionSection(id);
+  const uint32_t type = profile.ReadProfileInt(section, Widen("Type"), 0, file);
+  descriptor.push_back(type);
+  descriptor.push_back(profile.ReadProfileInt(section, Widen("Group"), 0, file));
+  descriptor.push_back(profile.ReadProfileInt(section, Widen("Flag"), 0, file));
+
+  ReadChoices(profile, file, strings_file, section, "AC", ac_options, ac_labels);
+  // Only the switch-power-status kind has a battery parameter; no DC key is
+  // even read for the others.
+  if (type == 2) ReadChoices(profile, file, strings_file, section, "DC", dc_options, dc_labels);
+}
+
+}  // namespace dezodi

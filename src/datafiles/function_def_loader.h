@@ -33,8 +33,9 @@ class CZELFunctionDefLoader {
 };
 
 // The number at the start of `text` after the first nine characters of a
-// header field, read as a signed decimal (leading white space, one sign).
-// Exposed for tests and fuzzing.
+// header field, read as a signed decimal (leading white space, one sign; no
+// digits give 0). Beyond the 32-bit range it saturates at INT32_MIN or
+// INT32_MAX. Exposed for tests and fuzzing.
 int32_t ParseFunctionHeaderNumber(const std::string& first_field);
 
 }  // namespace dezodi
