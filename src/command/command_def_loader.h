@@ -10,13 +10,18 @@
 
 namespace dezodi {
 
+// The most records read from one section, whatever its "Count" claims; far
+// above what a stored list can hold (113 records).
+inline constexpr int32_t kMaxCommandRecords = 1024;
+
 class CZELCommandDefLoader {
  public:
   explicit CZELCommandDefLoader(platform::Platform& platform);
   virtual ~CZELCommandDefLoader();
 
   // Appends "Count", then per record Id, Param<k>0, Param<k>1, Event, State,
-  // Flag, each read as an integer with default 0.
+  // Flag, each read as an integer with default 0: records 0 up to Count-1
+  // (signed; at most kMaxCommandRecords).
   void ReadCommandSection(uint32_t id, ZELValueArray& values);
 
   // Appends one record per entry of the function's section, with the
@@ -26,7 +31,7 @@ class CZELCommandDefLoader {
   int32_t BuildCommandsCU(IZELFunctionObject& function, int32_t scheme, CommandList& list);
 
  private:
-  int32_t Build(IZELFunctionObject& function, const ZELValueArray& parameters,
+  int32_t Build(const ZELValueArray& definition, const ZELValueArray& parameters,
                 CommandList& list);
 
   platform::Platform& platform_;

@@ -34,7 +34,10 @@ class CZELCommandFunction : public IZELFunctionObject {
   virtual void SetFunctionType(uint32_t type);
 
  private:
+  // Flag bit 0: the common form of the store operations, no scheme in the key.
   bool HasCommonParameters();
+  // Writes `values` to the per-user store in the form the flag chooses.
+  int32_t Save(int32_t scheme, const ZELValueArray& values);
 
   uint32_t id_ = 0;
   ZELString name_;
