@@ -1,1 +1,251 @@
 #include "registry/zel_registry.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/text.h"
+#include "registry/registry_paths.h"
+
+namespace dezodi {
+
+using platform::KeyAccess;
+using platform::RegistryRoot;
+using platform::ValueType;
+using platform::WinError;
+
+namespace {
+
+// The most a stored command list may take: 113 records.
+constexpr uint32_t kCommandListRoom = 4096;
+// Room for a scheme key name while deleting command lists; a longer name
+// ends the scan.
+constexpr uint32_t kSchemeNameRoom = 32;
+
+ZELString Backslash() { return Widen("\\"); }
+
+ZELString SchemePath(const char* base, int32_t scheme) {
+  return Widen(base) + Backslash() + FormatInt(scheme);
+}
+
+// "func%i" takes the signed reading of the identifier's 32 bits.
+ZELString FunctionKeyName(uint32_t id) {
+  return Widen("func") + FormatInt(static_cast<int32_t>(id));
+}
+
+ZELString PerSchemePath(const char* base, uint32_t id, int32_t scheme) {
+  return SchemePath(base, scheme) + Backslash() + FunctionKeyName(id);
+}
+
+ZELString CommonPath(const char* base, uint32_t id) {
+  return Widen(base) + Backslash() + FunctionKeyName(id);
+}
+
+ZELString ParamName(int32_t index) { return Widen("param") + FormatInt(index); }
+
+// Stored values are little-endian whatever the host's byte order.
+void PutLittleEndian(uint32_t value, uint8_t* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetLittleEndian(const uint8_t* in) {
+  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+void PutRecord(const tag_ZELCOMMAND& record, uint8_t* out) {
+  const uint32_t fields[] = {record.Size,  record.Id,        record.Param0,
+                             record.Param1, record.Flag,     record.Event,
+                             record.Reserved0, record.State, record.Reserved1};
+  for (uint32_t field : fields) {
+    PutLittleEndian(field, out);
+    out += 4;
+  }
+}
+
+void GetRecord(const uint8_t* in, tag_ZELCOMMAND* record) {
+  uint32_t* fields[] = {&record->Size,      &record->Id,    &record->Param0,
+                        &record->Param1,    &record->Flag,  &record->Event,
+                        &record->Reserved0, &record->State, &record->Reserved1};
+  for (uint32_t* field : fields) {
+    *field = GetLittleEndian(in);
+    in += 4;
+  }
+}
+
+bool IsAllDigits(const ZELString& name) {
+  if (name.empty()) return false;
+  for (ZELCHAR c : name) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CZELRegistry::CZELRegistry(platform::Registry& registry) : registry_(registry) {}
+
+CZELRegistry::~CZELRegistry() { Close(); }
+
+WinError CZELRegistry::Open(RegistryRoot root, const ZELString& path, KeyAccess access) {
+  Close();
+  return registry_.OpenKey(root, path, access, &key_);
+}
+
+WinError CZELRegistry::Create(RegistryRoot root, const ZELString& path, KeyAccess access) {
+  Close();
+  return registry_.CreateKey(root, path, access, &key_);
+}
+
+void CZELRegistry::Close() { key_.reset(); }
+
+int32_t CZELRegistry::SaveParameter(uint32_t id, int32_t scheme, const ZELValueArray& values) {
+  return Save(PerSchemePath(paths::kPolicyBase, id, scheme), values);
+}
+
+int32_t CZELRegistry::SaveParameter(uint32_t id, const ZELValueArray& values) {
+  return Save(CommonPath(paths::kPolicyBase, id), values);
+}
+
+int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t scheme, int32_t count,
+                                    ZELValueArray& values) {
+  return Load(RegistryRoot::kLocalMachine, PerSchemePath(paths::kSchemeBase, id, scheme), count,
+              values);
+}
+
+int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t count, ZELValueArray& values) {
+  return Load(RegistryRoot::kLocalMachine, CommonPath(paths::kSchemeBase, id), count, values);
+}
+
+int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t scheme, int32_t count,
+                                      ZELValueArray& values) {
+  return Load(RegistryRoot::kCurrentUser, PerSchemePath(paths::kPolicyBase, id, scheme), count,
+              values);
+}
+
+int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t count, ZELValueArray& values) {
+  return Load(RegistryRoot::kCurrentUser, CommonPath(paths::kPolicyBase, id), count, values);
+}
+
+int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
+  if (Create(RegistryRoot::kCurrentUser, path, KeyAccess::kAllAccess) != WinError::kSuccess) {
+    return 0;
+  }
+  // Values beyond the array's end are left alone: a key may keep entries of
+  // an earlier, longer write.
+  for (size_t k = 0; k < values.size(); ++k) {
+    uint8_t data[4];
+    PutLittleEndian(values[k], data);
+    if (registry_.SetValue(*key_, ParamName(static_cast<int32_t>(k)), ValueType::kDword, data,
+                           sizeof(data)) != WinError::kSuccess) {
+      return 0;
+    }
+  }
+  Close();
+  return 1;
+}
+
+int32_t CZELRegistry::Load(RegistryRoot root, const ZELString& path, int32_t count,
+                           ZELValueArray& values) {
+  if (Open(root, path, KeyAccess::kRead) != WinError::kSuccess) return 0;
+  values.clear();
+  values.shrink_to_fit();
+  for (int32_t k = 0; k < count; ++k) {
+    uint8_t data[4];
+    uint32_t size = sizeof(data);
+    ValueType type = ValueType::kNone;
+    // A larger value fails with kMoreData; a shorter one is not a parameter
+    // either.
+    if (registry_.QueryValue(*key_, ParamName(k), &type, data, &size) != WinError::kSuccess ||
+        type != ValueType::kDword || size != sizeof(data)) {
+      return 0;
+    }
+    values.push_back(GetLittleEndian(data));
+  }
+  Close();
+  return 1;
+}
+
+int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
+  if (Create(RegistryRoot::kCurrentUser, SchemePath(paths::kPolicyBase, scheme),
+             KeyAccess::kAllAccess) != WinError::kSuccess) {
+    return 0;
+  }
+  std::vector<uint8_t> buffer;
+  buffer.reserve(list.size() * kCommandRecordSize);
+  for (const auto& command : list) {
+    if (!command) continue;
+    uint8_t record[kCommandRecordSize];
+    PutRecord(*command, record);
+    buffer.insert(buffer.end(), record, record + kCommandRecordSize);
+  }
+  if (static_cast<uint64_t>(buffer.size()) > UINT32_MAX) return 0;
+  // A list that did not reach the registry must not be reported as stored:
+  // the caller would hand out commands nobody can read back.
+  if (registry_.SetValue(*key_, Widen(paths::kCommandListValue), ValueType::kBinary,
+                         buffer.empty() ? nullptr : buffer.data(),
+                         static_cast<uint32_t>(buffer.size())) != WinError::kSuccess) {
+    return 0;
+  }
+  Close();
+  return 1;
+}
+
+int32_t CZELRegistry::LoadCommands(int32_t scheme, CommandList& list) {
+  if (Open(RegistryRoot::kLocalMachine, SchemePath(paths::kSchemeBase, scheme),
+           KeyAccess::kRead) != WinError::kSuccess) {
+    return 0;
+  }
+  std::vector<uint8_t> buffer(kCommandListRoom);
+  uint32_t size = kCommandListRoom;
+  // The type is not checked: whatever bytes the value holds are records.
+  if (registry_.QueryValue(*key_, Widen(paths::kCommandListValue), nullptr, buffer.data(),
+                           &size) != WinError::kSuccess ||
+      size > kCommandListRoom) {
+    return 0;
+  }
+  for (uint32_t offset = 0; offset < size; offset += kCommandRecordSize) {
+    if (size - offset < kCommandRecordSize) return 0;
+    auto command = std::make_unique<CZELCommandObject>();
+    GetRecord(buffer.data() + offset, command.get());
+    if (command->Size != kCommandRecordSize) return 0;
+    list.push_back(std::move(command));
+  }
+  Close();
+  return 1;
+}
+
+int32_t CZELRegistry::DeleteRegistry() {
+  if (!CheckWriteAccess()) return 0;
+  const ZELString base = Widen(paths::kSchemeBase);
+  if (Open(RegistryRoot::kLocalMachine, base, KeyAccess::kReadWrite) != WinError::kSuccess) {
+    return 0;
+  }
+  const ZELString cmd = Widen(paths::kCommandListValue);
+  for (uint32_t index = 0;; ++index) {
+    ZELCHAR name[kSchemeNameRoom];
+    uint32_t name_chars = kSchemeNameRoom;
+    // The end of the list, a name too long for the room or any other error
+    // ends the scan.
+    if (registry_.EnumKey(*key_, index, name, &name_chars) != WinError::kSuccess) break;
+    ZELString subkey = FromBuffer(name, name_chars);
+    if (!IsAllDigits(subkey)) continue;
+    std::unique_ptr<platform::RegistryKey> scheme_key;
+    if (registry_.OpenKey(RegistryRoot::kLocalMachine, base + Backslash() + subkey,
+                          KeyAccess::kReadWrite, &scheme_key) == WinError::kSuccess) {
+      // A scheme without a stored list is fine; nothing else is deleted.
+      registry_.DeleteValue(*scheme_key, cmd);
+    }
+  }
+  Close();
+  return 1;
+}
+
+int32_t CZELRegistry::CheckWriteAccess() {
+  std::unique_ptr<platform::RegistryKey> maker;
+  return registry_.OpenKey(RegistryRoot::kLocalMachine, Widen(paths::kMakerKey), KeyAccess::kWrite,
+                           &maker) == WinError::kSuccess
+             ? 1
+             : 0;
+}
+
+}  // namespace dezodi
