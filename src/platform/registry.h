@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "dezodi/dezodi.h"
 #include "platform/win_error.h"
@@ -79,6 +80,17 @@ class Registry {
   // Index past the end: kNoMoreItems.
   virtual WinError EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
                            uint32_t* name_chars) = 0;
+
+  // The value at `index` in the registry's order: its name ("" for the
+  // default value), type and bytes. Index past the end: kNoMoreItems; the
+  // outputs are written only on success. The library's core never enumerates
+  // values (the .reg exporter does), so a backend without it answers
+  // kCallNotImplemented.
+  virtual WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name,
+                             ValueType* type, std::vector<uint8_t>* data) {
+    (void)key, (void)index, (void)name, (void)type, (void)data;
+    return WinError::kCallNotImplemented;
+  }
 
   // Deletes `subkey` of `parent` with its values. A key that has subkeys is
   // not deleted: kAccessDenied. Missing: kFileNotFound.

@@ -235,6 +235,20 @@ WinError FakeRegistry::EnumKey(platform::RegistryKey& key, uint32_t index, ZELCH
   return WinError::kSuccess;
 }
 
+WinError FakeRegistry::EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
+                                 ValueType* type, std::vector<uint8_t>* data) {
+  auto& k = static_cast<FakeKey&>(key);
+  if (k.node->deleted) return WinError::kKeyDeleted;
+  if (!CanRead(k.access)) return WinError::kAccessDenied;
+  if (index >= k.node->values.size()) return WinError::kNoMoreItems;
+  auto it = k.node->values.begin();
+  std::advance(it, index);
+  *name = it->second.name;
+  *type = it->second.type;
+  *data = it->second.data;
+  return WinError::kSuccess;
+}
+
 WinError FakeRegistry::DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) {
   auto& k = static_cast<FakeKey&>(parent);
   if (k.node->deleted) return WinError::kKeyDeleted;

@@ -35,6 +35,8 @@ class FakeRegistry : public platform::Registry {
   platform::WinError DeleteValue(platform::RegistryKey& key, const ZELString& name) override;
   platform::WinError EnumKey(platform::RegistryKey& key, uint32_t index, ZELCHAR* name,
                              uint32_t* name_chars) override;
+  platform::WinError EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
+                               platform::ValueType* type, std::vector<uint8_t>* data) override;
   platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override;
 
   // Fault injection: writes (set, delete, create of a missing key) under a
