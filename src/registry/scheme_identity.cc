@@ -63,8 +63,8 @@ int32_t FindSchemeByGUID(platform::Registry& registry, const ZELString& guid) {
     std::unique_ptr<RegistryKey> scheme_key;
     // A scheme key we cannot look into might be the match: answering with a
     // later key could name the wrong scheme, so the scan gives up.
-    if (registry.OpenKey(RegistryRoot::kLocalMachine, base + Widen("\\") + subkey,
-                         KeyAccess::kRead, &scheme_key) != WinError::kSuccess) {
+    if (registry.OpenKey(RegistryRoot::kLocalMachine, base + Widen("\\") + subkey, KeyAccess::kRead,
+                         &scheme_key) != WinError::kSuccess) {
       return -1;
     }
     ZELString text;

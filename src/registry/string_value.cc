@@ -18,8 +18,8 @@ bool ReadStringValue(platform::Registry& registry, platform::RegistryKey& key,
   uint32_t size = room_chars * static_cast<uint32_t>(sizeof(ZELCHAR));
   // A value larger than the room fails here with kMoreData: it is never
   // truncated into something that looks like a shorter string.
-  WinError error = registry.QueryValue(key, name, &type, reinterpret_cast<uint8_t*>(buffer.data()),
-                                       &size);
+  WinError error =
+      registry.QueryValue(key, name, &type, reinterpret_cast<uint8_t*>(buffer.data()), &size);
   if (error != WinError::kSuccess) return false;
   if (type != ValueType::kString && type != ValueType::kExpandString) return false;
   if (size % sizeof(ZELCHAR) != 0) return false;

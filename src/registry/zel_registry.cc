@@ -53,8 +53,8 @@ uint32_t GetLittleEndian(const uint8_t* in) {
 }
 
 void PutRecord(const tag_ZELCOMMAND& record, uint8_t* out) {
-  const uint32_t fields[] = {record.Size,  record.Id,        record.Param0,
-                             record.Param1, record.Flag,     record.Event,
+  const uint32_t fields[] = {record.Size,      record.Id,    record.Param0,
+                             record.Param1,    record.Flag,  record.Event,
                              record.Reserved0, record.State, record.Reserved1};
   for (uint32_t field : fields) {
     PutLittleEndian(field, out);
@@ -191,15 +191,15 @@ int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
 }
 
 int32_t CZELRegistry::LoadCommands(int32_t scheme, CommandList& list) {
-  if (Open(RegistryRoot::kLocalMachine, SchemePath(paths::kSchemeBase, scheme),
-           KeyAccess::kRead) != WinError::kSuccess) {
+  if (Open(RegistryRoot::kLocalMachine, SchemePath(paths::kSchemeBase, scheme), KeyAccess::kRead) !=
+      WinError::kSuccess) {
     return 0;
   }
   std::vector<uint8_t> buffer(kCommandListRoom);
   uint32_t size = kCommandListRoom;
   // The type is not checked: whatever bytes the value holds are records.
-  if (registry_.QueryValue(*key_, Widen(paths::kCommandListValue), nullptr, buffer.data(),
-                           &size) != WinError::kSuccess ||
+  if (registry_.QueryValue(*key_, Widen(paths::kCommandListValue), nullptr, buffer.data(), &size) !=
+          WinError::kSuccess ||
       size > kCommandListRoom) {
     return 0;
   }

@@ -44,8 +44,7 @@ class CountingRegistry : public platform::Registry {
     return Wrap(e, std::move(inner), key);
   }
   platform::WinError QueryValue(platform::RegistryKey& key, const ZELString& name,
-                                platform::ValueType* type, uint8_t* data,
-                                uint32_t* size) override {
+                                platform::ValueType* type, uint8_t* data, uint32_t* size) override {
     return target_.QueryValue(Inner(key), name, type, data, size);
   }
   platform::WinError SetValue(platform::RegistryKey& key, const ZELString& name,

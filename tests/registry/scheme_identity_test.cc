@@ -87,8 +87,7 @@ TEST_F(SchemeIdentityTest, GetSchemeGuidFailuresWriteNothing) {
   struct Case {
     const char* name;
     int32_t scheme;
-  } cases[] = {{"dword", 1}, {"unterminated", 2}, {"too long", 3}, {"no value", 5},
-               {"no key", 9}};
+  } cases[] = {{"dword", 1}, {"unterminated", 2}, {"too long", 3}, {"no value", 5}, {"no key", 9}};
   for (const Case& c : cases) {
     ZELCHAR text[300] = {'x', 0};
     uint32_t capacity = 300;
@@ -120,7 +119,8 @@ TEST_F(SchemeIdentityTest, FindSchemeByGuidEmptyMatchesZeroByteValue) {
 
 TEST_F(SchemeIdentityTest, FindSchemeByGuidSkipsUnreadableValues) {
   fake_.PutDword(kMachine, kBase + "\\1", "SchemeGUID", 0);
-  fake_.PutValue(kMachine, kBase + "\\2", "SchemeGUID", ValueType::kBinary, testing::Utf16BytesZ("g"));
+  fake_.PutValue(kMachine, kBase + "\\2", "SchemeGUID", ValueType::kBinary,
+                 testing::Utf16BytesZ("g"));
   PutGuid("3", "g");
   EXPECT_EQ(FindSchemeByGUID(registry_, W("g")), 3);
 }
@@ -184,8 +184,7 @@ TEST_F(SchemeIdentityTest, GetActiveSchemeFailures) {
   fake_.PutValue(kMachine, kActiveKey, "ActivePowerScheme", ValueType::kString, odd);
   EXPECT_EQ(GetActiveScheme(registry_), -1) << "odd length";
 
-  fake_.PutValue(kMachine, kActiveKey, "ActivePowerScheme", ValueType::kString,
-                 Utf16Bytes(kGuid));
+  fake_.PutValue(kMachine, kActiveKey, "ActivePowerScheme", ValueType::kString, Utf16Bytes(kGuid));
   EXPECT_EQ(GetActiveScheme(registry_), -1) << "unterminated";
 
   fake_.PutValue(kMachine, kActiveKey, "ActivePowerScheme", ValueType::kExpandString,

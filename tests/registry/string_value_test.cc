@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"no terminator", ValueType::kString, Utf16Bytes("abc"), 256, false, "", 0},
         StringCase{"dword", ValueType::kDword, {1, 0, 0, 0}, 256, false, "", 0},
         StringCase{"binary", ValueType::kBinary, Utf16BytesZ("abc"), 256, false, "", 0},
-        StringCase{"multi string", ValueType::kMultiString, Utf16BytesZ("abc"), 256, false, "",
-                   0},
+        StringCase{"multi string", ValueType::kMultiString, Utf16BytesZ("abc"), 256, false, "", 0},
         StringCase{"embedded terminator", ValueType::kString, Embedded(), 256, true, "ab", 6}));
 
 TEST(ReadStringValue, MissingValueFails) {

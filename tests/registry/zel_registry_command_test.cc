@@ -25,7 +25,7 @@ const std::string kPolicies = paths::kPolicyBase;
 // one shows.
 std::vector<uint8_t> RecordBytes(uint32_t n, uint32_t size = 36) {
   std::vector<uint8_t> out;
-  const uint32_t fields[] = {size,   100 + n, 200 + n, 300 + n, 400 + n,
+  const uint32_t fields[] = {size,    100 + n, 200 + n, 300 + n, 400 + n,
                              500 + n, 600 + n, 700 + n, 800 + n};
   for (uint32_t f : fields) {
     std::vector<uint8_t> b = testing::DwordBytes(f);
@@ -128,8 +128,7 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
   return a;
 }
 
-class LoadCommandsTest : public CommandStoreTest,
-                         public ::testing::WithParamInterface<LoadCase> {};
+class LoadCommandsTest : public CommandStoreTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadCommandsTest, WalksThirtySixByteRecords) {
   const LoadCase& c = GetParam();

@@ -63,8 +63,8 @@ TEST_F(DeleteRegistryTest, ANameTooLongForTheRoomEndsTheScan) {
   // Enumerated in sorted order: "0", "1", the long name, "12".
   const std::string long_name = "1" + std::string(39, '0');
   const std::string longest_fitting = "0" + std::string(30, '5');
-  for (const std::string& name : {std::string("0"), std::string("1"), long_name,
-                                  std::string("12"), longest_fitting}) {
+  for (const std::string& name :
+       {std::string("0"), std::string("1"), long_name, std::string("12"), longest_fitting}) {
     PutScheme(name);
   }
   EXPECT_EQ(store_.DeleteRegistry(), 1);
