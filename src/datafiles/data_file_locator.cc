@@ -13,9 +13,7 @@ constexpr uint32_t kTextBufferChars = 256;
 // Joins with exactly one backslash, even after a root directory that already
 // ends in one ("C:\" gives "C:\\data\data.ini"): file access accepts the
 // doubled separator, and the readers expect this exact form.
-ZELString Join(const ZELString& dir, const ZELString& name) {
-  return dir + ZELCHAR('\\') + name;
-}
+ZELString Join(const ZELString& dir, const ZELString& name) { return dir + ZELCHAR('\\') + name; }
 
 }  // namespace
 
@@ -26,8 +24,7 @@ ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
 
   ZELString module_name;
   ZELString dir;
-  if (platform.resources().LookupString(kModuleNameEntry, &module_name) &&
-      !module_name.empty()) {
+  if (platform.resources().LookupString(kModuleNameEntry, &module_name) && !module_name.empty()) {
     dir = platform.module().RemoveFileSpec(platform.module().GetModulePath(module_name));
   }
   if (library_dir) *library_dir = dir;
@@ -37,8 +34,7 @@ ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
   return Join(dir, name);
 }
 
-int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name,
-                        ZELString* path) {
+int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name, ZELString* path) {
   ZELString language;
   if (!platform.language().GetUserLanguageName(&language) || language.empty()) return 0;
   ZELString found;

@@ -73,9 +73,9 @@ class DefaultsReader {
   // options for parameter 0, the DC options for every later one. A position
   // that names no option gives 999.
   uint32_t OptionAt(int32_t parameter, int32_t position) const {
-    return profile_.ReadProfileInt(
-        definition_, Numbered(parameter == 0 ? "ACOption" : "DCOption", position), kNoOption,
-        file_);
+    return profile_.ReadProfileInt(definition_,
+                                   Numbered(parameter == 0 ? "ACOption" : "DCOption", position),
+                                   kNoOption, file_);
   }
 
  private:
@@ -95,8 +95,8 @@ CZELDefaultValueLoader::~CZELDefaultValueLoader() = default;
 int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, int32_t count,
                                                   ZELValueArray& values) {
   ZELString library_dir;
-  const ZELString file = ResolveDataFilePath(platform_, kDefaultFileEntry,
-                                             Widen(kDefaultFileBuiltin), &library_dir);
+  const ZELString file =
+      ResolveDataFilePath(platform_, kDefaultFileEntry, Widen(kDefaultFileBuiltin), &library_dir);
   const ZELString strings_file = LocateStringsFile(platform_, library_dir);
   values.clear();
   values.shrink_to_fit();
@@ -127,8 +127,8 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   for (int32_t i = 0; i < kNamedSchemes; ++i) {
     const ZELString scheme_key = reader.Text(Numbered("Scheme", i));
     if (scheme_key == Widen(kEndOfList)) break;
-    const ZELString localised = ReadProfileText256(platform_.profile(), Widen("Scheme"),
-                                                   scheme_key, Widen(kEndOfList), strings_file);
+    const ZELString localised = ReadProfileText256(platform_.profile(), Widen("Scheme"), scheme_key,
+                                                   Widen(kEndOfList), strings_file);
     if (localised != friendly_name) continue;
     for (int32_t j = 0; j < count; ++j)
       values.push_back(reader.OptionAt(j, reader.Int(Numbered("Param", i, j), kNoPosition)));

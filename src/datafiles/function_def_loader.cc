@@ -39,12 +39,11 @@ void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
                  const ZELString& strings_file, const ZELString& section, const char* side,
                  ZELValueArray& options, ZELStringArray& labels) {
   const std::string prefix(side);
-  int32_t count = static_cast<int32_t>(
-      profile.ReadProfileInt(section, Widen(prefix + "Count"), 0, file));
+  int32_t count =
+      static_cast<int32_t>(profile.ReadProfileInt(section, Widen(prefix + "Count"), 0, file));
   for (int32_t i = 0; i < count; ++i) {
-    ZELString label_key = ReadProfileText256(profile, section,
-                                             NumberedKey((prefix + "Label").c_str(), i),
-                                             Widen(kUnnamed), file);
+    ZELString label_key = ReadProfileText256(
+        profile, section, NumberedKey((prefix + "Label").c_str(), i), Widen(kUnnamed), file);
     labels.push_back(
         ReadProfileText256(profile, Widen("Label"), label_key, Widen(kUnnamed), strings_file));
     options.push_back(
@@ -75,8 +74,7 @@ int32_t ParseFunctionHeaderNumber(const std::string& first_field) {
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
-CZELFunctionDefLoader::CZELFunctionDefLoader(platform::Platform& platform)
-    : platform_(platform) {}
+CZELFunctionDefLoader::CZELFunctionDefLoader(platform::Platform& platform) : platform_(platform) {}
 
 CZELFunctionDefLoader::~CZELFunctionDefLoader() = default;
 
@@ -84,8 +82,8 @@ int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
   ids.clear();
   ids.shrink_to_fit();
   ZELString library_dir;
-  const ZELString file = ResolveDataFilePath(platform_, kFunctionFileEntry,
-                                             Widen(kFunctionFileBuiltin), &library_dir);
+  const ZELString file =
+      ResolveDataFilePath(platform_, kFunctionFileEntry, Widen(kFunctionFileBuiltin), &library_dir);
 
   // The header lines are found by reading the file as plain text, not through
   // the profile reader, so the file order (and duplicates) are kept.
@@ -110,15 +108,12 @@ int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
   return 1;
 }
 
-void CZELFunctionDefLoader::ReadFunctionDefinition(uint32_t id, ZELString& name,
-                                                   ZELValueArray& descriptor,
-                                                   ZELValueArray& ac_options,
-                                                   ZELStringArray& ac_labels,
-                                                   ZELValueArray& dc_options,
-                                                   ZELStringArray& dc_labels) {
+void CZELFunctionDefLoader::ReadFunctionDefinition(
+    uint32_t id, ZELString& name, ZELValueArray& descriptor, ZELValueArray& ac_options,
+    ZELStringArray& ac_labels, ZELValueArray& dc_options, ZELStringArray& dc_labels) {
   ZELString library_dir;
-  const ZELString file = ResolveDataFilePath(platform_, kFunctionFileEntry,
-                                             Widen(kFunctionFileBuiltin), &library_dir);
+  const ZELString file =
+      ResolveDataFilePath(platform_, kFunctionFileEntry, Widen(kFunctionFileBuiltin), &library_dir);
   const ZELString strings_file = LocateStringsFile(platform_, library_dir);
   platform::ProfileReader& profile = platform_.profile();
 
@@ -132,8 +127,8 @@ void CZELFunctionDefLoader::ReadFunctionDefinition(uint32_t id, ZELString& name,
   dc_labels.shrink_to_fit();
 
   name = ReadProfileText256(profile, Widen("Function"),
-                            NumberedKey("FunctionName", static_cast<int32_t>(id)),
-                            Widen(kUnnamed), strings_file);
+                            NumberedKey("FunctionName", static_cast<int32_t>(id)), Widen(kUnnamed),
+                            strings_file);
 
   const ZELString section = FunctionSection(id);
   const uint32_t type = profile.ReadProfileInt(section, Widen("Type"), 0, file);

@@ -1,10 +1,10 @@
 #include "datafiles/data_file_locator.h"
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/text.h"
 #include "support/fake_platform.h"
@@ -38,6 +38,7 @@ TEST_P(ResolveDataFilePathTest, ResolvesBesideTheLibrary) {
   EXPECT_EQ(ToUtf8(dir), c.expected_dir);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Entries, ResolveDataFilePathTest,
     ::testing::Values(
@@ -58,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"NoEntriesAtAll", {1, 2, 3, 4}, 3, kDefaultFileBuiltin,
                     "data\\default.txt", ""}),
     [](const ::testing::TestParamInfo<ResolveCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST(ResolveDataFilePath, EmptyEntryCountsAsAbsent) {
   FakePlatform platform;
@@ -118,6 +120,7 @@ TEST_P(LocateStringsFileTest, PicksLanguageFileOrFallback) {
   EXPECT_EQ(ToUtf8(LocateStringsFile(platform, W("C:\\Tools"))), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Languages, LocateStringsFileTest,
     ::testing::Values(StringsCase{"LanguageFileFound", "de-DE", true, "C:\\MUI\\de.ini"},
@@ -126,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StringsCase{"LanguageUnknown", "", false,
                                   "C:\\Tools\\en-US\\ZELStrings.ini"}),
     [](const ::testing::TestParamInfo<StringsCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST(LocateStringsFile, NoLibraryDirectoryMeansNoStringsFile) {
   FakePlatform platform;
@@ -146,19 +150,18 @@ TEST(FindStringsFile, ReportsWhetherThePlatformFoundOne) {
 TEST(ReadProfileText256, CutsTo255Characters) {
   FakePlatform platform;
   platform.files().Put("C:\\f.ini", "[S]\nlong=" + std::string(300, 'x') + "\n");
-  ZELString text = ReadProfileText256(platform.profile(), W("S"), W("long"), W("---"),
-                                      W("C:\\f.ini"));
+  ZELString text =
+      ReadProfileText256(platform.profile(), W("S"), W("long"), W("---"), W("C:\\f.ini"));
   EXPECT_EQ(ToUtf8(text), std::string(255, 'x'));
-  EXPECT_EQ(ToUtf8(ReadProfileText256(platform.profile(), W("S"), W("none"), W("---"),
-                                      W("C:\\f.ini"))),
-            "---");
+  EXPECT_EQ(
+      ToUtf8(ReadProfileText256(platform.profile(), W("S"), W("none"), W("---"), W("C:\\f.ini"))),
+      "---");
 }
 
 TEST(ReadProfileText256, EmptyFileNameGivesDefaultWithoutReading) {
   FakePlatform platform;
   platform.files().Put("", "[S]\nk=v\n");
-  EXPECT_EQ(ToUtf8(ReadProfileText256(platform.profile(), W("S"), W("k"), W("---"), W(""))),
-            "---");
+  EXPECT_EQ(ToUtf8(ReadProfileText256(platform.profile(), W("S"), W("k"), W("---"), W(""))), "---");
   EXPECT_EQ(platform.files().open_count(""), 0);
 }
 

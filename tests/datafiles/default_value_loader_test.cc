@@ -1,14 +1,14 @@
 #include "datafiles/default_value_loader.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/text.h"
 #include "registry/registry_paths.h"
@@ -17,10 +17,10 @@
 namespace dezodi {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using platform::RegistryRoot;
+using ::testing::ElementsAre;
 using testing::FakePlatform;
+using ::testing::IsEmpty;
 
 constexpr char kDataFile[] = "C:\\Tools\\data\\data.ini";
 constexpr char kStringsFile[] = "C:\\Tools\\en-US\\ZELStrings.ini";
@@ -51,14 +51,14 @@ class DefaultValuesTest : public ::testing::Test {
 
   void SetSchemeGuid(int32_t scheme, const std::string& text) {
     platform_.fake_registry().PutString(
-        RegistryRoot::kLocalMachine, std::string(paths::kSchemeBase) + "\\" + std::to_string(scheme),
-        paths::kSchemeGuidValue, text);
+        RegistryRoot::kLocalMachine,
+        std::string(paths::kSchemeBase) + "\\" + std::to_string(scheme), paths::kSchemeGuidValue,
+        text);
   }
 
   // The default section of function 12 plus the shared option lists.
   void PutDefaults(const std::string& defaults, const std::string& extra_options = "") {
-    platform_.files().Put(kDataFile,
-                          "[Default12]\n" + defaults + "\n" + kOptions + extra_options);
+    platform_.files().Put(kDataFile, "[Default12]\n" + defaults + "\n" + kOptions + extra_options);
   }
 
   int32_t Read(int32_t count, ZELValueArray* values, int32_t scheme = kScheme) {
@@ -93,6 +93,7 @@ TEST_P(DefaultValuesTableTest, Reads) {
   EXPECT_EQ(values, c.values);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultValuesTableTest,
     ::testing::Values(
@@ -144,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                      1, {100, 10, 12}},
         DefaultsCase{"GeneralNoParameters", "Param0=1", 0, 1, {}}),
     [](const ::testing::TestParamInfo<DefaultsCase>& info) { return info.param.name; });
+// clang-format on
 
 // Every way of not getting the scheme's friendly name: no values at all, even
 // though an OS scheme entry for the scheme is there.
@@ -166,6 +168,7 @@ TEST_P(DefaultValuesFailureTest, FailsWithEmptyOutput) {
   EXPECT_EQ(platform_.fake_power().loads, platform_.fake_power().unloads);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Breakages, DefaultValuesFailureTest,
     ::testing::Values(
@@ -203,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       p.fake_power().names[kBalancedGuid] = std::string(256, 'n');
                     }}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST_F(DefaultValuesTest, SchemeWithoutKeyFails) {
   PutDefaults("OSScheme0=7\nParam0=1");

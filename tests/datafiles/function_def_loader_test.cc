@@ -1,12 +1,12 @@
 #include "datafiles/function_def_loader.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/text.h"
 #include "support/fake_platform.h"
@@ -15,8 +15,8 @@ namespace dezodi {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakePlatform;
+using ::testing::IsEmpty;
 
 constexpr char kDataFile[] = "C:\\Tools\\data\\data.ini";
 constexpr char kStringsFile[] = "C:\\Tools\\en-US\\ZELStrings.ini";
@@ -50,6 +50,7 @@ TEST_P(ReadFunctionIDsTest, ListsEnabledHeadersInFileOrder) {
   EXPECT_EQ(ids, c.ids);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadFunctionIDsTest,
     ::testing::Values(
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {2147483647u, 2147483647u}},
         ListingCase{"CarriageReturnsDropped", "[Function7]\r\nEnable=1\r\n", 1, {7}}),
     [](const ::testing::TestParamInfo<ListingCase>& info) { return info.param.name; });
+// clang-format on
 
 struct NumberCase {
   const char* field;

@@ -1,9 +1,9 @@
 #include "datafiles/guid_text.h"
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/text.h"
 #include "support/fake_platform.h"
@@ -33,6 +33,7 @@ TEST_P(ParseGuidTextTest, Parses) {
   EXPECT_EQ(testing::GuidToText(guid), c.ok ? c.guid : "00000000-0000-0000-0000-000000000000");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseGuidTextTest,
     ::testing::Values(
@@ -57,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         GuidCase{"TrailingBlankShiftsGroups", "381b4222-f694-41f0-9685-ff5bb260df2e ", false,
                  nullptr}),
     [](const ::testing::TestParamInfo<GuidCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST(ParseGuidText, NonAsciiNeverCountsAsDigit) {
   ZELString text = FromUtf8(kBalanced);
