@@ -54,9 +54,9 @@ void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
 }  // namespace
 
 // A number beyond the 32-bit range saturates at INT32_MAX or INT32_MIN, as
-// the platform's text-to-integer conversion (atoi) does: the result is
-// always the nearest representable identifier and never wraps onto another
-// function's section.
+// the Windows C runtime's atoi does. Wrapping (as the profile reader's
+// integers do) would turn an out-of-range header such as [Function4294967297]
+// into an ordinary identifier (1) and read that function's "Enable" key.
 int32_t ParseFunctionHeaderNumber(const std::string& first_field) {
   if (first_field.size() <= kHeaderPrefixChars) return 0;
   size_t i = kHeaderPrefixChars;
