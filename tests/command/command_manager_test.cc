@@ -101,7 +101,8 @@ TEST_F(CommandManagerTest, UnusableStoredListsFallBackToGeneration) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {"second record Size 40", BytesOf({{36, 5, 0, 0, 0, 0, 0, 0, 0}, {40, 6, 0, 0, 0, 0, 0, 0, 0}})},
+      {"second record Size 40",
+       BytesOf({{36, 5, 0, 0, 0, 0, 0, 0, 0}, {40, 6, 0, 0, 0, 0, 0, 0, 0}})},
       {"114 records", BytesOf(long_list)},
       {"short trailing piece", trailing},
   };
@@ -184,6 +185,12 @@ TEST_F(CommandManagerTest, FailedStoreFailsTheRequestButKeepsTheList) {
   EXPECT_EQ(0, manager_.CreateCommands(2, Functions().functions()));
   EXPECT_EQ(0, manager_.CreateCommandsCU(2, Functions().functions()));
   EXPECT_FALSE(UserList(nullptr));
+
+  // The key can be made but the list itself is not written.
+  registry().DenyWrites(Root::kCurrentUser, false);
+  registry().FailSetValue("cmd");
+  EXPECT_EQ(0, manager_.GetCommands(2));
+  EXPECT_EQ(kGenerated, FieldsOf(manager_.commands()));
 }
 
 TEST_F(CommandManagerTest, ClearCommandsEmptiesTheList) {

@@ -21,7 +21,10 @@ class StubFunction : public IZELFunctionObject {
       : id_(id), machine_(std::move(machine)), user_(std::move(user)), result_(result) {}
 
   uint32_t GetFunctionID() override { return id_; }
-  int32_t SetFunctionID(uint32_t id) override { return id_ = id, 1; }
+  int32_t SetFunctionID(uint32_t id) override {
+    id_ = id;
+    return 1;
+  }
   ZELString GetFunctionName() override { return {}; }
   int32_t SetFunctionName(const ZELString&) override { return 1; }
   uint32_t GetFunctionType() override { return kSwitchPowerStatusType; }
