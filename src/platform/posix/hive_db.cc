@@ -1,0 +1,531 @@
+#include "platform/posix/hive_db.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace dezodi::platform {
+namespace {
+
+// Several processes may use a hive at once; a writer waits this long for
+// another one's transaction (an export call) before its write fails.
+constexpr int kBusyTimeoutMs = 10000;
+
+// Marks a database as a hive of ours ("DZod"), so that another program's
+// SQLite file is refused like any other file that is not a hive.
+constexpr int64_t kApplicationId = 0x445A6F64;
+constexpr int64_t kSchemaVersion = 1;
+
+// Names are kept as the exact UTF-16 code units (little-endian bytes), so
+// any name, even one with an unpaired surrogate, comes back as it went in.
+// `fold` is the upper-cased name in big-endian bytes: BLOB comparison is
+// memcmp, which then orders by code unit, as the registry enumerates.
+// Key ids are never reused (AUTOINCREMENT), so a handle to a deleted key
+// cannot come to name a new key.
+constexpr char kSchema[] =
+    "CREATE TABLE keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER NOT NULL,"
+    " name BLOB NOT NULL,"
+    " fold BLOB NOT NULL,"
+    " UNIQUE(parent, fold));"
+    "CREATE TABLE vals("
+    " key INTEGER NOT NULL,"
+    " name BLOB NOT NULL,"
+    " fold BLOB NOT NULL,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " UNIQUE(key, fold));"
+    "INSERT INTO keys(id, parent, name, fold) VALUES(1, 0, x'', x'');"
+    "PRAGMA application_id = 1146777444;"
+    "PRAGMA user_version = 1;";
+static_assert(kApplicationId == 1146777444, "schema text and constant must agree");
+
+// Points a zero-length blob at something: a null pointer would bind NULL.
+constexpr uint8_t kNoBytes[1] = {0};
+
+void EncodeLittleEndian(const ZELString& text, std::string* out) {
+  out->resize(text.size() * 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint16_t c = static_cast<uint16_t>(text[i]);
+    (*out)[2 * i] = static_cast<char>(c & 0xFF);
+    (*out)[2 * i + 1] = static_cast<char>(c >> 8);
+  }
+}
+
+ZELString DecodeLittleEndian(const void* bytes, int size) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  ZELString text(static_cast<size_t>(size) / 2, 0);
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<ZELCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
+  return text;
+}
+
+// SQLite URIs let the read-only fallback ask for immutable=1. Absolute
+// paths get an empty authority ("file://" + path) so a path starting with
+// "//" is not taken for a host name.
+std::string FileUri(const std::string& path) {
+  std::string uri = path.empty() || path[0] != '/' ? "file:" : "file://";
+  static const char kHex[] = "0123456789abcdef";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
+// Resets a cached statement when the operation ends, so no read snapshot
+// stays open between calls (it would hold back other writers' checkpoints).
+class Reset {
+ public:
+  explicit Reset(sqlite3_stmt* statement) : statement_(statement) {}
+  ~Reset() { sqlite3_reset(statement_); }
+  Reset(const Reset&) = delete;
+  Reset& operator=(const Reset&) = delete;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+// std::string's data() is never null, so an empty name binds as x''.
+int BindBytes(sqlite3_stmt* statement, int index, const std::string& bytes) {
+  return sqlite3_bind_blob(statement, index, bytes.data(),
+                           static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
+int QueryInt(sqlite3* connection, const char* sql, int64_t* value) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+      *value = sqlite3_column_int64(statement, 0);
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(statement);
+  return rc;
+}
+
+}  // namespace
+
+enum HiveDb::Query : int {
+  kBegin,
+  kCommit,
+  kRollback,
+  kFindChild,
+  kInsertKey,
+  kKeyExists,
+  kChildAt,
+  kHasChildren,
+  kDeleteValues,
+  kDeleteKey,
+  kReadValue,
+  kWriteValue,
+  kRemoveValue,
+  kQueryCount
+};
+
+WinError WinErrorFromSqlite(int sqlite_code) {
+  switch (sqlite_code & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return WinError::kSuccess;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return WinError::kBadDatabase;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN:
+      return WinError::kAccessDenied;
+    case SQLITE_NOMEM:
+    case SQLITE_TOOBIG:
+      return WinError::kNotEnoughMemory;
+    case SQLITE_IOERR:
+      return sqlite_code == SQLITE_IOERR_READ || sqlite_code == SQLITE_IOERR_SHORT_READ
+                 ? WinError::kReadFault
+                 : WinError::kWriteFault;
+    case SQLITE_FULL:
+    case SQLITE_CONSTRAINT:  // also a trigger's RAISE (an injected fault)
+      return WinError::kWriteFault;
+    default:  // SQLITE_BUSY after the timeout, SQLITE_ERROR, ...
+      return WinError::kGenFailure;
+  }
+}
+
+WinError WinErrorFromErrno(int error_number) {
+  switch (error_number) {
+    case 0:
+      return WinError::kSuccess;
+    case ENOENT:
+    case ENOTDIR:
+      return WinError::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return WinError::kAccessDenied;
+    case ENOMEM:
+      return WinError::kNotEnoughMemory;
+    case ENOSPC:
+    case EIO:
+      return WinError::kWriteFault;
+    default:
+      return WinError::kGenFailure;
+  }
+}
+
+HiveDb::HiveDb(sqlite3* connection)
+    : connection_(connection), statements_(new sqlite3_stmt*[kQueryCount]()) {}
+
+HiveDb::~HiveDb() {
+  for (int i = 0; i < kQueryCount; ++i) sqlite3_finalize(statements_[i]);
+  // An open transaction is rolled back: a scope that never ended is lost as
+  // a whole, as if the process had died.
+  sqlite3_close_v2(connection_);
+}
+
+WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
+                      std::unique_ptr<HiveDb>* db) {
+  for (bool immutable : {false, true}) {
+    // A read-only connection to a write-ahead-log hive needs its shared
+    // memory file; where that cannot be made (a directory we cannot write),
+    // the file is read as immutable. Its last writer checkpointed it when
+    // it closed, so the main file holds every commit.
+    if (immutable && writable) break;
+    std::string uri = FileUri(path);
+    if (!writable) uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
+    sqlite3* connection = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &connection, flags, nullptr);
+    // The object owns the connection even when opening failed.
+    std::unique_ptr<HiveDb> hive(new HiveDb(connection));
+    if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+    sqlite3_extended_result_codes(connection, 1);
+    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+
+    Content content = Content::kEmpty;
+    rc = hive->Classify(&content);
+    if (!writable && !immutable &&
+        ((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY))
+      continue;
+    if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+    if (content == Content::kForeign) return WinError::kBadDatabase;
+    if (content == Content::kEmpty) {
+      if (!initialize || !writable) return WinError::kFileNotFound;
+      rc = hive->Initialize();
+      if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+    } else if (writable) {
+      rc = hive->UseWriteAheadLog();
+      if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+    }
+    // NORMAL in WAL mode: a commit is in the log (the OS's file cache) when
+    // COMMIT returns, so killing the process never loses it; only a power
+    // cut or OS crash may lose the last commits, never consistency. FULL
+    // would add an fsync per commit for that case alone.
+    rc = sqlite3_exec(connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+    *db = std::move(hive);
+    return WinError::kSuccess;
+  }
+  return WinError::kAccessDenied;
+}
+
+std::unique_ptr<HiveDb> HiveDb::OpenEmpty() {
+  sqlite3* connection = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &connection,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  std::unique_ptr<HiveDb> hive(new HiveDb(connection));
+  if (rc != SQLITE_OK || hive->CreateSchema() != SQLITE_OK) return nullptr;
+  return hive;
+}
+
+// Reads only: deciding must not write to a file that may not be ours.
+int HiveDb::Classify(Content* content) {
+  int64_t application_id = 0;
+  int rc = QueryInt(connection_, "PRAGMA application_id", &application_id);
+  if (rc != SQLITE_OK) return rc;
+  if (application_id == kApplicationId) {
+    int64_t version = 0;
+    rc = QueryInt(connection_, "PRAGMA user_version", &version);
+    *content = version == kSchemaVersion ? Content::kHive : Content::kForeign;
+    return rc;
+  }
+  if (application_id != 0) {
+    *content = Content::kForeign;
+    return SQLITE_OK;
+  }
+  int64_t objects = 0;
+  rc = QueryInt(connection_, "SELECT count(*) FROM sqlite_master", &objects);
+  *content = objects == 0 ? Content::kEmpty : Content::kForeign;
+  return rc;
+}
+
+int HiveDb::CreateSchema() {
+  return sqlite3_exec(connection_, kSchema, nullptr, nullptr, nullptr);
+}
+
+// The file holds nothing (new or zero bytes): switch it to the log and
+// create the schema, unless another process got there first.
+int HiveDb::Initialize() {
+  int rc = UseWriteAheadLog();
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_exec(connection_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  Content content = Content::kEmpty;
+  rc = Classify(&content);
+  if (rc == SQLITE_OK && content == Content::kForeign) rc = SQLITE_NOTADB;
+  if (rc == SQLITE_OK && content == Content::kEmpty) rc = CreateSchema();
+  if (rc == SQLITE_OK) rc = sqlite3_exec(connection_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return rc;
+}
+
+// Readers then never block the writer and the writer never blocks readers.
+// Switching modes needs a moment without other connections; that only
+// happens while several processes create the same hive, so wait a little.
+int HiveDb::UseWriteAheadLog() {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    int rc = sqlite3_exec(connection_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() >= deadline)
+      return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
+  static constexpr const char* kSql[] = {
+      // BEGIN IMMEDIATE takes the write lock up front: a deferred
+      // transaction that read first could not wait for the lock and would
+      // fail as busy when another process wrote in between.
+      "BEGIN IMMEDIATE",
+      "COMMIT",
+      "ROLLBACK",
+      "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
+      "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)",
+      "SELECT 1 FROM keys WHERE id = ?1",
+      "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
+      "DELETE FROM vals WHERE key = ?1",
+      "DELETE FROM keys WHERE id = ?1",
+      "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
+      // One statement checks that the key still exists and writes, so a
+      // key deleted meanwhile (other handle, other process) gets no orphan.
+      "INSERT INTO vals(key, name, fold, type, data)"
+      " SELECT id, ?2, ?3, ?4, ?5 FROM keys WHERE id = ?1"
+      " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+      "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
+  };
+  static_assert(sizeof(kSql) / sizeof(kSql[0]) == kQueryCount, "one SQL text per query");
+  sqlite3_stmt*& cached = statements_[query];
+  if (!cached) {
+    int rc = sqlite3_prepare_v3(connection_, kSql[query], -1, SQLITE_PREPARE_PERSISTENT,
+                                &cached, nullptr);
+    if (rc != SQLITE_OK) {
+      cached = nullptr;
+      return WinErrorFromSqlite(rc);
+    }
+  }
+  *statement = cached;
+  return WinError::kSuccess;
+}
+
+std::string HiveDb::FoldBytes(const ZELString& fold) {
+  std::string bytes(fold.size() * 2, '\0');
+  for (size_t i = 0; i < fold.size(); ++i) {
+    uint16_t c = static_cast<uint16_t>(fold[i]);
+    bytes[2 * i] = static_cast<char>(c >> 8);
+    bytes[2 * i + 1] = static_cast<char>(c & 0xFF);
+  }
+  return bytes;
+}
+
+WinError HiveDb::BeginWrite() {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kBegin, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  return WinErrorFromSqlite(sqlite3_step(s));
+}
+
+WinError HiveDb::Commit() {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kCommit, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  return WinErrorFromSqlite(sqlite3_step(s));
+}
+
+void HiveDb::Rollback() {
+  if (!InTransaction()) return;
+  sqlite3_stmt* s = nullptr;
+  if (Succeeded(Prepare(kRollback, &s))) {
+    Reset reset(s);
+    sqlite3_step(s);
+  }
+}
+
+bool HiveDb::InTransaction() const { return sqlite3_get_autocommit(connection_) == 0; }
+
+WinError HiveDb::FindChild(int64_t parent, const ZELString& fold, int64_t* child) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kFindChild, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  fold_bytes_ = FoldBytes(fold);
+  sqlite3_bind_int64(s, 1, parent);
+  BindBytes(s, 2, fold_bytes_);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return WinError::kFileNotFound;
+  if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
+  *child = sqlite3_column_int64(s, 0);
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::InsertKey(int64_t parent, const ZELString& name, const ZELString& fold,
+                           int64_t* key) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kInsertKey, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  EncodeLittleEndian(name, &name_bytes_);
+  fold_bytes_ = FoldBytes(fold);
+  sqlite3_bind_int64(s, 1, parent);
+  BindBytes(s, 2, name_bytes_);
+  BindBytes(s, 3, fold_bytes_);
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  *key = sqlite3_last_insert_rowid(connection_);
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::KeyExists(int64_t key, bool* exists) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kKeyExists, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  *exists = rc == SQLITE_ROW;
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::ChildNameAt(int64_t parent, uint32_t index, ZELString* name) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kChildAt, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, parent);
+  sqlite3_bind_int64(s, 2, index);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
+  if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
+  *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kHasChildren, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  *has_children = rc == SQLITE_ROW;
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::DeleteKeyRow(int64_t key) {
+  for (Query query : {kDeleteValues, kDeleteKey}) {
+    sqlite3_stmt* s = nullptr;
+    WinError e = Prepare(query, &s);
+    if (!Succeeded(e)) return e;
+    Reset reset(s);
+    sqlite3_bind_int64(s, 1, key);
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  }
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::ReadValue(int64_t key, const ZELString& fold, ValueRead* read) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kReadValue, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  fold_bytes_ = FoldBytes(fold);
+  sqlite3_bind_int64(s, 1, key);
+  BindBytes(s, 2, fold_bytes_);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return WinError::kFileNotFound;
+  if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
+  read->type = static_cast<uint32_t>(sqlite3_column_int64(s, 0));
+  read->size = static_cast<uint64_t>(sqlite3_column_bytes(s, 1));
+  read->copied = false;
+  if (read->dest && read->size <= read->capacity) {
+    if (read->size > 0) {
+      const void* data = sqlite3_column_blob(s, 1);
+      if (!data) return WinError::kNotEnoughMemory;
+      std::memcpy(read->dest, data, read->size);
+    }
+    read->copied = true;
+  }
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::WriteValue(int64_t key, const ZELString& name, const ZELString& fold,
+                            uint32_t type, const uint8_t* data, uint32_t size, bool* key_found) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kWriteValue, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  EncodeLittleEndian(name, &name_bytes_);
+  fold_bytes_ = FoldBytes(fold);
+  sqlite3_bind_int64(s, 1, key);
+  BindBytes(s, 2, name_bytes_);
+  BindBytes(s, 3, fold_bytes_);
+  sqlite3_bind_int64(s, 4, type);
+  int rc = sqlite3_bind_blob64(s, 5, size ? data : kNoBytes, size, SQLITE_STATIC);
+  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+  rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  *key_found = sqlite3_changes(connection_) > 0;
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::RemoveValue(int64_t key, const ZELString& fold, bool* removed) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kRemoveValue, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  fold_bytes_ = FoldBytes(fold);
+  sqlite3_bind_int64(s, 1, key);
+  BindBytes(s, 2, fold_bytes_);
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  *removed = sqlite3_changes(connection_) > 0;
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::Execute(const std::string& sql) {
+  return WinErrorFromSqlite(sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr));
+}
+
+}  // namespace dezodi::platform

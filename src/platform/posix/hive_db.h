@@ -1,0 +1,111 @@
+// One registry hive stored in one SQLite database: the connection, the
+// schema, and the few row operations the registry is built from. Names are
+// passed as UTF-16; the fold of a name (platform/common/key_names.h) decides
+// identity and order.
+#ifndef DEZODI_PLATFORM_POSIX_HIVE_DB_H_
+#define DEZODI_PLATFORM_POSIX_HIVE_DB_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dezodi/dezodi.h"
+#include "platform/win_error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dezodi::platform {
+
+// The one place where SQLite result codes and errno values become WinError.
+// A file that is not a hive (not SQLite, or another program's database)
+// gives kBadDatabase; a refused write kAccessDenied; a failed write
+// (including an injected fault) kWriteFault.
+WinError WinErrorFromSqlite(int sqlite_code);
+WinError WinErrorFromErrno(int error_number);
+
+// What ReadValue found. Fill `dest` and `capacity` before the call; the data
+// are copied to `dest` only when it is not null and the value fits.
+struct ValueRead {
+  uint8_t* dest = nullptr;
+  uint64_t capacity = 0;
+  uint32_t type = 0;
+  uint64_t size = 0;
+  bool copied = false;
+};
+
+class HiveDb {
+ public:
+  // Every hive has its root key; it cannot be deleted.
+  static constexpr int64_t kRootKey = 1;
+
+  // Opens the hive file at `path` (UTF-8).
+  // `writable`: open for reading and writing, creating the file when it is
+  // missing; otherwise read-only. `initialize`: give a file without a hive
+  // yet (new or zero bytes) the schema; when false such a file gives
+  // kFileNotFound and is left as it is.
+  // A file that is not a hive gives kBadDatabase and is never written to.
+  static WinError Open(const std::string& path, bool writable, bool initialize,
+                       std::unique_ptr<HiveDb>* db);
+  // An empty hive in memory.
+  static std::unique_ptr<HiveDb> OpenEmpty();
+
+  ~HiveDb();
+  HiveDb(const HiveDb&) = delete;
+  HiveDb& operator=(const HiveDb&) = delete;
+
+  // Transactions. BeginWrite takes the write lock at once (waiting for
+  // other writers up to the busy timeout).
+  WinError BeginWrite();
+  WinError Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  // Keys. Missing child or key: kFileNotFound.
+  WinError FindChild(int64_t parent, const ZELString& fold, int64_t* child);
+  WinError InsertKey(int64_t parent, const ZELString& name, const ZELString& fold,
+                     int64_t* key);
+  WinError KeyExists(int64_t key, bool* exists);
+  // Name of the child at `index` in the order of the folds; past the end:
+  // kNoMoreItems.
+  WinError ChildNameAt(int64_t parent, uint32_t index, ZELString* name);
+  WinError HasChildren(int64_t key, bool* has_children);
+  // Deletes the key row and its values (the caller checked for children).
+  WinError DeleteKeyRow(int64_t key);
+
+  // Values. Missing value: kFileNotFound.
+  WinError ReadValue(int64_t key, const ZELString& fold, ValueRead* read);
+  // Inserts or replaces (keeping the stored name's spelling). *key_found is
+  // false when `key` no longer exists; nothing is written then.
+  WinError WriteValue(int64_t key, const ZELString& name, const ZELString& fold, uint32_t type,
+                      const uint8_t* data, uint32_t size, bool* key_found);
+  // *removed is false when there was no such value.
+  WinError RemoveValue(int64_t key, const ZELString& fold, bool* removed);
+
+  // Runs SQL without results (test hooks, schema).
+  WinError Execute(const std::string& sql);
+
+  // The byte form of a fold as stored: big-endian code units, so that byte
+  // order is code-unit order.
+  static std::string FoldBytes(const ZELString& fold);
+
+ private:
+  enum Query : int;
+  enum class Content { kEmpty, kHive, kForeign };
+
+  explicit HiveDb(sqlite3* connection);
+  WinError Prepare(Query query, sqlite3_stmt** statement);
+  int Classify(Content* content);
+  int CreateSchema();
+  int UseWriteAheadLog();
+  int Initialize();
+
+  sqlite3* connection_;
+  std::unique_ptr<sqlite3_stmt*[]> statements_;
+  std::string fold_bytes_;  // scratch, reused to spare an allocation per call
+  std::string name_bytes_;
+};
+
+}  // namespace dezodi::platform
+
+#endif  // DEZODI_PLATFORM_POSIX_HIVE_DB_H_

@@ -1,0 +1,108 @@
+#include "platform/posix/power_posix.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace dezodi::platform {
+namespace {
+
+constexpr char kSchemesKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\";
+
+ZELString GuidText(const Guid& g) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                static_cast<unsigned>(g.data1), g.data2, g.data3, g.data4[0], g.data4[1],
+                g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+  return Widen(text);
+}
+
+// The text of a stored string: up to its first terminator, whole when it
+// has none; an odd last byte is not a character.
+ZELString StoredText(const std::vector<uint8_t>& data) {
+  ZELString text;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) {
+    ZELCHAR c = static_cast<ZELCHAR>(data[i] | (data[i + 1] << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+// "@<file>,-<number>,<text>" gives <text>. The file may itself hold commas,
+// so look for the first ",-<digits>," after the '@'. Anything else is the
+// name itself.
+ZELString ResolveIndirect(const ZELString& name) {
+  if (name.empty() || name[0] != '@') return name;
+  for (size_t pos = name.find(Widen(",-")); pos != ZELString::npos;
+       pos = name.find(Widen(",-"), pos + 1)) {
+    size_t end = pos + 2;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end > pos + 2 && end < name.size() && name[end] == ',') return name.substr(end + 1);
+  }
+  return name;
+}
+
+class PosixPowerLibrary : public PowerLibrary {
+ public:
+  explicit PosixPowerLibrary(Registry& registry) : registry_(registry) {}
+
+  WinError ReadFriendlyName(const Guid& scheme, uint8_t* buffer,
+                            uint32_t* buffer_bytes) override {
+    if (!buffer_bytes) return WinError::kInvalidParameter;
+    ZELString name;
+    WinError e = ReadName(scheme, &name);
+    if (!Succeeded(e)) return e;
+    uint64_t needed = (static_cast<uint64_t>(name.size()) + 1) * 2;
+    if (!buffer) {
+      *buffer_bytes = static_cast<uint32_t>(needed);
+      return WinError::kSuccess;
+    }
+    if (*buffer_bytes < needed) {
+      *buffer_bytes = static_cast<uint32_t>(needed);
+      return WinError::kMoreData;
+    }
+    for (size_t i = 0; i <= name.size(); ++i) {
+      uint16_t c = i < name.size() ? static_cast<uint16_t>(name[i]) : 0;
+      buffer[2 * i] = static_cast<uint8_t>(c & 0xFF);
+      buffer[2 * i + 1] = static_cast<uint8_t>(c >> 8);
+    }
+    *buffer_bytes = static_cast<uint32_t>(needed);
+    return WinError::kSuccess;
+  }
+
+ private:
+  WinError ReadName(const Guid& scheme, ZELString* name) {
+    std::unique_ptr<RegistryKey> key;
+    WinError e = registry_.OpenKey(RegistryRoot::kLocalMachine, Widen(kSchemesKey) + GuidText(scheme),
+                                   KeyAccess::kRead, &key);
+    if (!Succeeded(e)) return e;
+    const ZELString value_name = Widen("FriendlyName");
+    ValueType type = ValueType::kNone;
+    std::vector<uint8_t> data(512);
+    uint32_t size = static_cast<uint32_t>(data.size());
+    e = registry_.QueryValue(*key, value_name, &type, data.data(), &size);
+    // Another process may make the value longer between two reads.
+    for (int attempt = 0; e == WinError::kMoreData && attempt < 3; ++attempt) {
+      data.resize(size);
+      e = registry_.QueryValue(*key, value_name, &type, data.data(), &size);
+    }
+    if (!Succeeded(e)) return e;
+    if (type != ValueType::kString && type != ValueType::kExpandString)
+      return WinError::kFileNotFound;
+    data.resize(size);
+    *name = ResolveIndirect(StoredText(data));
+    return WinError::kSuccess;
+  }
+
+  Registry& registry_;
+};
+
+}  // namespace
+
+std::unique_ptr<PowerLibrary> PosixPower::LoadPowerLibrary() {
+  return std::make_unique<PosixPowerLibrary>(registry_);
+}
+
+}  // namespace dezodi::platform
