@@ -1,0 +1,221 @@
+// DEZODI.dll as a host program sees it: loaded with LoadLibraryW, every
+// export found with GetProcAddress, then called. This program does not link
+// the library; it knows only the file and the public header's types.
+//
+// CTest runs it twice: as it is, with Wine's own PowrProf.dll, and with the
+// override that selects the PowrProf.dll stand-in (tests named
+// *WithPowrProfDouble*). Each test checks that it got the one it needs.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dezodi/dezodi.h"
+#include "platform/win32/windows_api.h"
+#include "support/win32/powrprof_double.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExports[] = {
+    "InitDEZODI",
+    "ZEL_err_GetLastError",
+    "ZEL_cmd_GetCommandCount",
+    "ZEL_cmd_GetCommand",
+    "ZEL_cmd_GetActiveScheme",
+    "ZEL_cmd_UpdateHKLM",
+    "ZEL_cmd_RepairRegistry",
+    "ZEL_cmd_DeleteRegistry",
+    "ZEL_func_GetFunctionCount",
+    "ZEL_func_GetFunctionIDs",
+    "ZEL_func_GetFunctionName",
+    "ZEL_func_GetFunctionType",
+    "ZEL_func_GetFunctionGroup",
+    "ZEL_func_GetFunctionFlag",
+    "ZEL_func_GetParameterCount",
+    "ZEL_func_GetParameters",
+    "ZEL_func_SetParameters",
+    "ZEL_func_GetDefaultParameters",
+    "ZEL_func_GetLabels",
+    "ZEL_func_GetOptions",
+    "ZEL_func_Param2Index",
+    "ZEL_func_CreateCommands",
+    "ZEL_func_CreateCommandsCU",
+};
+
+template <typename Fn>
+Fn Export(HMODULE dll, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
+// Whether "PowrProf.dll", loaded as the library loads it, is our stand-in.
+bool PowrProfIsDouble() {
+  HMODULE powrprof = LoadLibraryW(L"PowrProf.dll");
+  if (!powrprof) return false;
+  bool is_double = GetProcAddress(powrprof, DEZODI_POWRPROF_DOUBLE_LAST_CALL) != nullptr;
+  FreeLibrary(powrprof);
+  return is_double;
+}
+
+TEST(DllHostTest, LoadsByNameFindsEveryExportAndUnloads) {
+  HMODULE dll = LoadLibraryW(L"DEZODI.dll");
+  ASSERT_NE(nullptr, dll) << "LoadLibraryW error " << GetLastError();
+  for (const char* name : kExports) EXPECT_NE(nullptr, GetProcAddress(dll, name)) << name;
+  // cdecl names are exported as they are, without decoration.
+  EXPECT_EQ(nullptr, GetProcAddress(dll, "_InitDEZODI"));
+  EXPECT_EQ(nullptr, GetProcAddress(dll, "ZEL_err_GetLastError@0"));
+
+  auto init = Export<decltype(&InitDEZODI)>(dll, "InitDEZODI");
+  auto last_error = Export<decltype(&ZEL_err_GetLastError)>(dll, "ZEL_err_GetLastError");
+  auto delete_registry = Export<decltype(&ZEL_cmd_DeleteRegistry)>(dll, "ZEL_cmd_DeleteRegistry");
+  ASSERT_TRUE(init && last_error && delete_registry);
+  EXPECT_EQ(0, last_error());
+  init();
+  EXPECT_EQ(0, last_error());
+  EXPECT_EQ(1, delete_registry());
+  EXPECT_EQ(0, last_error());
+
+  EXPECT_TRUE(FreeLibrary(dll));
+  EXPECT_EQ(nullptr, GetModuleHandleW(L"DEZODI.dll")) << "the library stayed loaded";
+}
+
+// A copy of DEZODI.dll in a directory of its own, with one function in its
+// data file and a scheme whose GUID the machine-wide store holds.
+class LibraryWithDataTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kFunction = 1;
+
+  void SetUp() override {
+    const std::string pid = std::to_string(GetCurrentProcessId());
+    scheme_ = 7000 + static_cast<int32_t>(GetCurrentProcessId() % 1000);
+    char guid[40];
+    std::snprintf(guid, sizeof guid, "d3a0c1e2-5e7a-4b1c-8f00-%012lx",
+                  static_cast<unsigned long>(GetCurrentProcessId()));
+    guid_ = std::wstring(guid, guid + std::strlen(guid));
+
+    dir_ = fs::temp_directory_path() / ("dezodi-host-" + pid);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    fs::copy_file(ProgramDirectory() / "DEZODI.dll", dir_ / "DEZODI.dll");
+    std::ofstream(dir_ / "data" / "data.ini", std::ios::binary)
+        << "[Function1]\r\nEnable=1\r\nType=1\r\nACCount=2\r\n"
+           "ACLabel0=Off\r\nACOption0=0\r\nACLabel1=On\r\nACOption1=1\r\n"
+           "[Default1]\r\nOSScheme0=" << scheme_ << "\r\nOSParam00=1\r\nOSParam01=0\r\n";
+
+    scheme_key_ = L"Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\" +
+                  std::to_wstring(scheme_);
+    ASSERT_EQ(ERROR_SUCCESS, SetString(HKEY_LOCAL_MACHINE, scheme_key_, L"SchemeGUID", guid_));
+  }
+
+  void TearDown() override {
+    if (dll_) FreeLibrary(dll_);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, scheme_key_.c_str());
+    if (!name_key_.empty()) RegDeleteTreeW(HKEY_LOCAL_MACHINE, name_key_.c_str());
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // The operating system's name of the scheme, where the stand-in reads it.
+  void SetFriendlyName(const std::wstring& name) {
+    name_key_ = std::wstring(DEZODI_POWRPROF_DOUBLE_NAMES_KEY) + L"\\" + guid_;
+    ASSERT_EQ(ERROR_SUCCESS, SetString(HKEY_LOCAL_MACHINE, name_key_, L"FriendlyName", name));
+  }
+
+  void LoadLibraryCopy() {
+    dll_ = LoadLibraryW((dir_ / "DEZODI.dll").wstring().c_str());
+    ASSERT_NE(nullptr, dll_) << "LoadLibraryW error " << GetLastError();
+    Export<decltype(&InitDEZODI)>(dll_, "InitDEZODI")();
+  }
+
+  int32_t GetDefaults(ZELValueArray& values) {
+    return Export<decltype(&ZEL_func_GetDefaultParameters)>(
+        dll_, "ZEL_func_GetDefaultParameters")(kFunction, scheme_, values);
+  }
+
+  int32_t ParameterCount() {
+    return Export<decltype(&ZEL_func_GetParameterCount)>(dll_, "ZEL_func_GetParameterCount")(
+        kFunction);
+  }
+
+  static fs::path ProgramDirectory() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+  }
+
+  static LONG SetString(HKEY root, const std::wstring& key, const wchar_t* name,
+                        const std::wstring& text) {
+    HKEY opened = nullptr;
+    LONG rc = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened,
+                              nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(opened);
+    return rc;
+  }
+
+  int32_t scheme_ = 0;
+  std::wstring guid_;
+  fs::path dir_;
+  std::wstring scheme_key_;
+  std::wstring name_key_;
+  HMODULE dll_ = nullptr;
+};
+
+// The production path with Wine's own PowrProf.dll, whose
+// PowerReadFriendlyName answers "not implemented": the default reading fails
+// as for a scheme without a friendly name, before any key is read, so even
+// the matching OS scheme entry gives nothing.
+TEST_F(LibraryWithDataTest, DefaultsFailWithWinesOwnPowerLibrary) {
+  ASSERT_FALSE(PowrProfIsDouble()) << "needs Wine's own PowrProf.dll: run without powrprof=n";
+  SetFriendlyName(L"Balanced");  // where the stand-in would find it; Wine's DLL does not look
+  LoadLibraryCopy();
+  ASSERT_EQ(1, ParameterCount()) << "the function was not read from the data file beside the DLL";
+
+  ZELValueArray values{7, 7, 7};
+  EXPECT_EQ(0, GetDefaults(values));
+  EXPECT_TRUE(values.empty());
+}
+
+// The same request with the stand-in answering the scheme's name: the OS
+// scheme entry applies, and the call reached PowerReadFriendlyName with no
+// root key, the scheme's GUID, no subgroup or setting and 512 bytes.
+TEST_F(LibraryWithDataTest, DefaultsWithPowrProfDouble) {
+  ASSERT_TRUE(PowrProfIsDouble()) << "needs the PowrProf.dll stand-in: run with powrprof=n";
+  // Held for the test, so the library's own FreeLibrary leaves it loaded
+  // and its record of the call can be read afterwards.
+  HMODULE powrprof = LoadLibraryW(L"PowrProf.dll");
+  ASSERT_NE(nullptr, powrprof);
+  SetFriendlyName(L"@%SystemRoot%\\system32\\powrprof.dll,-1,Balanced");
+  LoadLibraryCopy();
+
+  ZELValueArray values;
+  EXPECT_EQ(1, GetDefaults(values));
+  EXPECT_EQ((ZELValueArray{1, 999}), values);  // ACOption1; DCOption0 is absent
+
+  PowrProfDoubleCall call{};
+  Export<PowrProfDoubleLastCallProc>(powrprof, DEZODI_POWRPROF_DOUBLE_LAST_CALL)(&call);
+  FreeLibrary(powrprof);
+  EXPECT_EQ(1u, call.calls);
+  EXPECT_EQ(0u, call.root_key_given);
+  EXPECT_EQ(0u, call.subgroup_given);
+  EXPECT_EQ(0u, call.setting_given);
+  EXPECT_EQ(1u, call.buffer_given);
+  EXPECT_EQ(512u, call.buffer_size_in);
+  GUID expected{};
+  expected.Data1 = 0xd3a0c1e2;
+  expected.Data2 = 0x5e7a;
+  expected.Data3 = 0x4b1c;
+  const unsigned long pid = GetCurrentProcessId();
+  const BYTE data4[8] = {0x8f, 0x00, 0, 0, static_cast<BYTE>(pid >> 24), static_cast<BYTE>(pid >> 16),
+                         static_cast<BYTE>(pid >> 8), static_cast<BYTE>(pid)};
+  std::memcpy(expected.Data4, data4, 8);
+  EXPECT_EQ(0, std::memcmp(&expected, call.scheme_guid, sizeof expected));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+# The Windows build's own test pieces, included from tests/CMakeLists.txt so
+# that everything lands beside the test programs (this directory's binary
+# directory): the PowrProf.dll stand-in, DEZODI.dll for the programs that
+# load it, the DLL artefact check and the host check.
+
+set(win32_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32)
+
+# PowrProf.dll stand-in (support/win32/powrprof_double.h). Programs whose
+# CTest entry carries the override below load it in place of Wine's own.
+add_library(dezodi_test_powrprof SHARED
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/powrprof_double.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/powrprof_double.def)
+target_include_directories(dezodi_test_powrprof PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${DEZODI_SRC_DIR})
+target_link_libraries(dezodi_test_powrprof PRIVATE advapi32)
+set_target_properties(dezodi_test_powrprof PROPERTIES
+  PREFIX "" OUTPUT_NAME PowrProf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set(powrprof_double_override "WINEDLLOVERRIDES=powrprof=n")
+
+# DEZODI.dll beside the test programs, where their loader and LoadLibraryW
+# find it.
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/DEZODI.dll
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:dezodi> ${CMAKE_CURRENT_BINARY_DIR}/DEZODI.dll
+  DEPENDS dezodi
+  COMMENT "Copying DEZODI.dll beside the test programs")
+add_custom_target(dezodi_dll_beside_tests ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/DEZODI.dll)
+
+# Every suite that may reach the power library gets the stand-in.
+foreach(t dezodi_platform_tests dezodi_frame_tests dezodi_e2e_tests dezodi_function_tests
+          dezodi_datafiles_tests dezodi_command_tests dezodi_registry_tests)
+  if(TARGET ${t})
+    add_dependencies(${t} dezodi_test_powrprof dezodi_dll_beside_tests)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${powrprof_double_override})
+  endif()
+endforeach()
+
+# The contract suites of the Win32 backend look strings up in the program's
+# own module, which therefore carries the library's string table.
+if(TARGET dezodi_platform_tests)
+  target_sources(dezodi_platform_tests PRIVATE ${DEZODI_SRC_DIR}/resources/DEZODI.rc)
+endif()
+
+# The built DLL as a host sees it from outside: PE32 for i386, exactly the
+# exports of DEZODI.def, no MinGW runtime DLL imported.
+add_test(NAME dezodi_dll_artefact
+         COMMAND sh ${win32_tests_dir}/check_dll_artefact.sh ${CMAKE_OBJDUMP}
+                 $<TARGET_FILE:dezodi> ${DEZODI_SRC_DIR}/resources/DEZODI.def)
+
+# A host that knows nothing but the file: LoadLibraryW, GetProcAddress, calls.
+# Run with Wine's own PowrProf.dll, and once more with the stand-in for the
+# tests that need it.
+add_executable(dezodi_dll_host_tests ${win32_tests_dir}/dll_host_test.cc)
+target_include_directories(dezodi_dll_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                           ${DEZODI_SRC_DIR} ${DEZODI_INCLUDE_DIR})
+target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest GTest::gtest_main advapi32)
+target_compile_options(dezodi_dll_host_tests PRIVATE -Wall -Wextra)
+add_dependencies(dezodi_dll_host_tests dezodi_dll_beside_tests dezodi_test_powrprof)
+add_test(NAME dezodi_dll_host_tests
+         COMMAND dezodi_dll_host_tests --gtest_brief=1 --gtest_filter=-*WithPowrProfDouble*
+         WORKING_DIRECTORY $<TARGET_FILE_DIR:dezodi_dll_host_tests>)
+add_test(NAME dezodi_dll_host_tests_powrprof_double
+         COMMAND dezodi_dll_host_tests --gtest_brief=1 --gtest_filter=*WithPowrProfDouble*
+         WORKING_DIRECTORY $<TARGET_FILE_DIR:dezodi_dll_host_tests>)
+set_property(TEST dezodi_dll_host_tests_powrprof_double PROPERTY ENVIRONMENT
+             ${powrprof_double_override})
