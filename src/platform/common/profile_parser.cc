@@ -1,121 +1,243 @@
 #include "platform/common/profile_parser.h"
 
-#include "platform/text.h"
+#include <algorithm>
+
+#include "platform/common/profile_decoding.h"
 
 namespace dezodi::platform {
 namespace {
 
+// The integer reader's text buffer, terminator included.
+constexpr uint32_t kIntegerChars = 30;
+
 bool IsSpace(ZELCHAR c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0x20; }
 
-ZELString Trim(const ZELString& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
+bool IsBreak(ZELCHAR c) { return c == '\n' || c == '\r'; }
+
+ZELCHAR FoldAscii(ZELCHAR c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<ZELCHAR>(c - ('a' - 'A')) : c;
 }
 
-ZELCHAR FoldAscii(ZELCHAR c) { return (c >= 'a' && c <= 'z') ? static_cast<ZELCHAR>(c - 32) : c; }
+ZELStringView Trim(ZELStringView s) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && IsSpace(s[begin])) ++begin;
+  while (end > begin && IsSpace(s[end - 1])) --end;
+  return s.substr(begin, end - begin);
+}
 
-bool EqualNoCase(const ZELString& a, const ZELString& b) {
+ZELStringView CutAtNul(ZELStringView s) { return s.substr(0, s.find(ZELCHAR(0))); }
+
+// A name as a query: the API sees a C string, then trims it.
+ZELStringView QueryName(const ZELString& name) { return Trim(CutAtNul(name)); }
+
+bool EqualIgnoringAsciiCase(ZELStringView a, ZELStringView b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   return true;
 }
 
-ZELString Decode(std::string_view bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    ZELString out;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      out.push_back(static_cast<ZELCHAR>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    return out;
+uint32_t HashName(ZELStringView name) {
+  uint32_t hash = 2166136261u;  // FNV-1a over the folded units
+  for (ZELCHAR c : name) {
+    hash ^= static_cast<uint16_t>(FoldAscii(c));
+    hash *= 16777619u;
   }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return FromUtf8(bytes.substr(3));
-  return FromUtf8(bytes);
+  return hash;
 }
 
-ZELString CutAtNul(const ZELString& s) {
-  size_t n = s.find(ZELCHAR(0));
-  return n == ZELString::npos ? s : s.substr(0, n);
+// Walks the lines of text[begin, end): each call yields the next line
+// (without its break run), including blank ones.
+class LineCursor {
+ public:
+  LineCursor(ZELStringView text, size_t begin, size_t end)
+      : text_(text), pos_(begin), end_(end) {}
+
+  bool Next(size_t* line_begin, ZELStringView* line) {
+    if (pos_ >= end_) return false;
+    size_t stop = pos_;
+    while (stop < end_ && !IsBreak(text_[stop])) ++stop;
+    *line_begin = pos_;
+    *line = text_.substr(pos_, stop - pos_);
+    pos_ = stop;
+    while (pos_ < end_ && IsBreak(text_[pos_])) ++pos_;
+    return true;
+  }
+
+ private:
+  ZELStringView text_;
+  size_t pos_;
+  size_t end_;
+};
+
+// The section name of a trimmed line when it is a header.
+bool HeaderName(ZELStringView trimmed, ZELStringView* name) {
+  if (trimmed.empty() || trimmed[0] != '[') return false;
+  size_t close = trimmed.rfind(']');
+  if (close == 0 || close == ZELStringView::npos) return false;
+  *name = CutAtNul(Trim(trimmed.substr(1, close - 1)));
+  return true;
+}
+
+// Drops the opening quote of a value enclosed in matching quotes and copies
+// it. The closing quote goes only when the buffer reaches it, so a cut
+// value keeps a character short of where the quotes would end it.
+uint32_t CopyValue(ZELStringView value, ZELCHAR* buffer, uint32_t buffer_chars) {
+  bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
+                value.back() == value[0];
+  if (quoted) value.remove_prefix(1);
+  size_t copied = std::min<size_t>(value.size(), buffer_chars - 1);
+  std::copy_n(value.data(), copied, buffer);
+  if (quoted && buffer_chars >= value.size() && copied > 0) --copied;
+  buffer[copied] = 0;
+  return static_cast<uint32_t>(copied);
+}
+
+// The default as the API prepares it: trailing spaces go, but an all-space
+// default keeps one.
+ZELStringView PrepareDefault(const ZELString& default_text) {
+  ZELStringView text = CutAtNul(default_text);
+  size_t length = text.size();
+  while (length > 1 && text[length - 1] == ' ') --length;
+  return text.substr(0, length);
+}
+
+int DigitValue(ZELCHAR c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  return -1;
 }
 
 }  // namespace
 
 ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
   ProfileDocument doc;
-  doc.sections_.push_back(ProfileSection{});  // keys before the first header
-  ZELString text = Decode(bytes);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    ZELString line = Trim(text.substr(pos, end - pos));
-    pos = end;
-    while (pos < text.size() && (text[pos] == '\n' || text[pos] == '\r')) ++pos;
-    if (line.empty()) continue;
-    size_t close = line.rfind(']');
-    if (line[0] == '[' && close != ZELString::npos) {
-      doc.sections_.push_back(ProfileSection{CutAtNul(Trim(line.substr(1, close - 1))), {}});
-      continue;
-    }
-    ProfileEntry entry;
-    size_t eq = line.find('=');
-    if (eq == ZELString::npos) {
-      entry.key = CutAtNul(line);
-    } else {
-      entry.key = CutAtNul(Trim(line.substr(0, eq)));
-      entry.value = CutAtNul(Trim(line.substr(eq + 1)));
-      entry.has_value = true;
-    }
-    doc.sections_.back().entries.push_back(std::move(entry));
+  doc.text_ = DecodeProfileText(bytes.substr(0, kMaxBytes));
+  ZELStringView text(doc.text_);
+  bool in_named = false, in_nameless_head = true;
+  LineCursor cursor(text, 0, text.size());
+  size_t line_begin = 0;
+  ZELStringView line, name;
+  while (cursor.Next(&line_begin, &line)) {
+    if (!HeaderName(Trim(line), &name)) continue;
+    // Every header ends the section before it, even one that can never be
+    // found itself.
+    if (in_nameless_head) doc.nameless_end_ = static_cast<uint32_t>(line_begin);
+    if (in_named) doc.sections_.back().body_end = static_cast<uint32_t>(line_begin);
+    in_nameless_head = false;
+    in_named = !name.empty();
+    if (in_named)
+      doc.sections_.push_back(SectionRecord{HashName(name), static_cast<uint32_t>(line_begin),
+                                            static_cast<uint32_t>(text.size())});
   }
+  if (in_nameless_head) doc.nameless_end_ = static_cast<uint32_t>(text.size());
+  std::stable_sort(doc.sections_.begin(), doc.sections_.end(),
+                   [](const SectionRecord& a, const SectionRecord& b) { return a.hash < b.hash; });
+  doc.sections_.shrink_to_fit();
   return doc;
 }
 
-const ProfileEntry* ProfileDocument::Find(const ZELString& section, const ZELString& key) const {
-  ZELString s = Trim(section), k = Trim(key);
-  for (const ProfileSection& sec : sections_) {
-    if (!EqualNoCase(sec.name, s)) continue;
-    for (const ProfileEntry& e : sec.entries)
-      if (EqualNoCase(e.key, k)) return &e;
-    return nullptr;  // only the first matching section is searched
+bool ProfileDocument::FindBody(ZELStringView section, uint32_t* begin, uint32_t* end) const {
+  if (section.empty()) {
+    *begin = 0;
+    *end = nameless_end_;
+    return true;
   }
-  return nullptr;
+  ZELStringView text(text_);
+  uint32_t hash = HashName(section);
+  auto first = std::lower_bound(
+      sections_.begin(), sections_.end(), hash,
+      [](const SectionRecord& record, uint32_t h) { return record.hash < h; });
+  for (auto it = first; it != sections_.end() && it->hash == hash; ++it) {
+    LineCursor header(text, it->line_begin, it->body_end);
+    size_t line_begin = 0;
+    ZELStringView line, name;
+    header.Next(&line_begin, &line);
+    HeaderName(Trim(line), &name);
+    if (!EqualIgnoringAsciiCase(name, section)) continue;
+    *begin = static_cast<uint32_t>(line_begin + line.size());
+    *end = it->body_end;
+    return true;
+  }
+  return false;
+}
+
+bool ProfileDocument::FindValue(const ZELString& section, const ZELString& key,
+                                ZELStringView* value) const {
+  uint32_t begin = 0, end = 0;
+  if (!FindBody(QueryName(section), &begin, &end)) return false;
+  ZELStringView wanted = QueryName(key);
+  LineCursor cursor(text_, begin, end);
+  size_t line_begin = 0;
+  ZELStringView line;
+  while (cursor.Next(&line_begin, &line)) {
+    line = Trim(line);
+    if (line.empty()) continue;
+    size_t equals = line.find('=');
+    ZELStringView name = CutAtNul(Trim(line.substr(0, equals)));
+    if (!EqualIgnoringAsciiCase(name, wanted)) continue;
+    if (equals == ZELStringView::npos) return false;  // a key without a value
+    *value = CutAtNul(Trim(line.substr(equals + 1)));
+    return true;
+  }
+  return false;
+}
+
+size_t ProfileDocument::memory_bytes() const {
+  return sizeof(*this) + text_.capacity() * sizeof(ZELCHAR) +
+         sections_.capacity() * sizeof(SectionRecord);
 }
 
 uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& section,
                          const ZELString& key, const ZELString& default_text,
                          ZELCHAR* buffer, uint32_t buffer_chars) {
-  if (buffer_chars == 0) return 0;
-  const ProfileEntry* e = document ? document->Find(section, key) : nullptr;
-  ZELString value;
-  if (e && e->has_value) {
-    value = e->value;
-  } else {
-    value = default_text;
-    while (!value.empty() && value.back() == ' ') value.pop_back();
-  }
-  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-    value = value.substr(1, value.size() - 2);
-  size_t n = value.size() < buffer_chars - 1 ? value.size() : buffer_chars - 1;
-  value.copy(buffer, n);
-  buffer[n] = 0;
-  return static_cast<uint32_t>(n);
+  if (buffer == nullptr || buffer_chars == 0) return 0;
+  ZELStringView value;
+  if (document == nullptr || !document->FindValue(section, key, &value))
+    value = PrepareDefault(default_text);
+  return CopyValue(value, buffer, buffer_chars);
 }
 
 uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& section,
                         const ZELString& key, int32_t default_value) {
-  ZELCHAR buffer[30];
-  uint32_t n = ReadProfileText(document, section, key, ZELString(), buffer, 30);
-  if (n == 0) return static_cast<uint32_t>(default_value);
-  uint32_t i = 0;
-  while (i < n && buffer[i] <= 0x20) ++i;
+  ZELCHAR buffer[kIntegerChars];
+  uint32_t length = ReadProfileText(document, section, key, ZELString(), buffer, kIntegerChars);
+  if (length == 0) return static_cast<uint32_t>(default_value);
+  return ParseProfileInteger(ZELStringView(buffer, length));
+}
+
+uint32_t ReadUnopenableProfileText(const ZELString& default_text, ZELCHAR* buffer,
+                                   uint32_t buffer_chars) {
+  if (buffer == nullptr || buffer_chars == 0) return 0;
+  ZELStringView value = PrepareDefault(default_text);
+  size_t copied = std::min<size_t>(value.size(), buffer_chars - 1);
+  std::copy_n(value.data(), copied, buffer);
+  buffer[copied] = 0;
+  return static_cast<uint32_t>(copied);
+}
+
+uint32_t ReadUnopenableProfileInt(int32_t default_value) {
+  return static_cast<uint32_t>(default_value);
+}
+
+uint32_t ParseProfileInteger(ZELStringView text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] <= 0x20) ++i;
   bool negative = false;
-  if (i < n && (buffer[i] == '+' || buffer[i] == '-')) negative = buffer[i++] == '-';
-  uint32_t value = 0;
-  while (i < n && buffer[i] >= '0' && buffer[i] <= '9') value = value * 10u + (buffer[i++] - '0');
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  uint32_t base = 10;
+  if (i + 1 < text.size() && text[i] == '0') {
+    ZELCHAR prefix = text[i + 1];
+    base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+    if (base != 10) i += 2;
+  }
+  uint32_t value = 0;  // unsigned: the wrap-around is the rule, not an accident
+  for (; i < text.size(); ++i) {
+    int digit = DigitValue(text[i]);
+    if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
+    value = value * base + static_cast<uint32_t>(digit);
+  }
   return negative ? 0u - value : value;
 }
 

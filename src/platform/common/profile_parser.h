@@ -1,9 +1,12 @@
 // Private-profile (INI) files parsed from bytes, and the keyed reading rules
-// of GetPrivateProfileStringW / GetPrivateProfileIntW applied to them.
-// Pure: no file access, so it can be tested and fuzzed on strings.
+// of GetPrivateProfileStringW / GetPrivateProfileIntW applied to them, as
+// tests/data/conformance/ini records them. Pure: no file access, so it can
+// be tested and fuzzed on strings; the file layer decides whether a path
+// gave a document, no file, or a file that cannot be opened.
 #ifndef DEZODI_PLATFORM_COMMON_PROFILE_PARSER_H_
 #define DEZODI_PLATFORM_COMMON_PROFILE_PARSER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -12,41 +15,87 @@
 
 namespace dezodi::platform {
 
-struct ProfileEntry {
-  ZELString key;
-  ZELString value;
-  bool has_value = false;  // false for a line without '='
-};
+using ZELStringView = std::basic_string_view<ZELCHAR>;
 
-struct ProfileSection {
-  ZELString name;
-  std::vector<ProfileEntry> entries;
-};
-
+// The file's lines, with the rules:
+// - a line ends at any run of CR and LF; lines are trimmed of U+0009-U+000D,
+//   U+001A and U+0020; blank lines are ignored;
+// - a trimmed line that starts with '[' and has a ']' after it is a section
+//   header; the name runs to the last ']' and is trimmed; the rest of the
+//   line is ignored. A '[' line without ']' is an ordinary key line;
+// - any other line is a key: name up to the first '=', value after it, both
+//   trimmed; a line without '=' is a key without a value;
+// - every name and value ends at its first NUL;
+// - there is no comment syntax; lines before the first header form a
+//   nameless section, and a "[]" section can never be reached.
+// Memory is the decoded text plus 12 bytes per section header; lookups
+// scan only the body of the one section they need.
 class ProfileDocument {
  public:
-  // Decodes (BOM-selected UTF-8/UTF-16, else 8-bit text) and parses.
+  // Only this many bytes of a file are read; the rest is ignored.
+  static constexpr size_t kMaxBytes = size_t{1} << 30;
+
+  // Decodes (see profile_decoding.h) and parses.
   static ProfileDocument Parse(std::string_view bytes);
 
-  // The first section whose name matches, then its first matching key;
-  // null when absent. Names are trimmed and compared ignoring ASCII case.
-  const ProfileEntry* Find(const ZELString& section, const ZELString& key) const;
+  // The value of `key` in the first section named `section` (later sections
+  // of the same name are never searched; the first matching key wins).
+  // Both names are cut at a NUL, trimmed and compared ignoring ASCII case
+  // only. False when the section or key is absent or the key has no value;
+  // the view points into this document.
+  bool FindValue(const ZELString& section, const ZELString& key, ZELStringView* value) const;
 
-  const std::vector<ProfileSection>& sections() const { return sections_; }
+  // Heap bytes held, for cache budgets.
+  size_t memory_bytes() const;
 
  private:
-  std::vector<ProfileSection> sections_;
+  struct SectionRecord {
+    uint32_t hash;        // of the folded name
+    uint32_t line_begin;  // the header line
+    uint32_t body_end;    // where the next header line starts
+  };
+
+  bool FindBody(ZELStringView section, uint32_t* begin, uint32_t* end) const;
+
+  ZELString text_;
+  uint32_t nameless_end_ = 0;           // lines before the first header
+  std::vector<SectionRecord> sections_;  // named ones, by hash, then in file order
 };
 
 // GetPrivateProfileStringW over a parsed file; `document` null stands for a
-// file that does not exist.
+// file that does not exist (which reads as an empty one). The value found,
+// or else the default (cut at a NUL, trailing U+0020 removed but one kept
+// when it is all spaces), loses a matching pair of enclosing quotes (" or ')
+// and is cut to buffer_chars - 1 characters and terminated; a value cut
+// inside its quotes keeps the closing character unless the buffer holds all
+// but one character of the quoted text. Returns the characters written
+// before the terminator. buffer_chars 0 or a null buffer: returns 0 and
+// writes nothing.
 uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& section,
                          const ZELString& key, const ZELString& default_text,
                          ZELCHAR* buffer, uint32_t buffer_chars);
 
-// GetPrivateProfileIntW over a parsed file.
+// GetPrivateProfileIntW over a parsed file (`document` null: no file). The
+// text is read as above with default "" into 30 characters; an empty text
+// gives `default_value` as unsigned, anything else ParseProfileInteger.
 uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& section,
                         const ZELString& key, int32_t default_value);
+
+// A path that exists but cannot be opened (a directory, a missing directory
+// on the way, no permission): the default, trailing spaces removed as above
+// but quotes kept, cut and terminated like a value.
+uint32_t ReadUnopenableProfileText(const ZELString& default_text, ZELCHAR* buffer,
+                                   uint32_t buffer_chars);
+
+// The same for integers: always `default_value` as unsigned.
+uint32_t ReadUnopenableProfileInt(int32_t default_value);
+
+// The number at the start of `text`: characters up to U+0020 skipped, one
+// optional sign, then the prefixes 0x, 0o and 0b (lower case only) for hex,
+// octal and binary, decimal otherwise; digits up to the first character
+// that is not one of the base. No digits give 0. The value wraps modulo
+// 2^32; a minus sign negates it in two's complement.
+uint32_t ParseProfileInteger(ZELStringView text);
 
 }  // namespace dezodi::platform
 

@@ -1,0 +1,176 @@
+#include "platform/posix/profile_posix.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/posix/path_posix.h"
+#include "platform/posix/unique_fd.h"
+
+namespace dezodi::platform {
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Nothing at the path: the Windows API reads a missing file in an existing
+// directory as empty ("file not found"), but answers a missing directory on
+// the way ("path not found") like a file it cannot open.
+bool IsMissingFile(const std::string& path, int error) {
+  if (error != ENOENT) return false;
+  struct stat st;
+  std::string parent = ParentDirectory(path);
+  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Reads to the end of the file or to `limit` bytes, whichever comes first;
+// the size from stat is only a hint, since the file may change meanwhile.
+bool ReadUpTo(int fd, size_t limit, size_t size_hint, std::string* bytes) {
+  bytes->reserve(std::min(limit, size_hint));
+  while (bytes->size() < limit) {
+    size_t old_size = bytes->size();
+    size_t want = std::min(kReadChunk, limit - old_size);
+    bytes->resize(old_size + want);
+    ssize_t got = read(fd, &(*bytes)[old_size], want);
+    if (got < 0 && errno == EINTR) {
+      bytes->resize(old_size);
+      continue;
+    }
+    if (got < 0) return false;
+    bytes->resize(old_size + static_cast<size_t>(got));
+    if (got == 0) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PosixProfileReader::FileIdentity::operator==(const FileIdentity& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
+
+PosixProfileReader::PosixProfileReader(size_t max_files, size_t max_bytes)
+    : max_files_(max_files), max_bytes_(max_bytes) {}
+
+PosixProfileReader::FileIdentity PosixProfileReader::IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+uint32_t PosixProfileReader::ReadProfileInt(const ZELString& section, const ZELString& key,
+                                            int32_t default_value, const ZELString& file) {
+  Opened opened = Open(file);
+  switch (opened.state) {
+    case State::kDocument:
+      return platform::ReadProfileInt(opened.document.get(), section, key, default_value);
+    case State::kMissing:
+      return platform::ReadProfileInt(nullptr, section, key, default_value);
+    case State::kUnopenable:
+      break;
+  }
+  return ReadUnopenableProfileInt(default_value);
+}
+
+uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZELString& key,
+                                             const ZELString& default_text, ZELCHAR* buffer,
+                                             uint32_t buffer_chars, const ZELString& file) {
+  // Nothing can be written, so the file need not be looked at.
+  if (buffer == nullptr || buffer_chars == 0) return 0;
+  Opened opened = Open(file);
+  switch (opened.state) {
+    case State::kDocument:
+      return platform::ReadProfileText(opened.document.get(), section, key, default_text, buffer,
+                                       buffer_chars);
+    case State::kMissing:
+      return platform::ReadProfileText(nullptr, section, key, default_text, buffer, buffer_chars);
+    case State::kUnopenable:
+      break;
+  }
+  return ReadUnopenableProfileText(default_text, buffer, buffer_chars);
+}
+
+uint64_t PosixProfileReader::parse_count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return parse_count_;
+}
+
+PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file) {
+  std::string path = ToPosixPath(file);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return {IsMissingFile(path, errno) ? State::kMissing : State::kUnopenable, nullptr};
+  if (!S_ISREG(st.st_mode)) return {State::kUnopenable, nullptr};
+  Opened cached = OpenFromCache(path, IdentityOf(st));
+  if (cached.document) return cached;
+  return ParseFile(path);
+}
+
+PosixProfileReader::Opened PosixProfileReader::OpenFromCache(const std::string& path,
+                                                             const FileIdentity& identity) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const CacheEntry& entry) { return entry.path == path; });
+  if (it == entries_.end()) return {State::kDocument, nullptr};
+  if (!(it->identity == identity)) {
+    cached_bytes_ -= it->document->memory_bytes();
+    entries_.erase(it);
+    return {State::kDocument, nullptr};
+  }
+  entries_.splice(entries_.begin(), entries_, it);
+  return {State::kDocument, it->document};
+}
+
+PosixProfileReader::Opened PosixProfileReader::ParseFile(const std::string& path) {
+  timespec started{};
+  clock_gettime(CLOCK_REALTIME, &started);
+  // Non-blocking, so that a FIFO put in the file's place cannot hang the
+  // reader; it is refused below as not a regular file.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid())
+    return {IsMissingFile(path, errno) ? State::kMissing : State::kUnopenable, nullptr};
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {State::kUnopenable, nullptr};
+  std::string bytes;
+  if (!ReadUpTo(fd.get(), ProfileDocument::kMaxBytes, static_cast<size_t>(st.st_size), &bytes))
+    return {State::kUnopenable, nullptr};
+  auto document = std::make_shared<const ProfileDocument>(ProfileDocument::Parse(bytes));
+
+  // The identity is the one of the descriptor that was read, taken before
+  // reading: a change during the read moves the times past it.
+  FileIdentity identity = IdentityOf(st);
+  bool settled = identity.modified.tv_sec + kRacySeconds < started.tv_sec &&
+                 identity.changed.tv_sec + kRacySeconds < started.tv_sec;
+  Remember(path, identity, settled ? document : nullptr);
+  return {State::kDocument, document};
+}
+
+void PosixProfileReader::Remember(const std::string& path, const FileIdentity& identity,
+                                  std::shared_ptr<const ProfileDocument> document) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++parse_count_;
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const CacheEntry& entry) { return entry.path == path; });
+  if (it != entries_.end()) {
+    cached_bytes_ -= it->document->memory_bytes();
+    entries_.erase(it);
+  }
+  if (!document || max_files_ == 0) return;
+  size_t bytes = document->memory_bytes();
+  if (bytes > max_bytes_) return;
+  while (!entries_.empty() &&
+         (entries_.size() >= max_files_ || cached_bytes_ + bytes > max_bytes_)) {
+    cached_bytes_ -= entries_.back().document->memory_bytes();
+    entries_.pop_back();
+  }
+  entries_.push_front(CacheEntry{path, identity, std::move(document)});
+  cached_bytes_ += bytes;
+}
+
+}  // namespace dezodi::platform

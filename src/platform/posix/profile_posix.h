@@ -1,0 +1,92 @@
+// Private-profile reading on POSIX: our own parser over files, with a small
+// cache of parsed files that is checked against the file at every read.
+#ifndef DEZODI_PLATFORM_POSIX_PROFILE_POSIX_H_
+#define DEZODI_PLATFORM_POSIX_PROFILE_POSIX_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <time.h>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/common/profile_parser.h"
+#include "platform/profile.h"
+
+namespace dezodi::platform {
+
+// Paths follow ToPosixPath (path_posix.h). What a path names decides the
+// answer, as with the Windows API:
+// - a regular file: its parsed text;
+// - nothing, in a directory that exists: an empty file;
+// - anything else (a directory, a missing directory on the way, a file that
+//   cannot be opened or read, a device): the default with its quotes kept.
+// A parsed file is reused only while a stat of the path shows the same
+// device, inode, size, modification and change time (nanoseconds), so a
+// changed file is seen at the next read. A file changed less than
+// kRacySeconds before it was read is parsed again at every read until it is
+// older: a file system's coarse clock could give a second change the same
+// times. Thread-safe.
+class PosixProfileReader : public ProfileReader {
+ public:
+  static constexpr size_t kDefaultMaxFiles = 16;
+  static constexpr size_t kDefaultMaxBytes = size_t{64} << 20;
+  static constexpr time_t kRacySeconds = 2;
+
+  PosixProfileReader() : PosixProfileReader(kDefaultMaxFiles, kDefaultMaxBytes) {}
+  // Keeps at most `max_files` parsed files holding `max_bytes` together
+  // (least recently used go first); a larger file is never kept.
+  PosixProfileReader(size_t max_files, size_t max_bytes);
+
+  uint32_t ReadProfileInt(const ZELString& section, const ZELString& key, int32_t default_value,
+                          const ZELString& file) override;
+  uint32_t ReadProfileText(const ZELString& section, const ZELString& key,
+                           const ZELString& default_text, ZELCHAR* buffer, uint32_t buffer_chars,
+                           const ZELString& file) override;
+
+  // How many times a file was read and parsed (tests and benchmarks).
+  uint64_t parse_count() const;
+
+ private:
+  struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    bool operator==(const FileIdentity& other) const;
+  };
+  struct CacheEntry {
+    std::string path;
+    FileIdentity identity;
+    std::shared_ptr<const ProfileDocument> document;
+  };
+  enum class State { kDocument, kMissing, kUnopenable };
+  struct Opened {
+    State state;
+    std::shared_ptr<const ProfileDocument> document;
+  };
+
+  static FileIdentity IdentityOf(const struct stat& st);
+
+  Opened Open(const ZELString& file);
+  Opened OpenFromCache(const std::string& path, const FileIdentity& identity);
+  Opened ParseFile(const std::string& path);
+  void Remember(const std::string& path, const FileIdentity& identity,
+                std::shared_ptr<const ProfileDocument> document);
+
+  const size_t max_files_;
+  const size_t max_bytes_;
+  mutable std::mutex mutex_;
+  std::list<CacheEntry> entries_;  // most recently used first
+  size_t cached_bytes_ = 0;
+  uint64_t parse_count_ = 0;
+};
+
+}  // namespace dezodi::platform
+
+#endif  // DEZODI_PLATFORM_POSIX_PROFILE_POSIX_H_
