@@ -1,0 +1,47 @@
+// Text encodings of .reg files: UTF-16LE with a byte order mark (what
+// regedit writes for "Windows Registry Editor Version 5.00"), UTF-8, and the
+// ANSI code page 1252 of "REGEDIT4" files.
+#ifndef DEZODI_PLATFORM_COMMON_REG_ENCODING_H_
+#define DEZODI_PLATFORM_COMMON_REG_ENCODING_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dezodi/dezodi.h"
+
+namespace dezodi::platform {
+
+// Code page 1252 to UTF-16, one character per byte. The five bytes the code
+// page leaves undefined map to the code points of the same number, as
+// Windows maps them.
+ZELString Cp1252ToUtf16(std::string_view bytes);
+
+// UTF-16 to code page 1252, one byte per code unit; a code unit the code page
+// lacks (surrogates included) becomes '?'.
+std::string Utf16ToCp1252(const ZELString& text);
+
+// Strict UTF-8 decoding: false on any malformed, overlong or surrogate
+// sequence (nothing is replaced).
+bool DecodeUtf8Strictly(std::string_view bytes, ZELString* out);
+
+enum class RegEncoding { kUtf16Le, kUtf8, kAnsi };
+
+struct RegDecodeResult {
+  bool ok = false;
+  RegEncoding encoding = RegEncoding::kAnsi;
+  std::vector<ZELString> lines;  // without line ends; lines[0] is line 1
+  int error_line = 0;            // when !ok
+  std::string error;             // when !ok
+};
+
+// Splits a file into lines (CRLF, LF or CR end a line) and decodes them.
+// FF FE: UTF-16LE. EF BB BF: UTF-8, or refused when `lenient` (regedit reads
+// no UTF-8 with a byte order mark). FE FF: refused. Otherwise a first line of
+// "Windows Registry Editor Version 5.00" selects UTF-8 (code page 1252 when
+// `lenient`, as regedit reads it) and any other first line code page 1252.
+RegDecodeResult DecodeRegFile(std::string_view bytes, bool lenient);
+
+}  // namespace dezodi::platform
+
+#endif  // DEZODI_PLATFORM_COMMON_REG_ENCODING_H_

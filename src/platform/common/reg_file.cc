@@ -1,0 +1,211 @@
+#include "platform/common/reg_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <utility>
+
+#include "platform/common/reg_encoding.h"
+#include "platform/common/reg_path.h"
+#include "platform/common/reg_writer.h"
+#include "platform/common/win_error_text.h"
+#include "platform/text.h"
+
+namespace dezodi::platform {
+namespace {
+
+constexpr uint32_t kNameRoom = 512;
+
+// Brackets the writes of one import, however it ends.
+class AtomicScope {
+ public:
+  explicit AtomicScope(Registry& registry) : registry_(registry) { registry_.BeginAtomicScope(); }
+  ~AtomicScope() { registry_.EndAtomicScope(); }
+  AtomicScope(const AtomicScope&) = delete;
+  AtomicScope& operator=(const AtomicScope&) = delete;
+
+ private:
+  Registry& registry_;
+};
+
+ZELString Parent(const ZELString& path, ZELString* last) {
+  size_t sep = path.rfind(static_cast<ZELCHAR>('\\'));
+  if (sep == ZELString::npos) {
+    *last = path;
+    return ZELString();
+  }
+  *last = path.substr(sep + 1);
+  return path.substr(0, sep);
+}
+
+// Deletes `path` and everything below it, deepest keys first, without
+// recursion. A missing key is no error.
+WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path) {
+  std::vector<ZELString> stack{path};
+  while (!stack.empty()) {
+    ZELString current = stack.back();
+    std::unique_ptr<RegistryKey> key;
+    WinError rc = registry.OpenKey(root, current, KeyAccess::kReadWrite, &key);
+    if (rc == WinError::kFileNotFound && current == path) return WinError::kSuccess;
+    if (rc != WinError::kSuccess) return rc;
+    ZELCHAR name[kNameRoom];
+    uint32_t chars = kNameRoom;
+    rc = registry.EnumKey(*key, 0, name, &chars);
+    if (rc == WinError::kSuccess) {
+      stack.push_back(current + ZELString(1, '\\') + ZELString(name, chars));
+      continue;
+    }
+    if (rc != WinError::kNoMoreItems) return rc;
+    key.reset();
+    ZELString last;
+    ZELString parent_path = Parent(current, &last);
+    std::unique_ptr<RegistryKey> parent;
+    rc = registry.OpenKey(root, parent_path, KeyAccess::kReadWrite, &parent);
+    if (rc == WinError::kSuccess) rc = registry.DeleteKey(*parent, last);
+    if (rc != WinError::kSuccess) return rc;
+    stack.pop_back();
+  }
+  return WinError::kSuccess;
+}
+
+class Applier {
+ public:
+  Applier(Registry& registry, bool lenient, RegImportReport* report)
+      : registry_(registry), lenient_(lenient), report_(report) {}
+
+  // False when a strict import must stop.
+  bool Apply(const RegOperation& op) {
+    switch (op.kind) {
+      case RegOperation::Kind::kOpenKey: {
+        key_.reset();
+        WinError rc = registry_.CreateKey(op.root, op.path, KeyAccess::kReadWrite, &key_);
+        if (rc != WinError::kSuccess) {
+          key_.reset();
+          return Fail(op.line, "cannot create " + ToUtf8(RegFullPath(op.root, op.path)) + ": " +
+                                   DescribeWinError(rc));
+        }
+        ++report_->keys;
+        return true;
+      }
+      case RegOperation::Kind::kDeleteKey: {
+        key_.reset();
+        WinError rc = DeleteTree(registry_, op.root, op.path);
+        if (rc != WinError::kSuccess) {
+          return Fail(op.line, "cannot delete " + ToUtf8(RegFullPath(op.root, op.path)) + ": " +
+                                   DescribeWinError(rc));
+        }
+        ++report_->deletions;
+        return true;
+      }
+      case RegOperation::Kind::kSetValue: {
+        if (!key_) return Fail(op.line, "no key to write the value to");
+        WinError rc = registry_.SetValue(*key_, op.name, op.type, op.data.data(),
+                                         static_cast<uint32_t>(op.data.size()));
+        if (rc != WinError::kSuccess) {
+          return Fail(op.line, "cannot write value \"" + ToUtf8(op.name) + "\": " +
+                                   DescribeWinError(rc));
+        }
+        ++report_->values;
+        return true;
+      }
+      case RegOperation::Kind::kDeleteValue: {
+        if (!key_) return Fail(op.line, "no key to delete the value from");
+        WinError rc = registry_.DeleteValue(*key_, op.name);
+        if (rc != WinError::kSuccess && rc != WinError::kFileNotFound) {
+          return Fail(op.line, "cannot delete value \"" + ToUtf8(op.name) + "\": " +
+                                   DescribeWinError(rc));
+        }
+        ++report_->deletions;
+        return true;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool Fail(int line, std::string text) {
+    if (lenient_) {
+      report_->warnings.push_back({line, std::move(text)});
+      return true;
+    }
+    report_->error = RegIssue{line, std::move(text)};
+    return false;
+  }
+
+  Registry& registry_;
+  const bool lenient_;
+  RegImportReport* report_;
+  std::unique_ptr<RegistryKey> key_;
+};
+
+}  // namespace
+
+RegImportReport ImportRegData(Registry& registry, std::string_view bytes, bool lenient) {
+  RegImportReport report;
+  RegDecodeResult decoded = DecodeRegFile(bytes, lenient);
+  if (!decoded.ok) {
+    report.error = RegIssue{decoded.error_line, decoded.error};
+    return report;
+  }
+  RegParseResult parsed = ParseRegLines(decoded.lines, lenient);
+  report.format = parsed.format;
+  report.warnings = std::move(parsed.warnings);
+  report.error = std::move(parsed.error);
+  if (!parsed.operations.empty()) {
+    AtomicScope scope(registry);
+    Applier applier(registry, lenient, &report);
+    for (const auto& op : parsed.operations) {
+      if (!applier.Apply(op)) break;
+    }
+  }
+  report.ok = !report.error.has_value();
+  return report;
+}
+
+RegImportReport ImportRegFile(Registry& registry, const std::string& utf8_path, bool lenient) {
+  std::ifstream in(std::filesystem::u8path(utf8_path), std::ios::binary);
+  if (!in) {
+    RegImportReport report;
+    report.error = RegIssue{0, "cannot open " + utf8_path};
+    return report;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    RegImportReport report;
+    report.error = RegIssue{0, "cannot read " + utf8_path};
+    return report;
+  }
+  return ImportRegData(registry, bytes, lenient);
+}
+
+std::string FormatRegIssue(const RegIssue& issue) {
+  if (issue.line <= 0) return issue.text;
+  return "line " + std::to_string(issue.line) + ": " + issue.text;
+}
+
+bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat format,
+                  ZELString* text, std::string* error) {
+  return WriteRegKeyTree(registry, key_text, format, text, error);
+}
+
+std::string EncodeRegFile(const ZELString& text, RegFormat format) {
+  if (format == RegFormat::kRegedit4) return Utf16ToCp1252(text);
+  std::string out = "\xFF\xFE";
+  out.reserve(2 + text.size() * 2);
+  for (ZELCHAR c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>((static_cast<uint16_t>(c) >> 8) & 0xFF));
+  }
+  return out;
+}
+
+bool WriteBytesToFile(const std::string& utf8_path, const std::string& bytes) {
+  std::ofstream out(std::filesystem::u8path(utf8_path), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+}  // namespace dezodi::platform

@@ -1,0 +1,50 @@
+// Key paths as .reg files write them: a full root name, then the path below
+// it ("HKEY_CURRENT_USER\Software\X").
+#ifndef DEZODI_PLATFORM_COMMON_REG_PATH_H_
+#define DEZODI_PLATFORM_COMMON_REG_PATH_H_
+
+#include "dezodi/dezodi.h"
+#include "platform/registry.h"
+
+namespace dezodi::platform {
+
+enum class RegPathError {
+  kNone,
+  kUnknownRoot,       // not a root name at all, also the short forms HKLM and HKCU
+  kUnsupportedRoot,   // HKEY_CLASSES_ROOT, HKEY_USERS, ...: the store has two roots
+  kLeadingBackslash,  // "HKEY_CURRENT_USER\\Software": an empty first component
+  kNameTooLong,       // a component of more than 255 characters
+};
+
+struct RegKeyPath {
+  RegistryRoot root = RegistryRoot::kCurrentUser;
+  // Below the root, components joined by one '\', no trailing '\'; "" is
+  // the root itself. This is the path as written (see `store_path`).
+  ZELString path;
+  // The key the store holds it under: `path` with a "Wow6432Node" component
+  // right after HKEY_LOCAL_MACHINE\Software removed. The store is the 32-bit
+  // view that the library sees, and a 64-bit regedit writes that view's keys
+  // under Software\Wow6432Node.
+  ZELString store_path;
+};
+
+// Parses `text`. The root is compared ignoring ASCII case; trailing and
+// doubled separators are dropped as the registry drops them.
+RegPathError ParseRegKeyPath(const ZELString& text, RegKeyPath* out);
+
+// The root name as files write it: "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
+ZELString RegRootName(RegistryRoot root);
+
+// Root name and `path` joined ("HKEY_CURRENT_USER\Software"; the root alone
+// for an empty path).
+ZELString RegFullPath(RegistryRoot root, const ZELString& path);
+
+// A short explanation of `error` for messages.
+const char* RegPathErrorText(RegPathError error);
+
+// ASCII case-insensitive equality (the registry's rule for the names used here).
+bool EqualsIgnoringAsciiCase(const ZELString& a, const ZELString& b);
+
+}  // namespace dezodi::platform
+
+#endif  // DEZODI_PLATFORM_COMMON_REG_PATH_H_
