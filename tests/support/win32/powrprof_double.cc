@@ -21,25 +21,42 @@ std::wstring GuidText(const GUID& g) {
   return text;
 }
 
-// The "FriendlyName" text of the scheme; its registry error otherwise.
-LONG ReadName(const GUID& scheme, std::wstring* name) {
-  std::wstring key = std::wstring(DEZODI_POWRPROF_DOUBLE_NAMES_KEY) + L"\\" + GuidText(scheme);
-  DWORD size = 0;
-  LONG rc = RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"FriendlyName", RRF_RT_REG_SZ,
-                         nullptr, nullptr, &size);
-  if (rc != ERROR_SUCCESS) return rc;
-  std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
-  rc = RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"FriendlyName", RRF_RT_REG_SZ, nullptr,
-                    text.data(), &size);
-  if (rc != ERROR_SUCCESS) return rc;
-  *name = text.data();
-  // "@%SystemRoot%\system32\powrprof.dll,-1,Balanced": the text after the
-  // resource reference.
-  if (!name->empty() && (*name)[0] == L'@') {
-    size_t first = name->find(L',');
-    size_t second = first == std::wstring::npos ? first : name->find(L',', first + 1);
-    if (second != std::wstring::npos) *name = name->substr(second + 1);
+// "@<file>,-<number>,<text>" gives <text> (the file may hold commas: the
+// first ",-<digits>," after the '@' counts); anything else is the name. The
+// same rule as the POSIX backend's, so one set-up serves both builds.
+std::wstring ResolveIndirect(const std::wstring& name) {
+  if (name.empty() || name[0] != L'@') return name;
+  for (size_t pos = name.find(L",-"); pos != std::wstring::npos; pos = name.find(L",-", pos + 1)) {
+    size_t end = pos + 2;
+    while (end < name.size() && name[end] >= L'0' && name[end] <= L'9') ++end;
+    if (end > pos + 2 && end < name.size() && name[end] == L',') return name.substr(end + 1);
   }
+  return name;
+}
+
+// The "FriendlyName" text of the scheme (a string value, up to its first
+// terminator); its registry error otherwise, 2 for a value of another type.
+LONG ReadName(const GUID& scheme, std::wstring* name) {
+  std::wstring path = std::wstring(DEZODI_POWRPROF_DOUBLE_NAMES_KEY) + L"\\" + GuidText(scheme);
+  HKEY key = nullptr;
+  LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+  if (rc != ERROR_SUCCESS) return rc;
+  DWORD type = 0;
+  DWORD size = 0;
+  rc = RegQueryValueExW(key, L"FriendlyName", nullptr, &type, nullptr, &size);
+  std::vector<BYTE> data(size + sizeof(wchar_t), 0);
+  if (rc == ERROR_SUCCESS)
+    rc = RegQueryValueExW(key, L"FriendlyName", nullptr, &type, data.data(), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_FILE_NOT_FOUND;
+  std::wstring text;
+  for (DWORD i = 0; i + 1 < size; i += 2) {
+    wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  *name = ResolveIndirect(text);
   return ERROR_SUCCESS;
 }
 
