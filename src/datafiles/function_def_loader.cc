@@ -33,6 +33,11 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// One parameter's choices. A corrupt count (say 2147483647) would otherwise
+// read keys for hours and then exhaust the heap; no real parameter comes
+// near this many choices.
+constexpr int32_t kMaxChoices = 1024;
+
 // One parameter's choices. The option default is 0 here; the default value
 // reader reads the same keys with 999.
 void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
@@ -41,7 +46,7 @@ void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
   const std::string prefix(side);
   int32_t count =
       static_cast<int32_t>(profile.ReadProfileInt(section, Widen(prefix + "Count"), 0, file));
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count && i < kMaxChoices; ++i) {
     ZELString label_key = ReadProfileText256(
         profile, section, NumberedKey((prefix + "Label").c_str(), i), Widen(kUnnamed), file);
     labels.push_back(

@@ -253,6 +253,15 @@ TEST_F(ReadFunctionDefinitionTest, NegativeCountGivesNoChoices) {
   EXPECT_THAT(d.dc_options, IsEmpty());
 }
 
+// A corrupt count must not read billions of keys and exhaust the heap.
+TEST_F(ReadFunctionDefinitionTest, HugeCountIsCapped) {
+  platform_.files().Put(kDataFile, "[Function12]\nType=2\nACCount=2147483647\nDCCount=1025\n");
+  Definition d = Read(12);
+  EXPECT_EQ(d.ac_options.size(), 1024u);
+  EXPECT_EQ(d.ac_labels.size(), 1024u);
+  EXPECT_EQ(d.dc_options.size(), 1024u);
+}
+
 TEST_F(ReadFunctionDefinitionTest, IdentifierWrittenInSignedDecimal) {
   platform_.files().Put(kDataFile, "[Function-4]\nType=1\nGroup=6\n");
   Definition d = Read(0xFFFFFFFCu);
