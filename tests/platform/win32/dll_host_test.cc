@@ -5,11 +5,16 @@
 // CTest runs it twice: as it is, with Wine's own PowrProf.dll, and with the
 // override that selects the PowrProf.dll stand-in (tests named
 // *WithPowrProfDouble*). Each test checks that it got the one it needs.
+//
+// It also checks the order in which MinGW's CRT runs a DLL's static
+// constructors and destructors around its DllMain, which the library's
+// load and unload order rests on, with a probe DLL built the same way.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -218,4 +223,90 @@ TEST_F(LibraryWithDataTest, DefaultsWithPowrProfDouble) {
   EXPECT_EQ(0, std::memcmp(&expected, call.scheme_guid, sizeof expected));
 }
 
+// Runs this program again as `--crt-order-child=<mode>` and returns the
+// probe's events, one per line of the child's output.
+std::vector<std::string> ChildEvents(const std::string& mode) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return {"pipe failed"};
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(program) + L"\" --crt-order-child=" +
+                         std::wstring(mode.begin(), mode.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write_end;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process{};
+  BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &process);
+  CloseHandle(write_end);
+  if (!started) {
+    CloseHandle(read_end);
+    return {"CreateProcessW failed"};
+  }
+  std::string output;
+  char chunk[256];
+  DWORD read = 0;
+  while (ReadFile(read_end, chunk, sizeof chunk, &read, nullptr) && read > 0)
+    output.append(chunk, read);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseHandle(read_end);
+
+  std::vector<std::string> events;
+  size_t start = 0;
+  for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = output.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) events.push_back(line);
+  }
+  return events;
+}
+
+// Static objects exist before DllMain's attach and are destroyed only after
+// its detach, on FreeLibrary and when the process ends with the DLL loaded.
+TEST(CrtOrderTest, StaticObjectsOutliveDllMain) {
+  EXPECT_EQ((std::vector<std::string>{"construct", "attach", "detach", "destroy", "freed"}),
+            ChildEvents("free"));
+  EXPECT_EQ((std::vector<std::string>{"construct", "attach", "exiting", "detach-at-exit",
+                                      "destroy"}),
+            ChildEvents("exit"));
+}
+
+// The child's side: load the probe, then unload it or end with it loaded.
+int CrtOrderChild(const std::string& mode) {
+  auto say = [](const char* text) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(std::strlen(text)),
+              &written, nullptr);
+  };
+  HMODULE probe = LoadLibraryW(L"dezodi_crt_order_probe.dll");
+  if (!probe) {
+    say("probe not loaded\n");
+    return 1;
+  }
+  if (mode == "free") {
+    FreeLibrary(probe);
+    say("freed\n");
+  } else {
+    say("exiting\n");
+  }
+  return 0;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  const std::string child_flag = "--crt-order-child=";
+  if (argc == 2 && std::string(argv[1]).rfind(child_flag, 0) == 0)
+    return CrtOrderChild(std::string(argv[1]).substr(child_flag.size()));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -46,15 +46,21 @@ add_test(NAME dezodi_dll_artefact
          COMMAND sh ${win32_tests_dir}/check_dll_artefact.sh ${CMAKE_OBJDUMP}
                  $<TARGET_FILE:dezodi> ${DEZODI_SRC_DIR}/resources/DEZODI.def)
 
-# A host that knows nothing but the file: LoadLibraryW, GetProcAddress, calls.
+# A host that knows nothing but the file: LoadLibraryW, GetProcAddress, calls;
+# with a probe DLL for the CRT's order of static objects around DllMain.
 # Run with Wine's own PowrProf.dll, and once more with the stand-in for the
 # tests that need it.
+add_library(dezodi_crt_order_probe SHARED ${win32_tests_dir}/crt_order_probe.cc)
+target_include_directories(dezodi_crt_order_probe PRIVATE ${DEZODI_SRC_DIR})
+set_target_properties(dezodi_crt_order_probe PROPERTIES
+  PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 add_executable(dezodi_dll_host_tests ${win32_tests_dir}/dll_host_test.cc)
 target_include_directories(dezodi_dll_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                            ${DEZODI_SRC_DIR} ${DEZODI_INCLUDE_DIR})
-target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest GTest::gtest_main advapi32)
+target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32)
 target_compile_options(dezodi_dll_host_tests PRIVATE -Wall -Wextra)
-add_dependencies(dezodi_dll_host_tests dezodi_dll_beside_tests dezodi_test_powrprof)
+add_dependencies(dezodi_dll_host_tests dezodi_dll_beside_tests dezodi_test_powrprof
+                 dezodi_crt_order_probe)
 add_test(NAME dezodi_dll_host_tests
          COMMAND dezodi_dll_host_tests --gtest_brief=1 --gtest_filter=-*WithPowrProfDouble*
          WORKING_DIRECTORY $<TARGET_FILE_DIR:dezodi_dll_host_tests>)
