@@ -144,9 +144,11 @@ PosixProfileReader::Opened PosixProfileReader::ParseFile(const std::string& path
 
   // The identity is the one of the descriptor that was read, taken before
   // reading: a change during the read moves the times past it.
+  // A file written just before the read could be written again within the
+  // same tick of the file system's clock without its times moving; only a
+  // file modified a while before the read is kept.
   FileIdentity identity = IdentityOf(st);
-  bool settled = identity.modified.tv_sec + kRacySeconds < started.tv_sec &&
-                 identity.changed.tv_sec + kRacySeconds < started.tv_sec;
+  bool settled = identity.modified.tv_sec + kRacySeconds < started.tv_sec;
   Remember(path, identity, settled ? document : nullptr);
   return {State::kDocument, document};
 }

@@ -27,10 +27,10 @@ namespace dezodi::platform {
 //   cannot be opened or read, a device): the default with its quotes kept.
 // A parsed file is reused only while a stat of the path shows the same
 // device, inode, size, modification and change time (nanoseconds), so a
-// changed file is seen at the next read. A file changed less than
-// kRacySeconds before it was read is parsed again at every read until it is
-// older: a file system's coarse clock could give a second change the same
-// times. Thread-safe.
+// changed file is seen at the next read. A file modified less than
+// kRacySeconds before it was read is not kept (it is parsed again at every
+// read until it is older): a file system's coarse clock could give a second
+// write the same times. Thread-safe.
 class PosixProfileReader : public ProfileReader {
  public:
   static constexpr size_t kDefaultMaxFiles = 16;

@@ -1,0 +1,360 @@
+#include "platform/common/profile_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/common/profile_decoding.h"
+#include "platform/text.h"
+#include "support/profile_manifest.h"
+
+namespace dezodi::platform {
+namespace {
+
+using testing::ProfileQuery;
+
+const std::string kIniDir = std::string(DEZODI_CONFORMANCE_DIR) + "/ini";
+
+// The corpus files read straight into the parser; the file-level decision
+// (no file, or one that cannot be opened) made as the POSIX adapter does.
+class ParserTarget : public testing::ProfileQueryTarget {
+ public:
+  uint32_t ReadText(const ProfileQuery& query, const ZELString& default_text, ZELCHAR* buffer,
+                    uint32_t buffer_chars) override {
+    const File& file = Load(query);
+    if (file.unopenable) return ReadUnopenableProfileText(default_text, buffer, buffer_chars);
+    return ReadProfileText(file.document.get(), query.section, query.key, default_text, buffer,
+                           buffer_chars);
+  }
+
+  uint32_t ReadInt(const ProfileQuery& query) override {
+    const File& file = Load(query);
+    if (file.unopenable) return ReadUnopenableProfileInt(query.int_default);
+    return ReadProfileInt(file.document.get(), query.section, query.key, query.int_default);
+  }
+
+ private:
+  struct File {
+    bool unopenable = false;
+    std::unique_ptr<ProfileDocument> document;  // null: no file
+  };
+
+  const File& Load(const ProfileQuery& query) {
+    std::string name = ToUtf8(query.file);
+    auto it = files_.find(name);
+    if (it != files_.end()) return it->second;
+    File& file = files_[name];
+    std::filesystem::path path = std::filesystem::u8path(kIniDir + "/corpus/" + name);
+    std::string bytes;
+    if (std::filesystem::is_directory(path)) {
+      file.unopenable = true;
+    } else if (testing::ReadWholeFile(path.u8string(), &bytes)) {
+      file.document = std::make_unique<ProfileDocument>(ProfileDocument::Parse(bytes));
+    } else {
+      file.unopenable = !std::filesystem::is_directory(path.parent_path());
+    }
+    return file;
+  }
+
+  std::map<std::string, File> files_;
+};
+
+// Every recorded query whose answer depends only on the parser and the
+// reading rules (the "raw:" path queries are the file layer's, and run in
+// the profile-conformance tool), against the golden answer or, where the
+// 8-bit text is UTF-8, against the documented POSIX answer.
+TEST(ProfileParserGoldenTest, MatchesTheRecordedAnswers) {
+  std::string manifest, golden, differences_text, error;
+  ASSERT_TRUE(testing::ReadWholeFile(kIniDir + "/manifest.tsv", &manifest));
+  ASSERT_TRUE(testing::ReadWholeFile(kIniDir + "/golden-wine.tsv", &golden));
+  ASSERT_TRUE(testing::ReadWholeFile(
+      std::string(DEZODI_CONFORMANCE_DIR) + "/../profile_conformance_differences.tsv",
+      &differences_text));
+  std::vector<ProfileQuery> queries;
+  ASSERT_TRUE(testing::ParseProfileManifest(manifest, &queries, &error)) << error;
+  std::map<std::string, testing::ProfileDifference> differences;
+  ASSERT_TRUE(testing::ParseProfileDifferences(differences_text, "posix", &differences, &error))
+      << error;
+  std::map<std::string, std::string> golden_lines;
+  for (const auto& [id, line] : testing::ParseProfileResults(golden)) golden_lines[id] = line;
+  ASSERT_FALSE(queries.empty());
+
+  ParserTarget target;
+  for (const ProfileQuery& query : queries) {
+    if (query.file_kind != ProfileQuery::FileKind::kCorpus) continue;
+    auto golden_line = golden_lines.find(query.id);
+    ASSERT_NE(golden_line, golden_lines.end()) << query.id;
+    std::string expected =
+        testing::ExpectedProfileLine(query.id, golden_line->second, differences);
+    std::string skip_reason;
+    std::string actual = testing::RunProfileQuery(query, target, &skip_reason);
+    if (expected.empty()) continue;
+    EXPECT_EQ(actual, expected) << "case " << query.id;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rules the corpus covers thinly. The expected answers were taken from the
+// Windows API as Wine 8.0 implements it.
+
+std::string Escaped(const ZELString& text) {
+  return testing::EscapeProfileText(text.data(), text.size());
+}
+
+ZELString Text(const ProfileDocument* doc, const std::string& section, const std::string& key,
+               const std::string& default_text = "---", uint32_t chars = 256) {
+  std::vector<ZELCHAR> buffer(chars + 1, 0x7777);
+  uint32_t n = ReadProfileText(doc, FromUtf8(section), FromUtf8(key), FromUtf8(default_text),
+                               buffer.data(), chars);
+  if (chars > 0) {
+    EXPECT_EQ(buffer[n], 0) << "not terminated";
+  }
+  return ZELString(buffer.data(), n);
+}
+
+std::string TextOf(const std::string& bytes, const std::string& section, const std::string& key,
+                   const std::string& default_text = "---", uint32_t chars = 256) {
+  ProfileDocument doc = ProfileDocument::Parse(bytes);
+  return Escaped(Text(&doc, section, key, default_text, chars));
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  const char* expected;  // escaped as in the golden file
+};
+
+TEST(ProfileDecodingTest, GroupsMalformedUtf8AfterAByteOrderMarkAsTheApiDoes) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const DecodeCase cases[] = {
+      {"cut three-byte form", bom + "a\xE2\x82" "Ab", "a\\uFFFDAb"},
+      {"overlong C0", bom + "a\xC0\x80" "b", "a\\uFFFD\\uFFFDb"},
+      {"overlong E0", bom + "a\xE0\x80\xAF" "b", "a\\uFFFD\\uFFFDb"},
+      {"surrogate", bom + "a\xED\xA0\x80" "b", "a\\uFFFD\\uFFFDb"},
+      {"above U+10FFFF", bom + "a\xF4\x90\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFDb"},
+      {"F5 lead", bom + "a\xF5\x80\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
+      {"F8 lead", bom + "a\xF8\x88\x80\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
+      {"lone continuation", bom + "a\x80" "b", "a\\uFFFDb"},
+      {"cut four-byte form", bom + "a\xF0\x9F\x98" "b", "a\\uFFFDb"},
+      {"cut by the end of the data", bom + "a\xE2" "A", "a\\uFFFD"},
+      {"cut before a line break", bom + "a\xC2\r\n", "a\\uFFFD\\r\\n"},
+      {"well-formed", bom + "\xF0\x9F\x98\x80\xED\x9F\xBF\xEE\x80\x80",
+       "\\uD83D\\uDE00\\uD7FF\\uE000"},
+  };
+  for (const DecodeCase& c : cases)
+    EXPECT_EQ(Escaped(DecodeProfileText(c.bytes)), c.expected) << c.name;
+}
+
+TEST(ProfileDecodingTest, ReadsEightBitTextAsUtf8WhereValidAndCp1252Elsewhere) {
+  const DecodeCase cases[] = {
+      {"valid two-byte", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\\u00FC\\u00DFe"},
+      {"valid four-byte", "\xF0\x9F\x98\x80", "\\uD83D\\uDE00"},
+      {"cp1252 letters", "\xC4\xE4\xDF\xFF", "\\u00C4\\u00E4\\u00DF\\u00FF"},
+      {"unassigned bytes", "\x81\x8D\x8F\x90\x9D", "\\u0081\\u008D\\u008F\\u0090\\u009D"},
+      {"euro and quotes", "\x80\x93\x94", "\\u20AC\\u201C\\u201D"},
+      {"cut sequence, byte by byte", "\xE2\x82" "A", "\\u00E2\\u201AA"},
+      {"overlong", "\xC0\x80", "\\u00C0\\u20AC"},
+      {"surrogate", "\xED\xA0\x80", "\\u00ED\\u00A0\\u20AC"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\\u00F4\\u0090\\u20AC\\u20AC"},
+      {"at the end", "x\xC3", "x\\u00C3"},
+  };
+  for (const DecodeCase& c : cases)
+    EXPECT_EQ(Escaped(DecodeProfileText(c.bytes)), c.expected) << c.name;
+}
+
+TEST(ProfileDecodingTest, Utf16IgnoresAnOddLastByteAndKeepsUnpairedSurrogates) {
+  EXPECT_EQ(Escaped(DecodeProfileText(std::string("\xFF\xFE" "a\0\x00\xD8" "A", 7))),
+            "a\\uD800");
+  EXPECT_EQ(Escaped(DecodeProfileText(std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00\0", 9))),
+            "a\\uD83D\\uDE00");
+  EXPECT_EQ(Escaped(DecodeProfileText("\xFE\xFF")), "");
+}
+
+struct LookupCase {
+  const char* name;
+  std::string file;
+  const char* section;
+  const char* key;
+  const char* expected;
+};
+
+TEST(ProfileParserTest, LineAndNameRules) {
+  const std::string nul(1, '\0');
+  const LookupCase cases[] = {
+      {"a key without value shadows a later one", "[S]\nk\nk=1\n", "S", "k", "---"},
+      {"first key with a value wins", "[S]\nm=1\nm\n", "S", "m", "1"},
+      {"blank header is nameless", "x=pre\n[ \t ]\nz=in-blank\n", "", "z", "---"},
+      {"blank header ends a section", "[S]\n[ ]\nk=1\n", "S", "k", "---"},
+      {"lone [ is a key without value", "[S]\n[\n", "S", "[", "---"},
+      {"lone ] is a key without value", "[S]\n]\n", "S", "]", "---"},
+      {"text after [ without ] stays in the section", "[S]\n[C\nk=3\n", "S", "k", "3"},
+      {"split at the first =", "[S]\n==\n", "S", "", "="},
+      {"spaces around the second =", "[S]\nsp = = b\n", "S", "sp", "= b"},
+      {"^Z inside a value is kept", "[S]\nmid=a\x1A" "b\n", "S", "mid", "a\\x1Ab"},
+      {"^Z alone is blank", "[S]\nsub=\x1A\n", "S", "sub", ""},
+      {"query trimmed of ^Z", "[S]\nk=v\n", "S\x1A", "k\x1A", "v"},
+      {"NEL is not space", "\xEF\xBB\xBF[W]\nk=\xC2\x85x\xC2\x85\n", "W", "k", "\\u0085x\\u0085"},
+      {"ideographic space is not space", "\xEF\xBB\xBF[W]\nk=\xE3\x80\x80x\n", "W", "k",
+       "\\u3000x"},
+      {"NBSP query is not trimmed", "\xEF\xBB\xBF[W]\nk=v\n", "\xC2\xA0W", "k", "---"},
+      {"name trimmed, then cut at NUL", "[P " + nul + "Q]\nk=1\n", "P", "k", "---"},
+      {"section cut at NUL", "[P" + nul + " Q]\nk=1\n", "P", "k", "1"},
+      {"value trimmed, then cut at NUL", "[R]\nv=v " + nul + "x\n", "R", "v", "v "},
+      {"key trimmed, then cut at NUL", "[R]\nk " + nul + "x=1\n", "R", "k", "---"},
+      {"text after the last ] is ignored", "[ Pad ] tail\np=pad\n", "Pad", "p", "pad"},
+      {"a later header of the same name ends the first", "[A]\nx=1\n[a]\ny=2\n", "A", "y", "---"},
+      {"quotes after NUL cut", "[R]\nq=\"ab" + nul + "\"\n", "R", "q", "\"ab"},
+  };
+  for (const LookupCase& c : cases)
+    EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;
+}
+
+TEST(ProfileParserTest, QueriesAreCutAtNul) {
+  ProfileDocument doc = ProfileDocument::Parse("[Z]\na=b\n");
+  ZELString section = FromUtf8("Z"), key = FromUtf8("a");
+  section.push_back(0);
+  section += FromUtf8("x");
+  key.push_back(0);
+  key += FromUtf8("y");
+  ZELCHAR buffer[8];
+  ASSERT_EQ(ReadProfileText(&doc, section, key, FromUtf8("---"), buffer, 8), 1u);
+  EXPECT_EQ(buffer[0], 'b');
+}
+
+struct CopyCase {
+  const char* value;
+  uint32_t chars;
+  const char* expected;
+};
+
+TEST(ProfileParserTest, QuotesAndTruncation) {
+  const CopyCase cases[] = {
+      {"\"\"", 1, ""},      {"\"\"", 2, ""},        {"\"x\"", 2, ""},  {"\"x\"", 3, "x"},
+      {"\"x\"", 4, "x"},    {"\"\"\"\"", 256, "\"\""}, {"'\"", 256, "'\""}, {"'ab'", 3, "a"},
+      {"'ab'", 4, "ab"},    {"abc", 1, ""},          {"x\"", 256, "x\""},
+  };
+  for (const CopyCase& c : cases) {
+    std::string file = std::string("[S]\nk=") + c.value + "\n";
+    EXPECT_EQ(TextOf(file, "S", "k", "---", c.chars), c.expected)
+        << c.value << " into " << c.chars;
+  }
+}
+
+TEST(ProfileParserTest, ZeroSizedOrNullBufferIsLeftAlone) {
+  ProfileDocument doc = ProfileDocument::Parse("[S]\nk=v\n");
+  ZELCHAR buffer[2] = {0x7777, 0x7777};
+  EXPECT_EQ(ReadProfileText(&doc, FromUtf8("S"), FromUtf8("k"), ZELString(), buffer, 0), 0u);
+  EXPECT_EQ(ReadUnopenableProfileText(FromUtf8("d"), buffer, 0), 0u);
+  EXPECT_EQ(buffer[0], 0x7777);
+  EXPECT_EQ(ReadProfileText(&doc, FromUtf8("S"), FromUtf8("k"), ZELString(), nullptr, 5), 0u);
+}
+
+TEST(ProfileParserTest, UnopenableFileGivesTheDefaultWithItsQuotes) {
+  struct Case {
+    const char* default_text;
+    uint32_t chars;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\"q\"", 256, "\"q\""}, {"abc  ", 10, "abc"}, {"   ", 10, " "},
+      {"", 5, ""},             {"abc", 2, "a"},      {" \"q\" ", 10, " \"q\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<ZELCHAR> buffer(c.chars, 0x7777);
+    uint32_t n = ReadUnopenableProfileText(FromUtf8(c.default_text), buffer.data(), c.chars);
+    EXPECT_EQ(buffer[n], 0) << c.default_text;
+    EXPECT_EQ(Escaped(ZELString(buffer.data(), n)), c.expected) << c.default_text;
+  }
+  EXPECT_EQ(ReadUnopenableProfileInt(-5), 4294967291u);
+}
+
+TEST(ProfileParserTest, MissingFileGivesTheProcessedDefault) {
+  EXPECT_EQ(Escaped(Text(nullptr, "S", "k", "\"q\"  ")), "q");
+  EXPECT_EQ(Escaped(Text(nullptr, "S", "k", "\"q\"\t")), "\"q\"\\t");
+  EXPECT_EQ(Escaped(Text(nullptr, "S", "k", "\"abcd\"", 4)), "abc");
+  EXPECT_EQ(ReadProfileInt(nullptr, FromUtf8("S"), FromUtf8("k"), -1), 4294967295u);
+}
+
+TEST(ProfileIntegerTest, ParsesLikeTheSystemConversion) {
+  struct Case {
+    const char* text;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"\x01 5", 5},           {"0xABC", 2748},       {"0xabc", 2748},
+      {"-0b101", 4294967291u}, {"+0o17", 15},         {"0b12", 1},
+      {"0", 0},                {"-", 0},              {"0x", 0},
+      {"0o8", 0},              {"09", 9},             {"0X1", 0},
+      {"4294967295", 4294967295u},                    {"18446744073709551617", 1},
+      {"-2147483648", 2147483648u},                   {"0x1FFFFFFFF", 4294967295u},
+      {"12\xC2\xA0" "3", 12},  {"\xC2\xA0" "7", 0},   {"z", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseProfileInteger(FromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(ProfileIntegerTest, ReadsThroughQuotesAndTheThirtyCharacterBuffer) {
+  ProfileDocument doc = ProfileDocument::Parse(
+      "[M]\nqsp=\" +0x1f\"\nz1=\x1A" "5\nlong=\"" + std::string(27, '0') + "42\"\n");
+  EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("qsp"), 999), 31u);
+  EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("z1"), 999), 5u);
+  // The opening quote goes, 29 characters remain: the closing quote and the
+  // last digit are cut.
+  EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("long"), 999), 4u);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile input: results stay right and memory stays a small multiple of
+// the file.
+
+TEST(ProfileParserLargeInputTest, MegabyteLinesAndManySections) {
+  std::string file = "[L]\nv=" + std::string(4 << 20, 'a') + "\nw=ok\n[" +
+                     std::string(1 << 20, '[') + "\nx=in-L\n";
+  for (int i = 0; i < 100000; ++i)
+    file += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  file += "[S77]\nk=late\nextra=late\n";
+  ProfileDocument doc = ProfileDocument::Parse(file);
+
+  std::vector<ZELCHAR> buffer((4 << 20) + 10);
+  EXPECT_EQ(ReadProfileText(&doc, FromUtf8("L"), FromUtf8("v"), ZELString(), buffer.data(),
+                            static_cast<uint32_t>(buffer.size())),
+            4u << 20);
+  EXPECT_EQ(Escaped(Text(&doc, "L", "w")), "ok");
+  EXPECT_EQ(Escaped(Text(&doc, "L", "x")), "in-L");
+  EXPECT_EQ(Escaped(Text(&doc, "s0", "k")), "0");
+  EXPECT_EQ(Escaped(Text(&doc, "S77", "k")), "77");
+  EXPECT_EQ(Escaped(Text(&doc, "S77", "extra")), "---");
+  EXPECT_EQ(Escaped(Text(&doc, "S99999", "k")), "99999");
+  EXPECT_EQ(Escaped(Text(&doc, "S100000", "k")), "---");
+  EXPECT_LT(doc.memory_bytes(), 4 * file.size());
+}
+
+TEST(ProfileParserLargeInputTest, HeaderOnlyFileStaysSmall) {
+  std::string file;
+  for (int i = 0; i < 200000; ++i) file += "[" + std::to_string(i % 1000) + "]\n";
+  ProfileDocument doc = ProfileDocument::Parse(file);
+  EXPECT_LT(doc.memory_bytes(), 5 * file.size());
+  EXPECT_EQ(Escaped(Text(&doc, "999", "k")), "---");
+}
+
+TEST(ProfileParserLargeInputTest, BinaryGarbageAndOddUtf16AreReadSafely) {
+  std::mt19937 random(20240611);
+  for (const std::string prefix : {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
+    std::string bytes = prefix;
+    for (int i = 0; i < (1 << 20) + 1; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
+    ProfileDocument doc = ProfileDocument::Parse(bytes);
+    for (const char* section : {"", "a", "[", "\xC3\xA4"}) {
+      Text(&doc, section, "");
+      Text(&doc, section, "k", "\"d\"", 3);
+      ReadProfileInt(&doc, FromUtf8(section), FromUtf8("="), 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dezodi::platform

@@ -1,0 +1,282 @@
+#include "platform/posix/profile_posix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix/text_file_posix.h"
+#include "platform/text.h"
+
+namespace dezodi::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dezodi-profile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good());
+  }
+
+  // Writes over the existing file without making a new one (same inode).
+  void Overwrite(const std::string& name, const std::string& bytes) {
+    int fd = open(PathOf(name).c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+
+  void SetModified(const std::string& name, time_t seconds, long nanoseconds) {
+    timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, PathOf(name).c_str(), times, 0), 0);
+  }
+
+  struct stat StatOf(const std::string& name) {
+    struct stat st = {};
+    EXPECT_EQ(stat(PathOf(name).c_str(), &st), 0);
+    return st;
+  }
+  ino_t InodeOf(const std::string& name) { return StatOf(name).st_ino; }
+
+  std::string Read(const std::string& path, const std::string& default_text = "---") {
+    ZELCHAR buffer[64];
+    uint32_t n = reader_.ReadProfileText(FromUtf8("S"), FromUtf8("k"), FromUtf8(default_text),
+                                         buffer, 64, FromUtf8(path));
+    return ToUtf8(ZELString(buffer, n));
+  }
+
+  // An hour ago: old enough for the reader to keep the parsed file.
+  static time_t Settled() { return std::time(nullptr) - 3600; }
+
+  std::string dir_;
+  PosixProfileReader reader_;
+};
+
+TEST_F(PosixFileTest, KeepsAnUnchangedFileParsed) {
+  Write("a.ini", "[S]\nk=one\n");
+  SetModified("a.ini", Settled(), 0);
+  EXPECT_EQ(Read(PathOf("a.ini")), "one");
+  EXPECT_EQ(Read(PathOf("a.ini")), "one");
+  EXPECT_EQ(reader_.ReadProfileInt(FromUtf8("S"), FromUtf8("k"), 7, FromUtf8(PathOf("a.ini"))),
+            0u);
+  EXPECT_EQ(reader_.parse_count(), 1u);
+}
+
+TEST_F(PosixFileTest, SeesAChangeOfTheSameSizeWithinTheSameSecond) {
+  time_t second = Settled();
+  Write("a.ini", "[S]\nk=aaaa\n");
+  SetModified("a.ini", second, 0);
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  ino_t inode = InodeOf("a.ini");
+
+  Overwrite("a.ini", "[S]\nk=bbbb\n");
+  SetModified("a.ini", second, 1);  // one nanosecond later
+  ASSERT_EQ(InodeOf("a.ini"), inode);
+  if (StatOf("a.ini").st_mtim.tv_nsec != 1) GTEST_SKIP() << "the file system keeps no nanoseconds";
+  EXPECT_EQ(Read(PathOf("a.ini")), "bbbb");
+}
+
+TEST_F(PosixFileTest, SeesAChangeThatRestoredTheModificationTime) {
+  time_t second = Settled();
+  Write("a.ini", "[S]\nk=aaaa\n");
+  SetModified("a.ini", second, 5);
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  timespec seen = StatOf("a.ini").st_ctim;
+  // Rewrite until the file system's clock has moved the change time on
+  // (bounded; a clock tick is milliseconds, or a second on coarse ones).
+  bool moved = false;
+  for (int attempt = 0; attempt < 300 && !moved; ++attempt) {
+    timespec pause = {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    Overwrite("a.ini", "[S]\nk=bbbb\n");
+    SetModified("a.ini", second, 5);
+    timespec now = StatOf("a.ini").st_ctim;
+    moved = now.tv_sec != seen.tv_sec || now.tv_nsec != seen.tv_nsec;
+  }
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(Read(PathOf("a.ini")), "bbbb");
+}
+
+TEST_F(PosixFileTest, SeesARewriteMadeRightAfterARead) {
+  // No times are set: the file is as new as the reads, which is where a
+  // coarse file system clock could hide the second write.
+  Write("a.ini", "[S]\nk=aaaa\n");
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  for (const char* value : {"bbbb", "cccc"}) {
+    Overwrite("a.ini", std::string("[S]\nk=") + value + "\n");
+    EXPECT_EQ(Read(PathOf("a.ini")), value);
+  }
+}
+
+TEST_F(PosixFileTest, SeesAReplacedFile) {
+  time_t second = Settled();
+  Write("a.ini", "[S]\nk=old\n");
+  SetModified("a.ini", second, 0);
+  EXPECT_EQ(Read(PathOf("a.ini")), "old");
+  Write("new.ini", "[S]\nk=new\n");
+  SetModified("new.ini", second, 0);
+  ASSERT_EQ(std::rename(PathOf("new.ini").c_str(), PathOf("a.ini").c_str()), 0);
+  EXPECT_EQ(Read(PathOf("a.ini")), "new");
+
+  ASSERT_EQ(std::remove(PathOf("a.ini").c_str()), 0);
+  EXPECT_EQ(Read(PathOf("a.ini")), "---");
+}
+
+TEST_F(PosixFileTest, MissingFileReadsAsEmptyButAnUnopenablePathKeepsQuotes) {
+  ASSERT_TRUE(fs::create_directory(PathOf("dir.ini")));
+  Write("plain.ini", "[S]\nk=v\n");
+  ASSERT_EQ(mkfifo(PathOf("fifo.ini").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"missing file", PathOf("missing.ini"), "q"},
+      {"missing directory", PathOf("nodir/x.ini"), "\"q\""},
+      {"file as a directory", PathOf("plain.ini/x.ini"), "\"q\""},
+      {"directory", PathOf("dir.ini"), "\"q\""},
+      {"fifo (never blocks)", PathOf("fifo.ini"), "\"q\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.path, "\"q\"  "), c.expected) << c.name;
+    EXPECT_EQ(reader_.ReadProfileInt(FromUtf8("S"), FromUtf8("k"), -2, FromUtf8(c.path)),
+              4294967294u)
+        << c.name;
+  }
+}
+
+TEST_F(PosixFileTest, BackslashesAndDoubledSeparators) {
+  ASSERT_TRUE(fs::create_directory(PathOf("sub")));
+  Write("sub/a.ini", "[S]\nk=found\n");
+  EXPECT_EQ(Read(dir_ + "\\sub\\a.ini"), "found");
+  EXPECT_EQ(Read(dir_ + "\\\\sub\\\\a.ini"), "found");
+  EXPECT_EQ(Read(dir_ + "//sub/\\a.ini"), "found");
+
+  // Relative names are relative to the working directory.
+  std::string previous = fs::current_path().string();
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  std::string relative = Read("sub\\a.ini");
+  std::string dotted = Read(".\\sub\\a.ini");
+  ASSERT_EQ(chdir(previous.c_str()), 0);
+  EXPECT_EQ(relative, "found");
+  EXPECT_EQ(dotted, "found");
+}
+
+TEST(PosixProfileCacheTest, DropsTheLeastRecentlyUsedFile) {
+  std::string pattern = (fs::temp_directory_path() / "dezodi-profile-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string dir = pattern;
+  time_t settled = std::time(nullptr) - 3600;
+  for (const char* name : {"a", "b", "c"}) {
+    std::string path = dir + "/" + name + ".ini";
+    std::ofstream(path) << "[S]\nk=" << name << "\n";
+    timespec times[2] = {{settled, 0}, {settled, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  PosixProfileReader reader(2, size_t{1} << 20);
+  auto read = [&](const char* name) {
+    ZELCHAR buffer[8];
+    uint32_t n = reader.ReadProfileText(FromUtf8("S"), FromUtf8("k"), FromUtf8("-"), buffer, 8,
+                                        FromUtf8(dir + "/" + name + ".ini"));
+    EXPECT_EQ(ToUtf8(ZELString(buffer, n)), name);
+    return reader.parse_count();
+  };
+  EXPECT_EQ(read("a"), 1u);
+  EXPECT_EQ(read("b"), 2u);
+  EXPECT_EQ(read("a"), 2u);  // kept; now the most recent
+  EXPECT_EQ(read("c"), 3u);  // b goes
+  EXPECT_EQ(read("a"), 3u);
+  EXPECT_EQ(read("b"), 4u);
+
+  PosixProfileReader tiny(16, 16);  // no parsed file fits
+  ZELCHAR buffer[8];
+  for (int i = 0; i < 2; ++i)
+    tiny.ReadProfileText(FromUtf8("S"), FromUtf8("k"), FromUtf8("-"), buffer, 8,
+                         FromUtf8(dir + "/a.ini"));
+  EXPECT_EQ(tiny.parse_count(), 2u);
+  fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------
+// Line reading.
+
+class PosixTextFileTest : public PosixFileTest {
+ protected:
+  bool Lines(const std::string& path, std::vector<std::string>* lines) {
+    return PosixTextFileReader().ReadLines(
+        FromUtf8(path), [&](const std::string& line) { lines->push_back(line); });
+  }
+};
+
+TEST_F(PosixTextFileTest, SplitsAtLineFeedsAndDropsTheCarriageReturnBeforeThem) {
+  using LineList = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    LineList expected;
+  };
+  const Case cases[] = {
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"CRLF", "a\r\nb\r\n", {"a", "b"}},
+      {"no final line end", "a\r\nb", {"a", "b"}},
+      {"blank lines kept", "a\n\n\r\nb\n", {"a", "", "", "b"}},
+      {"CR elsewhere kept", "a\rb\r\r\nc\r", {"a\rb\r", "c\r"}},
+      {"NUL kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      {"empty file", "", {}},
+      {"CRLF across the read chunk", std::string(65535, 'x') + "\r\ny", {std::string(65535, 'x'), "y"}},
+  };
+  for (const Case& c : cases) {
+    Write("t.txt", c.bytes);
+    LineList lines;
+    EXPECT_TRUE(Lines(PathOf("t.txt"), &lines)) << c.name;
+    EXPECT_EQ(lines, c.expected) << c.name;
+  }
+}
+
+TEST_F(PosixTextFileTest, ReadsAMegabyteLine) {
+  std::string big(1 << 20, 'z');
+  Write("big.txt", "[Function1]\r\n" + big + "\r\nend");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(Lines(PathOf("big.txt"), &lines));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], big);
+  EXPECT_EQ(lines[2], "end");
+}
+
+TEST_F(PosixTextFileTest, FailsWhenThePathIsNoReadableFile) {
+  ASSERT_TRUE(fs::create_directory(PathOf("dir")));
+  ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  std::vector<std::string> lines;
+  EXPECT_FALSE(Lines(PathOf("missing.txt"), &lines));
+  EXPECT_FALSE(Lines(PathOf("dir"), &lines));
+  EXPECT_FALSE(Lines(PathOf("fifo"), &lines));
+  EXPECT_TRUE(lines.empty());
+
+  Write("dir/x.txt", "one\n");
+  EXPECT_TRUE(Lines(dir_ + "\\\\dir\\x.txt", &lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"one"});
+}
+
+}  // namespace
+}  // namespace dezodi::platform
