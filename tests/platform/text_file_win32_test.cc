@@ -58,6 +58,9 @@ TEST_F(Win32TextFileTest, EmptyFileAndFinalLineFeedGiveNoExtraLine) {
   EXPECT_TRUE(lines.empty());
   ASSERT_TRUE(Read(Write("a\r\n"), &lines));
   EXPECT_EQ(std::vector<std::string>{"a"}, lines);
+  // Only a CR before a LF is part of the line end.
+  ASSERT_TRUE(Read(Write("a\r\nb\r"), &lines));
+  EXPECT_EQ((std::vector<std::string>{"a", "b\r"}), lines);
 }
 
 TEST_F(Win32TextFileTest, ALineLongerThanOneReadComesWhole) {

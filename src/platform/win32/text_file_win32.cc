@@ -39,8 +39,9 @@ bool Win32TextFileReader::ReadLines(
       }
     }
   }
-  // The last line needs no line end.
-  if (!line.empty()) EmitLine(line, on_line);
+  // The last line needs no line end; its CR, with no LF after it, stays,
+  // as in a text-mode stream.
+  if (!line.empty()) on_line(line);
   return true;
 }
 
