@@ -1,0 +1,274 @@
+// The built library as a host sees it: copied into a directory of its own
+// with its data files beside it, loaded by file, and called through the
+// exports it names. The registry is the platform's real one.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dezodi/dezodi.h"
+#include "platform/common/reg_file.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "support/dynamic_library.h"
+
+namespace dezodi {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::KeyAccess;
+using platform::RegistryRoot;
+
+#if defined(_WIN32)
+constexpr char kLibraryName[] = "DEZODI.dll";
+#else
+constexpr char kLibraryName[] = "libdezodi.so";
+#endif
+
+constexpr char kPolicyBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies";
+
+constexpr char kData[] =
+    "[Function7]\r\nEnable=1\r\nType=1\r\nFlag=1\r\nACOption0=0\r\nACOption1=1\r\n"
+    "[Function3]\r\nEnable=1\r\nType=2\r\nGroup=4\r\n"
+    "ACCount=2\r\nACLabel0=LOW\r\nACOption0=10\r\nACLabel1=HIGH\r\nACOption1=20\r\n"
+    "DCCount=2\r\nDCLabel0=LOW\r\nDCOption0=10\r\nDCLabel1=HIGH\r\nDCOption1=20\r\n"
+    "[Default3]\r\nOSScheme0=2\r\nOSParam00=1\r\nOSParam01=0\r\nParam0=0\r\nParam1=1\r\n"
+    "[Default7]\r\nParam0=1\r\n"
+    "[Command3]\r\nCount=1\r\nId0=100\r\nParam00=0\r\nParam01=1\r\nEvent0=5\r\nState0=6\r\n"
+    "[Command7]\r\nCount=1\r\nId0=200\r\n";
+
+constexpr char kStrings[] =
+    "[Function]\r\nFunctionName3=Brightness\r\nFunctionName7=Lid\r\n"
+    "[Label]\r\nLOW=Low\r\nHIGH=High\r\n";
+
+constexpr char kRegistrySeed[] =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[-HKEY_LOCAL_MACHINE\\Software\\Varek Corporation]\r\n\r\n"
+    "[-HKEY_CURRENT_USER\\Software\\Varek Corporation]\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\2]\r\n"
+    "\"SchemeGUID\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\5]\r\n"
+    "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes]\r\n"
+    "\"ActivePowerScheme\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
+    "381b4222-f694-41f0-9685-ff5bb260df2e]\r\n"
+    "\"FriendlyName\"=\"Balanced\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
+    "a1841308-3541-4fab-bc81-f71556f20b4a]\r\n"
+    "\"FriendlyName\"=\"Power saver\"\r\n\r\n";
+
+struct Exports {
+  void (*InitDEZODI)();
+  int32_t (*GetLastError)();
+  int32_t (*GetCommandCount)(int32_t);
+  int32_t (*GetCommand)(int32_t, tag_ZELCOMMAND*);
+  int32_t (*GetActiveScheme)();
+  int32_t (*UpdateHKLM)(int32_t);
+  int32_t (*DeleteRegistry)();
+  int32_t (*GetFunctionCount)();
+  int32_t (*GetFunctionIDs)(ZELValueArray&);
+  int32_t (*GetFunctionName)(uint32_t, ZELCHAR*, uint32_t);
+  int32_t (*GetParameters)(uint32_t, int32_t, ZELValueArray&);
+  int32_t (*SetParameters)(uint32_t, int32_t, const ZELValueArray&);
+  int32_t (*GetLabels)(uint32_t, int32_t, ZELStringArray&);
+  int32_t (*CreateCommandsCU)(int32_t);
+};
+
+constexpr const char* kExportNames[] = {
+    "InitDEZODI", "ZEL_err_GetLastError", "ZEL_cmd_GetCommandCount", "ZEL_cmd_GetCommand",
+    "ZEL_cmd_GetActiveScheme", "ZEL_cmd_UpdateHKLM", "ZEL_cmd_RepairRegistry",
+    "ZEL_cmd_DeleteRegistry", "ZEL_func_GetFunctionCount", "ZEL_func_GetFunctionIDs",
+    "ZEL_func_GetFunctionName", "ZEL_func_GetFunctionType", "ZEL_func_GetFunctionGroup",
+    "ZEL_func_GetFunctionFlag", "ZEL_func_GetParameterCount", "ZEL_func_GetParameters",
+    "ZEL_func_SetParameters", "ZEL_func_GetDefaultParameters", "ZEL_func_GetLabels",
+    "ZEL_func_GetOptions", "ZEL_func_Param2Index", "ZEL_func_CreateCommands",
+    "ZEL_func_CreateCommandsCU"};
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// One library directory and one registry for the whole program: the library
+// loads its function definitions once per process.
+class LibraryEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("dezodi-e2e-" + std::to_string(static_cast<unsigned>(std::rand())) + "-" +
+            std::to_string(static_cast<long long>(
+                std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007)));
+    fs::create_directories(dir_);
+#if !defined(_WIN32)
+    setenv("DEZODI_REGISTRY_DIR", (dir_ / "registry").string().c_str(), 1);
+    unsetenv("DEZODI_MACHINE_HIVE_READONLY");
+    setenv("LC_ALL", "C", 1);
+#endif
+    fs::copy_file(DEZODI_LIBRARY_FILE, dir_ / kLibraryName, fs::copy_options::overwrite_existing);
+    WriteFile(dir_ / "data" / "data.ini", kData);
+    WriteFile(dir_ / "en-US" / "ZELStrings.ini", kStrings);
+
+    platform_ = platform::NewPlatform();
+    platform::RegImportReport report =
+        platform::ImportRegData(platform_->registry(), kRegistrySeed, false);
+    ASSERT_TRUE(report.ok) << (report.error ? platform::FormatRegIssue(*report.error) : "");
+
+    std::string error;
+    library_ = testing::DynamicLibrary::Load((dir_ / kLibraryName).string(), &error);
+    ASSERT_TRUE(library_) << error;
+  }
+
+  void TearDown() override {
+    library_.reset();
+    platform_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  static fs::path dir_;
+  static std::unique_ptr<platform::Platform> platform_;
+  static std::unique_ptr<testing::DynamicLibrary> library_;
+};
+
+fs::path LibraryEnvironment::dir_;
+std::unique_ptr<platform::Platform> LibraryEnvironment::platform_;
+std::unique_ptr<testing::DynamicLibrary> LibraryEnvironment::library_;
+
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+template <typename T>
+void Resolve(T* slot, const char* name) {
+  *slot = reinterpret_cast<T>(LibraryEnvironment::library_->Symbol(name));
+  ASSERT_NE(nullptr, *slot) << name;
+}
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LibraryEnvironment::library_);
+    Resolve(&x_.InitDEZODI, "InitDEZODI");
+    Resolve(&x_.GetLastError, "ZEL_err_GetLastError");
+    Resolve(&x_.GetCommandCount, "ZEL_cmd_GetCommandCount");
+    Resolve(&x_.GetCommand, "ZEL_cmd_GetCommand");
+    Resolve(&x_.GetActiveScheme, "ZEL_cmd_GetActiveScheme");
+    Resolve(&x_.UpdateHKLM, "ZEL_cmd_UpdateHKLM");
+    Resolve(&x_.DeleteRegistry, "ZEL_cmd_DeleteRegistry");
+    Resolve(&x_.GetFunctionCount, "ZEL_func_GetFunctionCount");
+    Resolve(&x_.GetFunctionIDs, "ZEL_func_GetFunctionIDs");
+    Resolve(&x_.GetFunctionName, "ZEL_func_GetFunctionName");
+    Resolve(&x_.GetParameters, "ZEL_func_GetParameters");
+    Resolve(&x_.SetParameters, "ZEL_func_SetParameters");
+    Resolve(&x_.GetLabels, "ZEL_func_GetLabels");
+    Resolve(&x_.CreateCommandsCU, "ZEL_func_CreateCommandsCU");
+    x_.InitDEZODI();
+  }
+
+  platform::Registry& registry() { return LibraryEnvironment::platform_->registry(); }
+
+  // The bytes of a value, or nothing when it cannot be read.
+  std::string ReadValue(RegistryRoot root, const std::string& path, const char* name) {
+    std::unique_ptr<platform::RegistryKey> key;
+    if (registry().OpenKey(root, FromUtf8(path), KeyAccess::kRead, &key) !=
+        platform::WinError::kSuccess)
+      return "<no key>";
+    uint32_t size = 0;
+    if (registry().QueryValue(*key, FromUtf8(name), nullptr, nullptr, &size) !=
+        platform::WinError::kSuccess)
+      return "<no value>";
+    std::string bytes(size, '\0');
+    registry().QueryValue(*key, FromUtf8(name), nullptr,
+                          reinterpret_cast<uint8_t*>(bytes.data()), &size);
+    return bytes;
+  }
+
+  Exports x_{};
+};
+
+TEST_F(LibraryTest, EveryExportIsFound) {
+  for (const char* name : kExportNames)
+    EXPECT_NE(nullptr, LibraryEnvironment::library_->Symbol(name)) << name;
+  EXPECT_EQ(0, x_.GetLastError());
+  EXPECT_EQ(1, x_.DeleteRegistry());
+}
+
+TEST_F(LibraryTest, FunctionsComeFromTheFilesBesideTheLibrary) {
+  EXPECT_EQ(2, x_.GetFunctionCount());
+  ZELValueArray ids;
+  ASSERT_EQ(1, x_.GetFunctionIDs(ids));
+  EXPECT_EQ((ZELValueArray{7, 3}), ids);
+  ZELCHAR name[32];
+  ASSERT_EQ(1, x_.GetFunctionName(3, name, 32));
+  EXPECT_EQ(Widen("Brightness"), ZELString(name));
+  ZELStringArray labels;
+  ASSERT_EQ(1, x_.GetLabels(3, 0, labels));
+  EXPECT_EQ((ZELStringArray{Widen("Low"), Widen("High")}), labels);
+}
+
+TEST_F(LibraryTest, ActiveSchemeIsTheOperatingSystemsScheme) {
+  EXPECT_EQ(2, x_.GetActiveScheme());
+}
+
+// Nothing stored: the list is generated and stored per user; after the
+// update the machine-wide list is found and nothing is generated.
+TEST_F(LibraryTest, RoadOfOneRequest) {
+  const std::string user_scheme = std::string(kPolicyBase) + "\\2";
+  ASSERT_EQ(2, x_.GetCommandCount(2));
+  tag_ZELCOMMAND records[2];
+  ASSERT_EQ(1, x_.GetCommand(2, records));
+  EXPECT_EQ(100u, records[0].Id);  // function 3 before function 7
+  EXPECT_EQ(20u, records[0].Param0);
+  EXPECT_EQ(10u, records[0].Param1);
+  EXPECT_EQ(200u, records[1].Id);
+  std::string stored = ReadValue(RegistryRoot::kCurrentUser, user_scheme, "cmd");
+  ASSERT_EQ(72u, stored.size());
+  EXPECT_EQ(0, std::memcmp(stored.data() + 4, &records[0].Id, 32));
+
+  ASSERT_EQ(1, x_.UpdateHKLM(2));
+  EXPECT_EQ(stored,
+            ReadValue(RegistryRoot::kLocalMachine,
+                      "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\2", "cmd"));
+
+  // The stored list wins: a new definition and no per-user list change
+  // nothing, and nothing is written.
+  WriteFile(LibraryEnvironment::dir_ / "data" / "data.ini",
+            std::string(kData) + "[Command9]\r\nCount=3\r\n");
+  {
+    std::unique_ptr<platform::RegistryKey> key;
+    ASSERT_EQ(platform::WinError::kSuccess,
+              registry().OpenKey(RegistryRoot::kCurrentUser, FromUtf8(user_scheme),
+                                 KeyAccess::kAllAccess, &key));
+    ASSERT_EQ(platform::WinError::kSuccess, registry().DeleteValue(*key, Widen("cmd")));
+  }
+  EXPECT_EQ(2, x_.GetCommandCount(2));
+  EXPECT_EQ("<no value>", ReadValue(RegistryRoot::kCurrentUser, user_scheme, "cmd"));
+  WriteFile(LibraryEnvironment::dir_ / "data" / "data.ini", kData);
+}
+
+TEST_F(LibraryTest, UserParametersDriveTheUserCommands) {
+  ASSERT_EQ(1, x_.SetParameters(3, 5, ZELValueArray{20, 10}));
+  ASSERT_EQ(1, x_.CreateCommandsCU(5));
+  std::string stored =
+      ReadValue(RegistryRoot::kCurrentUser, std::string(kPolicyBase) + "\\5", "cmd");
+  ASSERT_EQ(72u, stored.size());
+  tag_ZELCOMMAND first;
+  std::memcpy(&first, stored.data(), 36);
+  EXPECT_EQ(36u, first.Size);
+  EXPECT_EQ(20u, first.Param0);
+  EXPECT_EQ(10u, first.Param1);
+  // The machine-wide store has nothing for scheme 5: the defaults answer,
+  // and are saved per user.
+  ZELValueArray values;
+  ASSERT_EQ(1, x_.GetParameters(3, 5, values));
+  EXPECT_EQ((ZELValueArray{10, 20}), values);
+}
+
+}  // namespace
+}  // namespace dezodi
