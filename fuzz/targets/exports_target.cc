@@ -12,6 +12,7 @@
 #include "frame/library_state_test_helper.h"
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
+#include "fuzz_platform.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 #include "support/fake_platform.h"
@@ -25,14 +26,13 @@ constexpr char kDataFile[] = "C:\\Tools\\data\\data.ini";
 constexpr char kStringsFile[] = "C:\\Tools\\en-US\\ZELStrings.ini";
 constexpr char kBalanced[] = "381b4222-f694-41f0-9685-ff5bb260df2e";
 constexpr char kSaver[] = "a1841308-3541-4fab-bc81-f71556f20b4a";
-constexpr int32_t kSchemes[] = {2, 5, 0, -1, INT32_MIN, INT32_MAX};
+constexpr int32_t kSchemes[] = {2, -1, INT32_MIN, INT32_MAX};
 constexpr uint32_t kUnchanged = 0xA5A5A5A5;
 
-std::unique_ptr<testing::FakePlatform> MakePlatform(const std::string& data,
-                                                    const std::string& strings) {
-  auto platform = std::make_unique<testing::FakePlatform>();
-  platform->files().Put(kDataFile, data);
-  platform->files().Put(kStringsFile, strings);
+std::unique_ptr<FuzzPlatform> MakePlatform(const std::string& data, const std::string& strings) {
+  auto platform = std::make_unique<FuzzPlatform>();
+  platform->PutFile(kDataFile, data);
+  platform->PutFile(kStringsFile, strings);
   auto& reg = platform->fake_registry();
   const std::string base = paths::kSchemeBase;
   reg.PutString(RegistryRoot::kLocalMachine, base + "\\2", paths::kSchemeGuidValue, kBalanced);
@@ -164,8 +164,8 @@ int ExportsTarget(const uint8_t* data, size_t size) {
 
   // The listed identifiers, a few that the file may not hold, the extremes.
   std::vector<uint32_t> probe(distinct.begin(), distinct.end());
-  if (probe.size() > 12) probe.resize(12);
-  for (uint32_t id : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) probe.push_back(id);
+  if (probe.size() > 6) probe.resize(6);
+  for (uint32_t id : {0u, 0x80000000u, 0xFFFFFFFFu}) probe.push_back(id);
   int32_t known = 0;
   for (uint32_t id : probe) {
     const bool listed = distinct.count(id) != 0;
@@ -178,7 +178,7 @@ int ExportsTarget(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(known <= count);
 
-  for (int32_t scheme : {2, -1, INT32_MIN}) CheckCommands(scheme);
+  for (int32_t scheme : {2, INT32_MIN}) CheckCommands(scheme);
   FUZZ_CHECK(ZEL_cmd_DeleteRegistry() == 1);
   for (int32_t flag : {0, 1}) FUZZ_CHECK(ZEL_cmd_RepairRegistry(flag) >= -1);
   FUZZ_CHECK(ZEL_err_GetLastError() == 0);

@@ -9,7 +9,7 @@
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
 #include "platform/text.h"
-#include "support/fake_platform.h"
+#include "fuzz_platform.h"
 
 namespace dezodi::fuzz {
 namespace {
@@ -44,8 +44,8 @@ int FunctionIdsTarget(const uint8_t* data, size_t size) {
     pos = end + 1;
   }
 
-  testing::FakePlatform platform;
-  platform.files().Put("C:\\Tools\\data\\data.ini", bytes);
+  FuzzPlatform platform;
+  platform.PutFile("C:\\Tools\\data\\data.ini", bytes);
   CZELFunctionDefLoader loader(platform);
   ZELValueArray ids = {1, 2, 3};
   FUZZ_CHECK(loader.ReadFunctionIDs(ids) == 1);
@@ -58,7 +58,7 @@ int FunctionIdsTarget(const uint8_t* data, size_t size) {
   }
 
   // A missing file: 0 and an empty list.
-  platform.files().Remove("C:\\Tools\\data\\data.ini");
+  platform.RemoveFile("C:\\Tools\\data\\data.ini");
   FUZZ_CHECK(loader.ReadFunctionIDs(ids) == 0);
   FUZZ_CHECK(ids.empty());
   return 0;
