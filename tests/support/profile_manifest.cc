@@ -284,10 +284,11 @@ ProfileComparison CompareProfileResults(
         c.failures.push_back(id + ": " + reason + "\n  expected " + expected);
       continue;
     }
-    if (expected.empty()) {
-      c.notes.push_back(id + ": any result expected (" + difference->second.reason + "): " +
-                        (found->second == golden_line ? "matches the golden line"
-                                                      : "got " + found->second));
+    if (expected.empty() && found->second == golden_line) {
+      ++c.matched;
+    } else if (expected.empty()) {
+      c.notes.push_back(id + ": differs, which is allowed (" + difference->second.reason +
+                        "): got " + found->second);
     } else if (found->second != expected) {
       c.failures.push_back(id + ":\n  expected " + expected + "\n  got      " + found->second);
     } else if (difference != differences.end()) {

@@ -93,7 +93,7 @@ std::string ExpectedProfileLine(const std::string& id, const std::string& golden
 
 struct ProfileComparison {
   std::vector<std::string> failures;  // each names the id and both lines
-  std::vector<std::string> notes;     // expected differences that were seen
+  std::vector<std::string> notes;     // documented differences that were seen
   size_t matched = 0;
 };
 
