@@ -15,6 +15,8 @@ shift
 export WINEPREFIX="$prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
+# Headless: no window of wineboot's or of a crash dialog waits for anyone.
+unset DISPLAY WAYLAND_DISPLAY
 # Tests may add overrides of their own (powrprof=n selects our test double).
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
