@@ -89,8 +89,7 @@ TEST(ProfileParserGoldenTest, MatchesTheRecordedAnswers) {
     if (query.file_kind != ProfileQuery::FileKind::kCorpus) continue;
     auto golden_line = golden_lines.find(query.id);
     ASSERT_NE(golden_line, golden_lines.end()) << query.id;
-    std::string expected =
-        testing::ExpectedProfileLine(query.id, golden_line->second, differences);
+    std::string expected = testing::ExpectedProfileLine(query.id, golden_line->second, differences);
     std::string skip_reason;
     std::string actual = testing::RunProfileQuery(query, target, &skip_reason);
     if (expected.empty()) continue;
@@ -132,16 +131,46 @@ struct DecodeCase {
 TEST(ProfileDecodingTest, GroupsMalformedUtf8AfterAByteOrderMarkAsTheApiDoes) {
   const std::string bom = "\xEF\xBB\xBF";
   const DecodeCase cases[] = {
-      {"cut three-byte form", bom + "a\xE2\x82" "Ab", "a\\uFFFDAb"},
-      {"overlong C0", bom + "a\xC0\x80" "b", "a\\uFFFD\\uFFFDb"},
-      {"overlong E0", bom + "a\xE0\x80\xAF" "b", "a\\uFFFD\\uFFFDb"},
-      {"surrogate", bom + "a\xED\xA0\x80" "b", "a\\uFFFD\\uFFFDb"},
-      {"above U+10FFFF", bom + "a\xF4\x90\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFDb"},
-      {"F5 lead", bom + "a\xF5\x80\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
-      {"F8 lead", bom + "a\xF8\x88\x80\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
-      {"lone continuation", bom + "a\x80" "b", "a\\uFFFDb"},
-      {"cut four-byte form", bom + "a\xF0\x9F\x98" "b", "a\\uFFFDb"},
-      {"cut by the end of the data", bom + "a\xE2" "A", "a\\uFFFD"},
+      {"cut three-byte form",
+       bom + "a\xE2\x82"
+             "Ab",
+       "a\\uFFFDAb"},
+      {"overlong C0",
+       bom + "a\xC0\x80"
+             "b",
+       "a\\uFFFD\\uFFFDb"},
+      {"overlong E0",
+       bom + "a\xE0\x80\xAF"
+             "b",
+       "a\\uFFFD\\uFFFDb"},
+      {"surrogate",
+       bom + "a\xED\xA0\x80"
+             "b",
+       "a\\uFFFD\\uFFFDb"},
+      {"above U+10FFFF",
+       bom + "a\xF4\x90\x80\x80"
+             "b",
+       "a\\uFFFD\\uFFFD\\uFFFDb"},
+      {"F5 lead",
+       bom + "a\xF5\x80\x80\x80"
+             "b",
+       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
+      {"F8 lead",
+       bom + "a\xF8\x88\x80\x80\x80"
+             "b",
+       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
+      {"lone continuation",
+       bom + "a\x80"
+             "b",
+       "a\\uFFFDb"},
+      {"cut four-byte form",
+       bom + "a\xF0\x9F\x98"
+             "b",
+       "a\\uFFFDb"},
+      {"cut by the end of the data",
+       bom + "a\xE2"
+             "A",
+       "a\\uFFFD"},
       {"cut before a line break", bom + "a\xC2\r\n", "a\\uFFFD\\r\\n"},
       {"well-formed", bom + "\xF0\x9F\x98\x80\xED\x9F\xBF\xEE\x80\x80",
        "\\uD83D\\uDE00\\uD7FF\\uE000"},
@@ -152,12 +181,18 @@ TEST(ProfileDecodingTest, GroupsMalformedUtf8AfterAByteOrderMarkAsTheApiDoes) {
 
 TEST(ProfileDecodingTest, ReadsEightBitTextAsUtf8WhereValidAndCp1252Elsewhere) {
   const DecodeCase cases[] = {
-      {"valid two-byte", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\\u00FC\\u00DFe"},
+      {"valid two-byte",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "Gr\\u00FC\\u00DFe"},
       {"valid four-byte", "\xF0\x9F\x98\x80", "\\uD83D\\uDE00"},
       {"cp1252 letters", "\xC4\xE4\xDF\xFF", "\\u00C4\\u00E4\\u00DF\\u00FF"},
       {"unassigned bytes", "\x81\x8D\x8F\x90\x9D", "\\u0081\\u008D\\u008F\\u0090\\u009D"},
       {"euro and quotes", "\x80\x93\x94", "\\u20AC\\u201C\\u201D"},
-      {"cut sequence, byte by byte", "\xE2\x82" "A", "\\u00E2\\u201AA"},
+      {"cut sequence, byte by byte",
+       "\xE2\x82"
+       "A",
+       "\\u00E2\\u201AA"},
       {"overlong", "\xC0\x80", "\\u00C0\\u20AC"},
       {"surrogate", "\xED\xA0\x80", "\\u00ED\\u00A0\\u20AC"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", "\\u00F4\\u0090\\u20AC\\u20AC"},
@@ -168,7 +203,10 @@ TEST(ProfileDecodingTest, ReadsEightBitTextAsUtf8WhereValidAndCp1252Elsewhere) {
 }
 
 TEST(ProfileDecodingTest, Utf16IgnoresAnOddLastByteAndKeepsUnpairedSurrogates) {
-  EXPECT_EQ(Escaped(DecodeProfileText(std::string("\xFF\xFE" "a\0\x00\xD8" "A", 7))),
+  EXPECT_EQ(Escaped(DecodeProfileText(std::string("\xFF\xFE"
+                                                  "a\0\x00\xD8"
+                                                  "A",
+                                                  7))),
             "a\\uD800");
   EXPECT_EQ(Escaped(DecodeProfileText(std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00\0", 9))),
             "a\\uD83D\\uDE00");
@@ -195,7 +233,10 @@ TEST(ProfileParserTest, LineAndNameRules) {
       {"text after [ without ] stays in the section", "[S]\n[C\nk=3\n", "S", "k", "3"},
       {"split at the first =", "[S]\n==\n", "S", "", "="},
       {"spaces around the second =", "[S]\nsp = = b\n", "S", "sp", "= b"},
-      {"^Z inside a value is kept", "[S]\nmid=a\x1A" "b\n", "S", "mid", "a\\x1Ab"},
+      {"^Z inside a value is kept",
+       "[S]\nmid=a\x1A"
+       "b\n",
+       "S", "mid", "a\\x1Ab"},
       {"^Z alone is blank", "[S]\nsub=\x1A\n", "S", "sub", ""},
       {"query trimmed of ^Z", "[S]\nk=v\n", "S\x1A", "k\x1A", "v"},
       {"NEL is not space", "\xEF\xBB\xBF[W]\nk=\xC2\x85x\xC2\x85\n", "W", "k", "\\u0085x\\u0085"},
@@ -234,14 +275,14 @@ struct CopyCase {
 
 TEST(ProfileParserTest, QuotesAndTruncation) {
   const CopyCase cases[] = {
-      {"\"\"", 1, ""},      {"\"\"", 2, ""},        {"\"x\"", 2, ""},  {"\"x\"", 3, "x"},
-      {"\"x\"", 4, "x"},    {"\"\"\"\"", 256, "\"\""}, {"'\"", 256, "'\""}, {"'ab'", 3, "a"},
-      {"'ab'", 4, "ab"},    {"abc", 1, ""},          {"x\"", 256, "x\""},
+      {"\"\"", 1, ""},     {"\"\"", 2, ""},     {"\"x\"", 2, ""},
+      {"\"x\"", 3, "x"},   {"\"x\"", 4, "x"},   {"\"\"\"\"", 256, "\"\""},
+      {"'\"", 256, "'\""}, {"'ab'", 3, "a"},    {"'ab'", 4, "ab"},
+      {"abc", 1, ""},      {"x\"", 256, "x\""},
   };
   for (const CopyCase& c : cases) {
     std::string file = std::string("[S]\nk=") + c.value + "\n";
-    EXPECT_EQ(TextOf(file, "S", "k", "---", c.chars), c.expected)
-        << c.value << " into " << c.chars;
+    EXPECT_EQ(TextOf(file, "S", "k", "---", c.chars), c.expected) << c.value << " into " << c.chars;
   }
 }
 
@@ -261,8 +302,8 @@ TEST(ProfileParserTest, UnopenableFileGivesTheDefaultWithItsQuotes) {
     const char* expected;
   };
   const Case cases[] = {
-      {"\"q\"", 256, "\"q\""}, {"abc  ", 10, "abc"}, {"   ", 10, " "},
-      {"", 5, ""},             {"abc", 2, "a"},      {" \"q\" ", 10, " \"q\""},
+      {"\"q\"", 256, "\"q\""}, {"abc  ", 10, "abc"},      {"   ", 10, " "}, {"", 5, ""},
+      {"abc", 2, "a"},         {" \"q\" ", 10, " \"q\""},
   };
   for (const Case& c : cases) {
     std::vector<ZELCHAR> buffer(c.chars, 0x7777);
@@ -286,13 +327,29 @@ TEST(ProfileIntegerTest, ParsesLikeTheSystemConversion) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {"\x01 5", 5},           {"0xABC", 2748},       {"0xabc", 2748},
-      {"-0b101", 4294967291u}, {"+0o17", 15},         {"0b12", 1},
-      {"0", 0},                {"-", 0},              {"0x", 0},
-      {"0o8", 0},              {"09", 9},             {"0X1", 0},
-      {"4294967295", 4294967295u},                    {"18446744073709551617", 1},
-      {"-2147483648", 2147483648u},                   {"0x1FFFFFFFF", 4294967295u},
-      {"12\xC2\xA0" "3", 12},  {"\xC2\xA0" "7", 0},   {"z", 0},
+      {"\x01 5", 5},
+      {"0xABC", 2748},
+      {"0xabc", 2748},
+      {"-0b101", 4294967291u},
+      {"+0o17", 15},
+      {"0b12", 1},
+      {"0", 0},
+      {"-", 0},
+      {"0x", 0},
+      {"0o8", 0},
+      {"09", 9},
+      {"0X1", 0},
+      {"4294967295", 4294967295u},
+      {"18446744073709551617", 1},
+      {"-2147483648", 2147483648u},
+      {"0x1FFFFFFFF", 4294967295u},
+      {"12\xC2\xA0"
+       "3",
+       12},
+      {"\xC2\xA0"
+       "7",
+       0},
+      {"z", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseProfileInteger(FromUtf8(c.text)), c.expected) << c.text;
@@ -300,7 +357,9 @@ TEST(ProfileIntegerTest, ParsesLikeTheSystemConversion) {
 
 TEST(ProfileIntegerTest, ReadsThroughQuotesAndTheThirtyCharacterBuffer) {
   ProfileDocument doc = ProfileDocument::Parse(
-      "[M]\nqsp=\" +0x1f\"\nz1=\x1A" "5\nlong=\"" + std::string(27, '0') + "42\"\n");
+      "[M]\nqsp=\" +0x1f\"\nz1=\x1A"
+      "5\nlong=\"" +
+      std::string(27, '0') + "42\"\n");
   EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("qsp"), 999), 31u);
   EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("z1"), 999), 5u);
   // The opening quote goes, 29 characters remain: the closing quote and the
@@ -331,6 +390,23 @@ TEST(ProfileParserLargeInputTest, MegabyteLinesAndManySections) {
   EXPECT_EQ(Escaped(Text(&doc, "S77", "extra")), "---");
   EXPECT_EQ(Escaped(Text(&doc, "S99999", "k")), "99999");
   EXPECT_EQ(Escaped(Text(&doc, "S100000", "k")), "---");
+  EXPECT_LT(doc.memory_bytes(), 4 * file.size());
+}
+
+TEST(ProfileParserLargeInputTest, ManyKeysInOneSection) {
+  std::string file = "pre=1\n[Big]\n";
+  for (int i = 0; i < 200000; ++i)
+    file += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  file += "KEY7=second\nlast\n[big]\nlate=1\n[Other]\nkey7=other\n";
+  ProfileDocument doc = ProfileDocument::Parse(file);
+  EXPECT_EQ(Escaped(Text(&doc, "BIG", "key0")), "0");
+  EXPECT_EQ(Escaped(Text(&doc, "Big", "key7")), "7");
+  EXPECT_EQ(Escaped(Text(&doc, "Big", "Key199999")), "199999");
+  EXPECT_EQ(Escaped(Text(&doc, "Big", "last")), "---");
+  EXPECT_EQ(Escaped(Text(&doc, "Big", "late")), "---");
+  EXPECT_EQ(Escaped(Text(&doc, "Big", "pre")), "---");
+  EXPECT_EQ(Escaped(Text(&doc, "", "pre")), "1");
+  EXPECT_EQ(Escaped(Text(&doc, "Other", "key7")), "other");
   EXPECT_LT(doc.memory_bytes(), 4 * file.size());
 }
 

@@ -1,10 +1,9 @@
 #include "platform/posix/profile_posix.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <ctime>
@@ -77,8 +76,7 @@ TEST_F(PosixFileTest, KeepsAnUnchangedFileParsed) {
   SetModified("a.ini", Settled(), 0);
   EXPECT_EQ(Read(PathOf("a.ini")), "one");
   EXPECT_EQ(Read(PathOf("a.ini")), "one");
-  EXPECT_EQ(reader_.ReadProfileInt(FromUtf8("S"), FromUtf8("k"), 7, FromUtf8(PathOf("a.ini"))),
-            0u);
+  EXPECT_EQ(reader_.ReadProfileInt(FromUtf8("S"), FromUtf8("k"), 7, FromUtf8(PathOf("a.ini"))), 0u);
   EXPECT_EQ(reader_.parse_count(), 1u);
 }
 
@@ -244,7 +242,9 @@ TEST_F(PosixTextFileTest, SplitsAtLineFeedsAndDropsTheCarriageReturnBeforeThem) 
       {"CR elsewhere kept", "a\rb\r\r\nc\r", {"a\rb\r", "c\r"}},
       {"NUL kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
       {"empty file", "", {}},
-      {"CRLF across the read chunk", std::string(65535, 'x') + "\r\ny", {std::string(65535, 'x'), "y"}},
+      {"CRLF across the read chunk",
+       std::string(65535, 'x') + "\r\ny",
+       {std::string(65535, 'x'), "y"}},
   };
   for (const Case& c : cases) {
     Write("t.txt", c.bytes);

@@ -127,8 +127,7 @@ bool ParseProfileManifest(std::string_view text, std::vector<ProfileQuery>* quer
       file_field.erase(0, 4);
     }
     if (!ParseField(file_field, &file_null, &q.file) ||
-        !ParseField(f[2], &q.section_null, &q.section) ||
-        !ParseField(f[3], &q.key_null, &q.key)) {
+        !ParseField(f[2], &q.section_null, &q.section) || !ParseField(f[3], &q.key_null, &q.key)) {
       *error = where + "bad escape";
       return ok = false;
     }
@@ -278,8 +277,8 @@ ProfileComparison CompareProfileResults(
       auto why = skipped.find(id);
       std::string reason = why == skipped.end() ? "no result" : "skipped: " + why->second;
       if (expected.empty())
-        c.notes.push_back(id + ": " + reason + " (any result expected: " +
-                          difference->second.reason + ")");
+        c.notes.push_back(id + ": " + reason +
+                          " (any result expected: " + difference->second.reason + ")");
       else
         c.failures.push_back(id + ": " + reason + "\n  expected " + expected);
       continue;

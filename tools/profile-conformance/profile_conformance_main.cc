@@ -145,8 +145,7 @@ int Run(int argc, char** argv) {
   if (!ReadOrComplain(golden_path, "golden file", &golden_text)) return 2;
   if (!differences_path.empty()) {
     if (!ReadOrComplain(differences_path, "differences file", &differences_text)) return 2;
-    if (!testing::ParseProfileDifferences(differences_text, kPlatformName, &differences,
-                                          &error)) {
+    if (!testing::ParseProfileDifferences(differences_text, kPlatformName, &differences, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
@@ -155,8 +154,8 @@ int Run(int argc, char** argv) {
       testing::ParseProfileResults(golden_text), actual, skipped, differences);
   for (const std::string& note : comparison.notes) PrintLine("note: " + note);
   for (const std::string& failure : comparison.failures) PrintLine("FAIL " + failure);
-  PrintLine("profile-conformance (" + std::string(kPlatformName) + "): " +
-            std::to_string(comparison.matched) + " match the golden file, " +
+  PrintLine("profile-conformance (" + std::string(kPlatformName) +
+            "): " + std::to_string(comparison.matched) + " match the golden file, " +
             std::to_string(comparison.notes.size()) + " documented differences, " +
             std::to_string(comparison.failures.size()) + " failures");
   return comparison.failures.empty() ? 0 : 1;

@@ -11,10 +11,9 @@ constexpr ZELCHAR kReplacement = 0xFFFD;
 // The unassigned bytes map to the C1 control of the same value, as the
 // Windows table does.
 constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 uint8_t Byte(std::string_view bytes, size_t i) { return static_cast<uint8_t>(bytes[i]); }
@@ -67,9 +66,9 @@ void DecodeMarkedUtf8Char(std::string_view bytes, size_t* pos, ZELString* out) {
     if (step == 2 && next >= (0x110000 >> 6)) break;
     cp = next;
     ++*pos;
-    if (step == 3 && cp < 0x10) break;                     // overlong 4-byte form
-    if (step == 2 && cp < 0x20) break;                     // overlong 3-byte form
-    if (step == 2 && cp >= 0x360 && cp <= 0x37F) break;    // surrogate
+    if (step == 3 && cp < 0x10) break;                   // overlong 4-byte form
+    if (step == 2 && cp < 0x20) break;                   // overlong 3-byte form
+    if (step == 2 && cp >= 0x360 && cp <= 0x37F) break;  // surrogate
     if (step == 1) {
       if (cp < 0x80) break;
       AppendCodePoint(cp, out);

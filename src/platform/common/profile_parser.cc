@@ -37,8 +37,8 @@ bool EqualIgnoringAsciiCase(ZELStringView a, ZELStringView b) {
   return true;
 }
 
-uint32_t HashName(ZELStringView name) {
-  uint32_t hash = 2166136261u;  // FNV-1a over the folded units
+// FNV-1a over the folded units, continuing from `hash`.
+uint32_t HashFolded(ZELStringView name, uint32_t hash = 2166136261u) {
   for (ZELCHAR c : name) {
     hash ^= static_cast<uint16_t>(FoldAscii(c));
     hash *= 16777619u;
@@ -46,12 +46,22 @@ uint32_t HashName(ZELStringView name) {
   return hash;
 }
 
+uint32_t HashName(ZELStringView name) { return HashFolded(name); }
+
+uint32_t HashKey(uint32_t section, ZELStringView name) {
+  uint32_t hash = 2166136261u;
+  for (int shift = 0; shift < 32; shift += 8) {
+    hash ^= (section >> shift) & 0xFF;
+    hash *= 16777619u;
+  }
+  return HashFolded(name, hash);
+}
+
 // Walks the lines of text[begin, end): each call yields the next line
 // (without its break run), including blank ones.
 class LineCursor {
  public:
-  LineCursor(ZELStringView text, size_t begin, size_t end)
-      : text_(text), pos_(begin), end_(end) {}
+  LineCursor(ZELStringView text, size_t begin, size_t end) : text_(text), pos_(begin), end_(end) {}
 
   bool Next(size_t* line_begin, ZELStringView* line) {
     if (pos_ >= end_) return false;
@@ -70,6 +80,19 @@ class LineCursor {
   size_t end_;
 };
 
+// The line that starts at text[begin], up to its break or `end`.
+ZELStringView LineAt(ZELStringView text, size_t begin, size_t end) {
+  size_t stop = begin;
+  while (stop < end && !IsBreak(text[stop])) ++stop;
+  return text.substr(begin, stop - begin);
+}
+
+// The key name of a trimmed line that is not a header: up to the first
+// '=' (or the whole line), trimmed, cut at a NUL.
+ZELStringView KeyName(ZELStringView trimmed) {
+  return CutAtNul(Trim(trimmed.substr(0, trimmed.find('='))));
+}
+
 // The section name of a trimmed line when it is a header.
 bool HeaderName(ZELStringView trimmed, ZELStringView* name) {
   if (trimmed.empty() || trimmed[0] != '[') return false;
@@ -83,8 +106,8 @@ bool HeaderName(ZELStringView trimmed, ZELStringView* name) {
 // it. The closing quote goes only when the buffer reaches it, so a cut
 // value keeps a character short of where the quotes would end it.
 uint32_t CopyValue(ZELStringView value, ZELCHAR* buffer, uint32_t buffer_chars) {
-  bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
-                value.back() == value[0];
+  bool quoted =
+      value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0];
   if (quoted) value.remove_prefix(1);
   size_t copied = std::min<size_t>(value.size(), buffer_chars - 1);
   std::copy_n(value.data(), copied, buffer);
@@ -115,49 +138,58 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
   ProfileDocument doc;
   doc.text_ = DecodeProfileText(bytes.substr(0, kMaxBytes));
   ZELStringView text(doc.text_);
-  bool in_named = false, in_nameless_head = true;
+  bool in_nameless_head = true;
+  bool reachable = true;  // false in a section whose name is empty
+  uint32_t section = kNamelessSection;
   LineCursor cursor(text, 0, text.size());
   size_t line_begin = 0;
   ZELStringView line, name;
   while (cursor.Next(&line_begin, &line)) {
-    if (!HeaderName(Trim(line), &name)) continue;
-    // Every header ends the section before it, even one that can never be
-    // found itself.
-    if (in_nameless_head) doc.nameless_end_ = static_cast<uint32_t>(line_begin);
-    if (in_named) doc.sections_.back().body_end = static_cast<uint32_t>(line_begin);
-    in_nameless_head = false;
-    in_named = !name.empty();
-    if (in_named)
-      doc.sections_.push_back(SectionRecord{HashName(name), static_cast<uint32_t>(line_begin),
-                                            static_cast<uint32_t>(text.size())});
+    ZELStringView trimmed = Trim(line);
+    if (trimmed.empty()) continue;
+    uint32_t begin = static_cast<uint32_t>(line_begin);
+    if (HeaderName(trimmed, &name)) {
+      // Every header ends the section before it, even one that can never be
+      // found itself.
+      if (in_nameless_head) doc.nameless_end_ = begin;
+      if (reachable && !in_nameless_head) doc.sections_.back().body_end = begin;
+      in_nameless_head = false;
+      reachable = !name.empty();
+      section = begin;
+      if (reachable)
+        doc.sections_.push_back(
+            SectionRecord{HashName(name), begin, static_cast<uint32_t>(text.size())});
+      continue;
+    }
+    if (reachable) doc.keys_.push_back(KeyRecord{HashKey(section, KeyName(trimmed)), begin});
   }
   if (in_nameless_head) doc.nameless_end_ = static_cast<uint32_t>(text.size());
+  // Stable, so records of one hash stay in file order: the first match of a
+  // lookup is the first in the file.
   std::stable_sort(doc.sections_.begin(), doc.sections_.end(),
                    [](const SectionRecord& a, const SectionRecord& b) { return a.hash < b.hash; });
+  std::stable_sort(doc.keys_.begin(), doc.keys_.end(),
+                   [](const KeyRecord& a, const KeyRecord& b) { return a.hash < b.hash; });
   doc.sections_.shrink_to_fit();
+  doc.keys_.shrink_to_fit();
   return doc;
 }
 
-bool ProfileDocument::FindBody(ZELStringView section, uint32_t* begin, uint32_t* end) const {
+bool ProfileDocument::FindBody(ZELStringView section, Body* body) const {
   if (section.empty()) {
-    *begin = 0;
-    *end = nameless_end_;
+    *body = Body{kNamelessSection, 0, nameless_end_};
     return true;
   }
   ZELStringView text(text_);
   uint32_t hash = HashName(section);
-  auto first = std::lower_bound(
-      sections_.begin(), sections_.end(), hash,
-      [](const SectionRecord& record, uint32_t h) { return record.hash < h; });
-  for (auto it = first; it != sections_.end() && it->hash == hash; ++it) {
-    LineCursor header(text, it->line_begin, it->body_end);
-    size_t line_begin = 0;
-    ZELStringView line, name;
-    header.Next(&line_begin, &line);
+  auto it =
+      std::lower_bound(sections_.begin(), sections_.end(), hash,
+                       [](const SectionRecord& record, uint32_t h) { return record.hash < h; });
+  for (; it != sections_.end() && it->hash == hash; ++it) {
+    ZELStringView line = LineAt(text, it->line_begin, it->body_end), name;
     HeaderName(Trim(line), &name);
-    if (!EqualIgnoringAsciiCase(name, section)) continue;
-    *begin = static_cast<uint32_t>(line_begin + line.size());
-    *end = it->body_end;
+    if (!EqualIgnoringAsciiCase(name, section)) continue;  // another name, same hash
+    *body = Body{it->line_begin, static_cast<uint32_t>(it->line_begin + line.size()), it->body_end};
     return true;
   }
   return false;
@@ -165,18 +197,17 @@ bool ProfileDocument::FindBody(ZELStringView section, uint32_t* begin, uint32_t*
 
 bool ProfileDocument::FindValue(const ZELString& section, const ZELString& key,
                                 ZELStringView* value) const {
-  uint32_t begin = 0, end = 0;
-  if (!FindBody(QueryName(section), &begin, &end)) return false;
-  ZELStringView wanted = QueryName(key);
-  LineCursor cursor(text_, begin, end);
-  size_t line_begin = 0;
-  ZELStringView line;
-  while (cursor.Next(&line_begin, &line)) {
-    line = Trim(line);
-    if (line.empty()) continue;
+  Body body{};
+  if (!FindBody(QueryName(section), &body)) return false;
+  ZELStringView text(text_), wanted = QueryName(key);
+  uint32_t hash = HashKey(body.section, wanted);
+  auto it = std::lower_bound(keys_.begin(), keys_.end(), hash,
+                             [](const KeyRecord& record, uint32_t h) { return record.hash < h; });
+  for (; it != keys_.end() && it->hash == hash; ++it) {
+    if (it->line_begin < body.begin || it->line_begin >= body.end) continue;
+    ZELStringView line = Trim(LineAt(text, it->line_begin, body.end));
+    if (!EqualIgnoringAsciiCase(KeyName(line), wanted)) continue;
     size_t equals = line.find('=');
-    ZELStringView name = CutAtNul(Trim(line.substr(0, equals)));
-    if (!EqualIgnoringAsciiCase(name, wanted)) continue;
     if (equals == ZELStringView::npos) return false;  // a key without a value
     *value = CutAtNul(Trim(line.substr(equals + 1)));
     return true;
@@ -186,12 +217,12 @@ bool ProfileDocument::FindValue(const ZELString& section, const ZELString& key,
 
 size_t ProfileDocument::memory_bytes() const {
   return sizeof(*this) + text_.capacity() * sizeof(ZELCHAR) +
-         sections_.capacity() * sizeof(SectionRecord);
+         sections_.capacity() * sizeof(SectionRecord) + keys_.capacity() * sizeof(KeyRecord);
 }
 
 uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& section,
-                         const ZELString& key, const ZELString& default_text,
-                         ZELCHAR* buffer, uint32_t buffer_chars) {
+                         const ZELString& key, const ZELString& default_text, ZELCHAR* buffer,
+                         uint32_t buffer_chars) {
   if (buffer == nullptr || buffer_chars == 0) return 0;
   ZELStringView value;
   if (document == nullptr || !document->FindValue(section, key, &value))

@@ -28,8 +28,8 @@ using ZELStringView = std::basic_string_view<ZELCHAR>;
 // - every name and value ends at its first NUL;
 // - there is no comment syntax; lines before the first header form a
 //   nameless section, and a "[]" section can never be reached.
-// Memory is the decoded text plus 12 bytes per section header; lookups
-// scan only the body of the one section they need.
+// Memory is the decoded text plus 12 bytes per section header and 8 per key
+// line; a lookup is a binary search for the section and one for the key.
 class ProfileDocument {
  public:
   // Only this many bytes of a file are read; the rest is ignored.
@@ -49,17 +49,31 @@ class ProfileDocument {
   size_t memory_bytes() const;
 
  private:
+  // A section is known by where its header line starts; the nameless
+  // section before the first header by kNamelessSection.
+  static constexpr uint32_t kNamelessSection = 0xFFFFFFFFu;
+
   struct SectionRecord {
     uint32_t hash;        // of the folded name
     uint32_t line_begin;  // the header line
     uint32_t body_end;    // where the next header line starts
   };
+  struct KeyRecord {
+    uint32_t hash;        // of the section and the folded key name
+    uint32_t line_begin;  // the key line
+  };
+  struct Body {
+    uint32_t section;  // a header's line_begin, or kNamelessSection
+    uint32_t begin;
+    uint32_t end;
+  };
 
-  bool FindBody(ZELStringView section, uint32_t* begin, uint32_t* end) const;
+  bool FindBody(ZELStringView section, Body* body) const;
 
   ZELString text_;
-  uint32_t nameless_end_ = 0;           // lines before the first header
+  uint32_t nameless_end_ = 0;            // lines before the first header
   std::vector<SectionRecord> sections_;  // named ones, by hash, then in file order
+  std::vector<KeyRecord> keys_;          // of reachable sections, by hash, then in file order
 };
 
 // GetPrivateProfileStringW over a parsed file; `document` null stands for a
@@ -72,8 +86,8 @@ class ProfileDocument {
 // before the terminator. buffer_chars 0 or a null buffer: returns 0 and
 // writes nothing.
 uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& section,
-                         const ZELString& key, const ZELString& default_text,
-                         ZELCHAR* buffer, uint32_t buffer_chars);
+                         const ZELString& key, const ZELString& default_text, ZELCHAR* buffer,
+                         uint32_t buffer_chars);
 
 // GetPrivateProfileIntW over a parsed file (`document` null: no file). The
 // text is read as above with default "" into 30 characters; an empty text

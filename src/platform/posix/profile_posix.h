@@ -5,10 +5,10 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <time.h>
 #include <list>
 #include <memory>
 #include <mutex>
