@@ -63,7 +63,8 @@ bool FakeFiles::ReadLines(const ZELString& path,
     size_t end = bytes->find('\n', pos);
     if (end == std::string::npos) end = bytes->size();
     std::string line = bytes->substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Text mode drops a CR only before a LF, as the real readers do.
+    if (end < bytes->size() && !line.empty() && line.back() == '\r') line.pop_back();
     on_line(line);
     pos = end + 1;
   }
