@@ -1,0 +1,66 @@
+// check: the data files beside the library (or in --dir), read as the
+// library reads them.
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "data_checker.h"
+#include "platform/text.h"
+
+namespace dezodi::cli {
+namespace {
+
+// A string table entry of the library, or `fallback` as the library falls
+// back when the entry is absent.
+std::string TableEntry(platform::Resources& resources, uint32_t id, const std::string& fallback) {
+  ZELString text;
+  if (resources.LookupString(id, &text) && !text.empty()) return ToUtf8(text);
+  return fallback;
+}
+
+void RunCheck(Context& ctx, const std::string& dir_option) {
+  Output& out = ctx.out();
+  platform::Platform& p = ctx.platform();
+  p.resources().AddLibraryToResourceChain();
+  DataFileNames names;
+  names.functions = TableEntry(p.resources(), 1, "data\\function.txt");
+  names.commands = TableEntry(p.resources(), 2, "data\\command.txt");
+  names.defaults = TableEntry(p.resources(), 3, "data\\default.txt");
+  std::string dir = dir_option;
+  if (dir.empty()) {
+    std::string module = TableEntry(p.resources(), 4, "");
+    dir = ToUtf8(p.module().RemoveFileSpec(p.module().GetModulePath(FromUtf8(module))));
+  }
+  std::vector<Problem> problems = CheckDataFiles(p.profile(), p.text_files(), dir, names);
+
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& problem : problems) {
+    list.push_back({{"file", problem.file},
+                    {"line", problem.line ? nlohmann::json(problem.line) : nlohmann::json(nullptr)},
+                    {"message", problem.message}});
+    out.text() << problem.file;
+    if (problem.line) out.text() << ":" << problem.line;
+    out.text() << ": " << problem.message << "\n";
+  }
+  out.doc()["directory"] = dir;
+  out.doc()["problems"] = list;
+  out.doc()["count"] = problems.size();
+  if (problems.empty()) {
+    out.text() << dir << ": no problems found\n";
+  } else {
+    out.Fail(std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
+             " in the data files of " + dir);
+  }
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& app, Context& ctx) {
+  auto* check = app.add_subcommand(
+      "check", "Check the data files beside the library (or in DIR) and report problems");
+  auto dir = std::make_shared<std::string>();
+  check->add_option("--dir", *dir, "A directory holding data\\data.ini and the language folders");
+  check->callback([&ctx, dir] { RunCheck(ctx, *dir); });
+}
+
+}  // namespace dezodi::cli

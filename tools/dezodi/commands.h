@@ -1,0 +1,38 @@
+// The subcommands, by family. Each Add* registers its commands on `app`;
+// their callbacks run with `context` and report through context.out().
+#ifndef DEZODI_TOOLS_DEZODI_COMMANDS_H_
+#define DEZODI_TOOLS_DEZODI_COMMANDS_H_
+
+#include <cstdint>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "context.h"
+
+namespace dezodi::cli {
+
+// functions, show, get, set, defaults
+void AddFunctionCommands(CLI::App& app, Context& context);
+// commands, create-commands
+void AddCommandRecordCommands(CLI::App& app, Context& context);
+// active-scheme, update-machine, delete-stored, repair
+void AddMaintenanceCommands(CLI::App& app, Context& context);
+// reg import, reg export
+void AddRegCommands(CLI::App& app, Context& context);
+// ini
+void AddIniCommand(CLI::App& app, Context& context);
+// check
+void AddCheckCommand(CLI::App& app, Context& context);
+
+// A function identifier: decimal, also negative as the library writes it
+// ("-4" is 4294967292). Throws UsageError.
+uint32_t ParseId(const std::string& text);
+// A scheme number: a 32-bit signed decimal. Throws UsageError.
+int32_t ParseScheme(const std::string& text);
+// A 32-bit number, signed or unsigned decimal, or 0x hexadecimal. Throws UsageError.
+uint32_t ParseValue(const std::string& text, const char* what);
+
+}  // namespace dezodi::cli
+
+#endif  // DEZODI_TOOLS_DEZODI_COMMANDS_H_

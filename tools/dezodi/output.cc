@@ -1,0 +1,46 @@
+#include "output.h"
+
+#include <iostream>
+#include <streambuf>
+
+namespace dezodi::cli {
+namespace {
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+}  // namespace
+
+std::ostream& Output::text() {
+  static NullBuffer null_buffer;
+  static std::ostream null_stream(&null_buffer);
+  return json_ ? null_stream : std::cout;
+}
+
+void Output::ExportFailed(const std::string& call, int64_t result, const std::string& why) {
+  std::string message = call + " returned " + std::to_string(result);
+  if (!why.empty()) message += ": " + why;
+  Fail(message);
+}
+
+void Output::Fail(const std::string& message) {
+  failed_ = true;
+  std::cerr << "dezodi: " << message << "\n";
+  if (json_) doc_["errors"].push_back(message);
+}
+
+void Output::Warn(const std::string& message) {
+  std::cerr << "dezodi: " << message << "\n";
+  if (json_) doc_["warnings"].push_back(message);
+}
+
+int Output::Finish() {
+  // Paths from the command line need not be UTF-8: replace, never throw.
+  if (json_) std::cout << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  std::cout.flush();
+  return failed_ ? kExitFailure : kExitOk;
+}
+
+}  // namespace dezodi::cli

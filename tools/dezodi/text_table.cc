@@ -1,0 +1,43 @@
+#include "text_table.h"
+
+#include <algorithm>
+
+namespace dezodi::cli {
+namespace {
+
+// Characters of UTF-8 text: bytes that do not continue a sequence.
+size_t Width(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+TextTable::TextTable(std::vector<std::string> headers, size_t indent)
+    : headers_(std::move(headers)), indent_(indent) {}
+
+void TextTable::Print(std::ostream& os) const {
+  size_t columns = headers_.size();
+  for (const auto& r : rows_) columns = std::max(columns, r.size());
+  std::vector<size_t> widths(columns, 0);
+  auto measure = [&](const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Width(cells[i]));
+  };
+  measure(headers_);
+  for (const auto& r : rows_) measure(r);
+  auto print = [&](const std::vector<std::string>& cells) {
+    std::string line(indent_, ' ');
+    for (size_t i = 0; i < columns; ++i) {
+      const std::string cell = i < cells.size() ? cells[i] : std::string();
+      line += cell;
+      if (i + 1 < columns) line += std::string(widths[i] - Width(cell) + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    os << line << "\n";
+  };
+  print(headers_);
+  for (const auto& r : rows_) print(r);
+}
+
+}  // namespace dezodi::cli
