@@ -44,24 +44,36 @@ inline constexpr char kStrings[] =
     "[Function]\r\nFunctionName3=Brightness\r\nFunctionName7=Lid\r\n"
     "[Label]\r\nLOW=Low\r\nHIGH=High\r\n";
 
-// The real registry (hives in DEZODI_REGISTRY_DIR); every other service
-// in memory, so that only the hives are exercised.
+// The real registry (hives in DEZODI_REGISTRY_DIR) and the real scheme
+// names (read from that registry). The data files are in memory (kData,
+// kStrings), or, given a library directory, read by the real file readers
+// from <dir>/data/data.ini and <dir>/en-US/ZELStrings.ini. String table,
+// module and language are the fake's.
 class HiveTestPlatform : public platform::Platform {
  public:
   HiveTestPlatform() : real_(platform::NewPlatform()) {
     fake_.files().Put(kDataFile, kData);
     fake_.files().Put(kStringsFile, kStrings);
   }
+  explicit HiveTestPlatform(const std::filesystem::path& library_dir)
+      : real_(platform::NewPlatform()), real_files_(true) {
+    fake_.fake_module().library_path = (library_dir / "DEZODI.dll").string();
+  }
   platform::Registry& registry() override { return real_->registry(); }
-  platform::ProfileReader& profile() override { return fake_.profile(); }
-  platform::TextFileReader& text_files() override { return fake_.text_files(); }
+  platform::ProfileReader& profile() override {
+    return real_files_ ? real_->profile() : fake_.profile();
+  }
+  platform::TextFileReader& text_files() override {
+    return real_files_ ? real_->text_files() : fake_.text_files();
+  }
   platform::Resources& resources() override { return fake_.resources(); }
   platform::Module& module() override { return fake_.module(); }
   platform::Language& language() override { return fake_.language(); }
-  platform::Power& power() override { return fake_.power(); }
+  platform::Power& power() override { return real_->power(); }
 
  private:
   std::unique_ptr<platform::Platform> real_;
+  bool real_files_ = false;
   testing::FakePlatform fake_;
 };
 
