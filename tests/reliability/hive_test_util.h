@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,9 +52,11 @@ inline constexpr char kStrings[] =
 // module and language are the fake's.
 class HiveTestPlatform : public platform::Platform {
  public:
-  HiveTestPlatform() : real_(platform::NewPlatform()) {
-    fake_.files().Put(kDataFile, kData);
-    fake_.files().Put(kStringsFile, kStrings);
+  HiveTestPlatform() : HiveTestPlatform(kData, kStrings) {}
+  HiveTestPlatform(const std::string& data, const std::string& strings)
+      : real_(platform::NewPlatform()) {
+    fake_.files().Put(kDataFile, data);
+    fake_.files().Put(kStringsFile, strings);
   }
   explicit HiveTestPlatform(const std::filesystem::path& library_dir)
       : real_(platform::NewPlatform()), real_files_(true) {
@@ -134,6 +137,13 @@ struct StoredValue {
   std::vector<uint8_t> data;
   bool operator==(const StoredValue& o) const { return type == o.type && data == o.data; }
 };
+
+inline void PrintTo(const StoredValue& v, std::ostream* out) {
+  *out << "type " << static_cast<uint32_t>(v.type) << " [";
+  for (size_t i = 0; i < v.data.size() && i < 16; ++i) *out << (i ? " " : "") << int(v.data[i]);
+  if (v.data.size() > 16) *out << " ... " << v.data.size() << " bytes";
+  *out << "]";
+}
 
 // One value as the hive holds it; nullopt when the key or value is missing.
 inline std::optional<StoredValue> ReadStored(platform::Registry& registry,

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace dezodi::platform {
@@ -81,6 +82,19 @@ bool CheckHiveFile(const std::string& path, std::string* problem) {
     return false;
   }
   return true;
+}
+
+bool WriteForeignDatabase(const std::string& path) {
+  std::remove(path.c_str());
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+  Connection connection(raw);
+  if (rc != SQLITE_OK) return false;
+  return sqlite3_exec(connection.get(),
+                      "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT);"
+                      "INSERT INTO notes(text) VALUES('not a registry');",
+                      nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 }  // namespace dezodi::platform

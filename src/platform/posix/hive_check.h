@@ -16,6 +16,11 @@ namespace dezodi::platform {
 // hive would; the content is not changed.
 bool CheckHiveFile(const std::string& path, std::string* problem);
 
+// Writes a small SQLite database of some other program (one table, one row)
+// at `path`, replacing any file there: a file the hives must not take for
+// theirs. False when it cannot be written.
+bool WriteForeignDatabase(const std::string& path);
+
 }  // namespace dezodi::platform
 
 #endif  // DEZODI_PLATFORM_POSIX_HIVE_CHECK_H_
