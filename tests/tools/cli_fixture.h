@@ -1,0 +1,152 @@
+// Runs the built dezodi as a user does: a child process with its own
+// environment, its standard output, standard error and exit status. Each
+// test gets a fresh registry directory seeded from the sample registry.
+#ifndef DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
+#define DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace dezodi::testing {
+
+struct CliResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const CliResult& r) {
+  return os << "exit " << r.code << "\n--- stdout\n" << r.out << "--- stderr\n" << r.err;
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dezodi-cli-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" +
+            info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(registry());
+    CliResult seeded = Run({"reg", "import", SamplePath("registry/os-power.reg")});
+    ASSERT_EQ(seeded.code, 0) << seeded;
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::filesystem::path dir() const { return dir_; }
+  std::string registry() const { return (dir_ / "registry").string(); }
+  static std::string SamplePath(const std::string& relative) {
+    return std::string(DEZODI_SAMPLES_DIR) + "/" + relative;
+  }
+  static std::string RegConformance(const std::string& relative) {
+    return std::string(DEZODI_CONFORMANCE_DIR) + "/reg/" + relative;
+  }
+
+  // dezodi --registry <this test's registry> args...; `env` adds to or
+  // overrides the child's environment (the locale is C unless set here).
+  CliResult Run(const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& env = {}, bool with_registry = true) {
+    std::vector<std::string> argv = {DEZODI_CLI};
+    if (with_registry) {
+      argv.push_back("--registry");
+      argv.push_back(registry());
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(argv, env);
+  }
+
+  // As Run with --json; the parsed standard output (null when it is none).
+  nlohmann::json RunJson(const std::vector<std::string>& args, int expected_code = 0,
+                         const std::map<std::string, std::string>& env = {}) {
+    std::vector<std::string> with_json = {"--json"};
+    with_json.insert(with_json.end(), args.begin(), args.end());
+    CliResult r = Run(with_json, env);
+    EXPECT_EQ(r.code, expected_code) << r;
+    nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, /*allow_exceptions=*/false);
+    EXPECT_FALSE(doc.is_discarded()) << r;
+    return doc;
+  }
+
+ private:
+  CliResult Spawn(const std::vector<std::string>& argv,
+                  const std::map<std::string, std::string>& extra_env) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string entry(*e);
+      size_t eq = entry.find('=');
+      std::string name = entry.substr(0, eq);
+      if (name.rfind("LC_", 0) == 0 || name == "LANG" || name.rfind("DEZODI_", 0) == 0) continue;
+      env[name] = eq == std::string::npos ? "" : entry.substr(eq + 1);
+    }
+    env["LC_ALL"] = "C";
+    env["HOME"] = dir_.string();
+    env.erase("XDG_DATA_HOME");
+    for (const auto& [k, v] : extra_env) env[k] = v;
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+
+    std::vector<char*> child_argv;
+    for (const auto& a : argv) child_argv.push_back(const_cast<char*>(a.c_str()));
+    child_argv.push_back(nullptr);
+    std::vector<char*> child_env;
+    for (const auto& e : env_strings) child_env.push_back(const_cast<char*>(e.c_str()));
+    child_env.push_back(nullptr);
+
+    const std::string out_path = (dir_ / "stdout.txt").string();
+    const std::string err_path = (dir_ / "stderr.txt").string();
+    CliResult result;
+    pid_t pid = fork();
+    if (pid == 0) {
+      int in = open("/dev/null", O_RDONLY);
+      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0) _exit(126);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      execve(child_argv[0], child_argv.data(), child_env.data());
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadWholeFile(out_path);
+    result.err = ReadWholeFile(err_path);
+    return result;
+  }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace dezodi::testing
+
+#endif  // DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
