@@ -20,7 +20,10 @@ endfunction()
 
 # A test executable of every *_test.cc in tests/`dir`.
 function(dezodi_test_executable target dir)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_test.cc)
+  # Contract suites (name_contract.cc: TEST_Ps over a factory) are shared by
+  # the files that instantiate them.
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_test.cc
+       ${CMAKE_SOURCE_DIR}/tests/${dir}/*_contract.cc)
   # Backend-specific suites (name_posix_test.cc, name_win32_test.cc) build
   # only for their own platform.
   if(WIN32)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/common/key_names.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {
@@ -14,17 +15,7 @@ using platform::WinError;
 
 namespace {
 
-ZELCHAR Upper(ZELCHAR c) {
-  if (c >= 'a' && c <= 'z') return static_cast<ZELCHAR>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<ZELCHAR>(c - 32);
-  return c;
-}
-
-ZELString UpperName(const ZELString& s) {
-  ZELString out = s;
-  for (auto& c : out) c = Upper(c);
-  return out;
-}
+ZELString UpperName(const ZELString& s) { return platform::FoldName(s); }
 
 }  // namespace
 
@@ -51,33 +42,15 @@ struct FakeKey : platform::RegistryKey {
   KeyAccess access;
 };
 
+// Keys handed in are ours; anything else is an invalid handle, not a crash.
+FakeKey* Own(platform::RegistryKey& key) { return dynamic_cast<FakeKey*>(&key); }
+
 bool CanRead(KeyAccess a) { return a != KeyAccess::kWrite; }
 bool CanWrite(KeyAccess a) { return a != KeyAccess::kRead; }
 
-// Splits a path into components; empty components from doubled or trailing
-// separators are dropped. A leading separator is an error.
 bool SplitPath(const ZELString& path, std::vector<ZELString>* parts, WinError* error) {
-  if (!path.empty() && path[0] == '\\') {
-    *error = WinError::kBadPathname;
-    return false;
-  }
-  ZELString current;
-  for (ZELCHAR c : path) {
-    if (c == '\\') {
-      if (!current.empty()) parts->push_back(current);
-      current.clear();
-    } else {
-      current.push_back(c);
-    }
-  }
-  if (!current.empty()) parts->push_back(current);
-  for (const auto& p : *parts) {
-    if (p.size() > 255) {
-      *error = WinError::kInvalidParameter;
-      return false;
-    }
-  }
-  return true;
+  *error = platform::SplitKeyPath(path, parts);
+  return *error == WinError::kSuccess;
 }
 
 }  // namespace
@@ -112,7 +85,9 @@ static std::string FullPath(const FakeRegistry::Node* n) {
 
 WinError FakeRegistry::OpenSubKey(platform::RegistryKey& parent, const ZELString& path,
                                   KeyAccess access, std::unique_ptr<platform::RegistryKey>* key) {
-  Node* node = static_cast<FakeKey&>(parent).node;
+  FakeKey* own = Own(parent);
+  if (!own) return WinError::kInvalidHandle;
+  Node* node = own->node;
   if (node->deleted) return WinError::kKeyDeleted;
   std::vector<ZELString> parts;
   WinError error = WinError::kSuccess;
@@ -123,6 +98,8 @@ WinError FakeRegistry::OpenSubKey(platform::RegistryKey& parent, const ZELString
     node = it->second.get();
   }
   if (deny_open_.count({node->root, UpperUtf8(FullPath(node))})) return WinError::kAccessDenied;
+  // As a read-only hive does: the key can be opened, but not for writing.
+  if (deny_writes_[node->root] && CanWrite(access)) return WinError::kAccessDenied;
   auto k = std::make_unique<FakeKey>();
   k->node = node;
   k->access = access;
@@ -171,9 +148,11 @@ WinError FakeRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyAc
 
 WinError FakeRegistry::QueryValue(platform::RegistryKey& key, const ZELString& name,
                                   ValueType* type, uint8_t* data, uint32_t* size) {
-  auto& k = static_cast<FakeKey&>(key);
-  if (k.node->deleted) return WinError::kKeyDeleted;
+  FakeKey* own = Own(key);
+  if (!own) return WinError::kInvalidHandle;
+  auto& k = *own;
   if (!CanRead(k.access)) return WinError::kAccessDenied;
+  if (k.node->deleted) return WinError::kKeyDeleted;
   if (data && !size) return WinError::kInvalidParameter;
   auto it = k.node->values.find(UpperName(name));
   if (it == k.node->values.end()) return WinError::kFileNotFound;
@@ -192,12 +171,16 @@ WinError FakeRegistry::QueryValue(platform::RegistryKey& key, const ZELString& n
 
 WinError FakeRegistry::SetValue(platform::RegistryKey& key, const ZELString& name, ValueType type,
                                 const uint8_t* data, uint32_t size) {
-  auto& k = static_cast<FakeKey&>(key);
-  if (k.node->deleted) return WinError::kKeyDeleted;
+  FakeKey* own = Own(key);
+  if (!own) return WinError::kInvalidHandle;
+  auto& k = *own;
   if (!CanWrite(k.access)) return WinError::kAccessDenied;
-  if (deny_writes_[k.node->root]) return WinError::kAccessDenied;
+  if (k.node->deleted) return WinError::kKeyDeleted;
+  if (name.size() > platform::kMaxValueNameChars) return WinError::kInvalidParameter;
   if (!data && size) return WinError::kNoAccess;
-  if (fail_set_count_ > 0 && (fail_set_name_.empty() || FromUtf8(fail_set_name_) == name)) {
+  if (deny_writes_[k.node->root]) return WinError::kAccessDenied;
+  if (fail_set_count_ > 0 &&
+      (fail_set_name_.empty() || UpperName(FromUtf8(fail_set_name_)) == UpperName(name))) {
     --fail_set_count_;
     return WinError::kWriteFault;
   }
@@ -210,9 +193,11 @@ WinError FakeRegistry::SetValue(platform::RegistryKey& key, const ZELString& nam
 }
 
 WinError FakeRegistry::DeleteValue(platform::RegistryKey& key, const ZELString& name) {
-  auto& k = static_cast<FakeKey&>(key);
-  if (k.node->deleted) return WinError::kKeyDeleted;
+  FakeKey* own = Own(key);
+  if (!own) return WinError::kInvalidHandle;
+  auto& k = *own;
   if (!CanWrite(k.access)) return WinError::kAccessDenied;
+  if (k.node->deleted) return WinError::kKeyDeleted;
   if (deny_writes_[k.node->root]) return WinError::kAccessDenied;
   if (k.node->values.erase(UpperName(name)) == 0) return WinError::kFileNotFound;
   ++write_count_;
@@ -221,9 +206,12 @@ WinError FakeRegistry::DeleteValue(platform::RegistryKey& key, const ZELString& 
 
 WinError FakeRegistry::EnumKey(platform::RegistryKey& key, uint32_t index, ZELCHAR* name,
                                uint32_t* name_chars) {
-  auto& k = static_cast<FakeKey&>(key);
+  FakeKey* own = Own(key);
+  if (!own) return WinError::kInvalidHandle;
+  auto& k = *own;
+  if (!CanRead(k.access)) return WinError::kAccessDenied;
   if (k.node->deleted) return WinError::kKeyDeleted;
-  if (k.access == KeyAccess::kWrite) return WinError::kAccessDenied;
+  if (!name || !name_chars) return WinError::kInvalidParameter;
   if (index >= k.node->children.size()) return WinError::kNoMoreItems;
   auto it = k.node->children.begin();
   std::advance(it, index);
@@ -237,9 +225,11 @@ WinError FakeRegistry::EnumKey(platform::RegistryKey& key, uint32_t index, ZELCH
 
 WinError FakeRegistry::EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
                                  ValueType* type, std::vector<uint8_t>* data) {
-  auto& k = static_cast<FakeKey&>(key);
-  if (k.node->deleted) return WinError::kKeyDeleted;
+  FakeKey* own = Own(key);
+  if (!own) return WinError::kInvalidHandle;
+  auto& k = *own;
   if (!CanRead(k.access)) return WinError::kAccessDenied;
+  if (k.node->deleted) return WinError::kKeyDeleted;
   if (index >= k.node->values.size()) return WinError::kNoMoreItems;
   auto it = k.node->values.begin();
   std::advance(it, index);
@@ -250,7 +240,9 @@ WinError FakeRegistry::EnumValue(platform::RegistryKey& key, uint32_t index, ZEL
 }
 
 WinError FakeRegistry::DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) {
-  auto& k = static_cast<FakeKey&>(parent);
+  FakeKey* own = Own(parent);
+  if (!own) return WinError::kInvalidHandle;
+  auto& k = *own;
   if (k.node->deleted) return WinError::kKeyDeleted;
   std::vector<ZELString> parts;
   WinError error = WinError::kSuccess;

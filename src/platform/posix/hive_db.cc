@@ -1,10 +1,14 @@
 #include "platform/posix/hive_db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 namespace dezodi::platform {
@@ -97,8 +101,8 @@ class Reset {
 
 // std::string's data() is never null, so an empty name binds as x''.
 int BindBytes(sqlite3_stmt* statement, int index, const std::string& bytes) {
-  return sqlite3_bind_blob(statement, index, bytes.data(),
-                           static_cast<int>(bytes.size()), SQLITE_STATIC);
+  return sqlite3_bind_blob(statement, index, bytes.data(), static_cast<int>(bytes.size()),
+                           SQLITE_STATIC);
 }
 
 int QueryInt(sqlite3* connection, const char* sql, int64_t* value) {
@@ -131,6 +135,7 @@ enum HiveDb::Query : int {
   kReadValue,
   kWriteValue,
   kRemoveValue,
+  kValueAt,
   kQueryCount
 };
 
@@ -195,58 +200,128 @@ HiveDb::~HiveDb() {
   sqlite3_close_v2(connection_);
 }
 
+namespace {
+
+// Opens a connection: read-write (creating the file), read-only, or
+// read-only on a file taken as unchanging.
+enum class Access { kReadWrite, kReadOnly, kImmutable };
+
+int Connect(const std::string& path, Access access, sqlite3** connection) {
+  std::string uri = FileUri(path);
+  if (access == Access::kReadOnly) uri += "?mode=ro";
+  if (access == Access::kImmutable) uri += "?mode=ro&immutable=1";
+  int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+              (access == Access::kReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                            : SQLITE_OPEN_READONLY);
+  int rc = sqlite3_open_v2(uri.c_str(), connection, flags, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(*connection, 1);
+    sqlite3_busy_timeout(*connection, kBusyTimeoutMs);
+  }
+  return rc;
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// What the main file's first bytes say, read without SQLite, which would
+// leave log files beside a file that is not ours.
+enum class Header {
+  kNone,     // missing or empty
+  kHive,     // one of ours
+  kForeign,  // not SQLite, or another program's or a newer schema's database
+  kUnsure,   // SQLite without a program mark: ours while it is being made, or not
+};
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+Header ReadHeader(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Unreadable: let SQLite report why.
+  if (fd < 0) return errno == ENOENT ? Header::kNone : Header::kUnsure;
+  uint8_t header[100];
+  ssize_t n = pread(fd, header, sizeof header, 0);
+  close(fd);
+  if (n == 0) return Header::kNone;
+  if (n < 0) return Header::kUnsure;
+  // SQLite writes whole pages, so a database is never shorter than this.
+  if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+    return Header::kForeign;
+  uint32_t application_id = BigEndian32(header + 68);
+  uint32_t version = BigEndian32(header + 60);
+  if (application_id == kApplicationId)
+    return version == kSchemaVersion ? Header::kHive : Header::kForeign;
+  return application_id == 0 ? Header::kUnsure : Header::kForeign;
+}
+
+bool IsReadOnlyFailure(int rc) {
+  return (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY;
+}
+
+}  // namespace
+
 WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
                       std::unique_ptr<HiveDb>* db) {
-  for (bool immutable : {false, true}) {
-    // A read-only connection to a write-ahead-log hive needs its shared
-    // memory file; where that cannot be made (a directory we cannot write),
-    // the file is read as immutable. Its last writer checkpointed it when
-    // it closed, so the main file holds every commit.
-    if (immutable && writable) break;
-    std::string uri = FileUri(path);
-    if (!writable) uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
-    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
-                (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
-    sqlite3* connection = nullptr;
-    int rc = sqlite3_open_v2(uri.c_str(), &connection, flags, nullptr);
-    // The object owns the connection even when opening failed.
-    std::unique_ptr<HiveDb> hive(new HiveDb(connection));
-    if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
-    sqlite3_extended_result_codes(connection, 1);
-    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+  Header header = ReadHeader(path);
+  if (header == Header::kForeign) return WinError::kBadDatabase;
+  bool has_content = header != Header::kNone || FileSize(path + "-wal") > 0;
+  if (!has_content && (!writable || !initialize)) return WinError::kFileNotFound;
 
-    Content content = Content::kEmpty;
-    rc = hive->Classify(&content);
-    if (!writable && !immutable &&
-        ((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY))
-      continue;
+  Content content = header == Header::kHive ? Content::kHive : Content::kEmpty;
+  if (!writable || (has_content && header != Header::kHive)) {
+    // Looked at through a connection that cannot write: a read-write one
+    // would roll back another program's hot journal or check-point its log.
+    std::unique_ptr<HiveDb> reader;
+    int rc = SQLITE_OK;
+    // A read-only connection to a log-mode hive needs its shared-memory
+    // file; where that cannot be made (a directory we cannot write) the
+    // file is read as immutable. Its last writer check-pointed it when it
+    // closed, so the main file then holds every commit.
+    for (Access access : {Access::kReadOnly, Access::kImmutable}) {
+      sqlite3* connection = nullptr;
+      rc = Connect(path, access, &connection);
+      reader.reset(new HiveDb(connection));  // owns it even when opening failed
+      if (rc == SQLITE_OK) rc = reader->Classify(&content);
+      if (!IsReadOnlyFailure(rc)) break;
+    }
     if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
     if (content == Content::kForeign) return WinError::kBadDatabase;
-    if (content == Content::kEmpty) {
-      if (!initialize || !writable) return WinError::kFileNotFound;
-      rc = hive->Initialize();
-      if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
-    } else if (writable) {
-      rc = hive->UseWriteAheadLog();
-      if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+    if (!writable) {
+      if (content != Content::kHive) return WinError::kFileNotFound;
+      *db = std::move(reader);
+      return WinError::kSuccess;
     }
-    // NORMAL in WAL mode: a commit is in the log (the OS's file cache) when
-    // COMMIT returns, so killing the process never loses it; only a power
-    // cut or OS crash may lose the last commits, never consistency. FULL
-    // would add an fsync per commit for that case alone.
-    rc = sqlite3_exec(connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
-    *db = std::move(hive);
-    return WinError::kSuccess;
   }
-  return WinError::kAccessDenied;
+  if (content == Content::kEmpty && !initialize) return WinError::kFileNotFound;
+
+  sqlite3* connection = nullptr;
+  int rc = Connect(path, Access::kReadWrite, &connection);
+  std::unique_ptr<HiveDb> hive(new HiveDb(connection));
+  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+  // Initialize looks again under the write lock: another process may be
+  // making the same hive.
+  rc = content == Content::kEmpty ? hive->Initialize() : hive->UseWriteAheadLog();
+  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+  // NORMAL in WAL mode: a commit is in the log (the OS's file cache) when
+  // COMMIT returns, so killing the process never loses it; only a power cut
+  // or OS crash may lose the last commits, never consistency. FULL would add
+  // an fsync per commit for that case alone.
+  rc = sqlite3_exec(connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+  *db = std::move(hive);
+  return WinError::kSuccess;
 }
 
 std::unique_ptr<HiveDb> HiveDb::OpenEmpty() {
   sqlite3* connection = nullptr;
-  int rc = sqlite3_open_v2(":memory:", &connection,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(":memory:", &connection,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<HiveDb> hive(new HiveDb(connection));
   if (rc != SQLITE_OK || hive->CreateSchema() != SQLITE_OK) return nullptr;
   return hive;
@@ -273,9 +348,7 @@ int HiveDb::Classify(Content* content) {
   return rc;
 }
 
-int HiveDb::CreateSchema() {
-  return sqlite3_exec(connection_, kSchema, nullptr, nullptr, nullptr);
-}
+int HiveDb::CreateSchema() { return sqlite3_exec(connection_, kSchema, nullptr, nullptr, nullptr); }
 
 // The file holds nothing (new or zero bytes): switch it to the log and
 // create the schema, unless another process got there first.
@@ -330,12 +403,13 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       " SELECT id, ?2, ?3, ?4, ?5 FROM keys WHERE id = ?1"
       " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
       "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
+      "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
   };
   static_assert(sizeof(kSql) / sizeof(kSql[0]) == kQueryCount, "one SQL text per query");
   sqlite3_stmt*& cached = statements_[query];
   if (!cached) {
-    int rc = sqlite3_prepare_v3(connection_, kSql[query], -1, SQLITE_PREPARE_PERSISTENT,
-                                &cached, nullptr);
+    int rc = sqlite3_prepare_v3(connection_, kSql[query], -1, SQLITE_PREPARE_PERSISTENT, &cached,
+                                nullptr);
     if (rc != SQLITE_OK) {
       cached = nullptr;
       return WinErrorFromSqlite(rc);
@@ -521,6 +595,26 @@ WinError HiveDb::RemoveValue(int64_t key, const ZELString& fold, bool* removed) 
   int rc = sqlite3_step(s);
   if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
   *removed = sqlite3_changes(connection_) > 0;
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
+                         std::vector<uint8_t>* data) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kValueAt, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  sqlite3_bind_int64(s, 2, index);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
+  if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
+  const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(s, 2));
+  int size = sqlite3_column_bytes(s, 2);
+  if (!bytes && size > 0) return WinError::kNotEnoughMemory;
+  *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
+  *type = static_cast<uint32_t>(sqlite3_column_int64(s, 1));
+  data->assign(bytes, bytes + size);
   return WinError::kSuccess;
 }
 

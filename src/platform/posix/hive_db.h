@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dezodi/dezodi.h"
 #include "platform/win_error.h"
@@ -63,8 +64,7 @@ class HiveDb {
 
   // Keys. Missing child or key: kFileNotFound.
   WinError FindChild(int64_t parent, const ZELString& fold, int64_t* child);
-  WinError InsertKey(int64_t parent, const ZELString& name, const ZELString& fold,
-                     int64_t* key);
+  WinError InsertKey(int64_t parent, const ZELString& name, const ZELString& fold, int64_t* key);
   WinError KeyExists(int64_t key, bool* exists);
   // Name of the child at `index` in the order of the folds; past the end:
   // kNoMoreItems.
@@ -79,6 +79,10 @@ class HiveDb {
   // false when `key` no longer exists; nothing is written then.
   WinError WriteValue(int64_t key, const ZELString& name, const ZELString& fold, uint32_t type,
                       const uint8_t* data, uint32_t size, bool* key_found);
+  // The value at `index` in the order of the folds; past the end:
+  // kNoMoreItems.
+  WinError ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
+                   std::vector<uint8_t>* data);
   // *removed is false when there was no such value.
   WinError RemoveValue(int64_t key, const ZELString& fold, bool* removed);
 

@@ -33,8 +33,7 @@ std::string TriggerPrefix(const std::string& fold_bytes) {
   return text;
 }
 
-WinError OpenHive(const std::string& registry_dir, RegistryRoot root,
-                  std::unique_ptr<HiveDb>* db) {
+WinError OpenHive(const std::string& registry_dir, RegistryRoot root, std::unique_ptr<HiveDb>* db) {
   mkdir(registry_dir.c_str(), 0755);
   return HiveDb::Open(registry_dir + "/" + HiveFileName(root), true, true, db);
 }

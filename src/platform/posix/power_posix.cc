@@ -48,8 +48,7 @@ class PosixPowerLibrary : public PowerLibrary {
  public:
   explicit PosixPowerLibrary(Registry& registry) : registry_(registry) {}
 
-  WinError ReadFriendlyName(const Guid& scheme, uint8_t* buffer,
-                            uint32_t* buffer_bytes) override {
+  WinError ReadFriendlyName(const Guid& scheme, uint8_t* buffer, uint32_t* buffer_bytes) override {
     if (!buffer_bytes) return WinError::kInvalidParameter;
     ZELString name;
     WinError e = ReadName(scheme, &name);
@@ -75,8 +74,8 @@ class PosixPowerLibrary : public PowerLibrary {
  private:
   WinError ReadName(const Guid& scheme, ZELString* name) {
     std::unique_ptr<RegistryKey> key;
-    WinError e = registry_.OpenKey(RegistryRoot::kLocalMachine, Widen(kSchemesKey) + GuidText(scheme),
-                                   KeyAccess::kRead, &key);
+    WinError e = registry_.OpenKey(RegistryRoot::kLocalMachine,
+                                   Widen(kSchemesKey) + GuidText(scheme), KeyAccess::kRead, &key);
     if (!Succeeded(e)) return e;
     const ZELString value_name = Widen("FriendlyName");
     ValueType type = ValueType::kNone;

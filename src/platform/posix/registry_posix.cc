@@ -37,6 +37,9 @@ struct PosixKey : RegistryKey {
 bool CanRead(KeyAccess access) { return access != KeyAccess::kWrite; }
 bool CanWrite(KeyAccess access) { return access != KeyAccess::kRead; }
 
+// Keys handed in are ours; anything else is an invalid handle, not a crash.
+PosixKey* Own(RegistryKey& key) { return dynamic_cast<PosixKey*>(&key); }
+
 std::unique_ptr<RegistryKey> NewKey(RegistryRoot root, int64_t id, KeyAccess access) {
   return std::make_unique<PosixKey>(root, id, access);
 }
@@ -173,8 +176,8 @@ WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
   return exists ? WinError::kFileNotFound : WinError::kKeyDeleted;
 }
 
-WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& path,
-                                 KeyAccess access, std::unique_ptr<RegistryKey>* key) {
+WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
+                                 std::unique_ptr<RegistryKey>* key) {
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
@@ -204,8 +207,9 @@ WinError PosixRegistry::OpenKey(RegistryRoot root, const ZELString& path, KeyAcc
 WinError PosixRegistry::OpenSubKey(RegistryKey& parent, const ZELString& path, KeyAccess access,
                                    std::unique_ptr<RegistryKey>* key) {
   if (!key) return WinError::kInvalidParameter;
-  auto& k = static_cast<PosixKey&>(parent);
-  return OpenFrom(HiveOf(k.root), k.id, path, access, key);
+  auto* k = Own(parent);
+  if (!k) return WinError::kInvalidHandle;
+  return OpenFrom(HiveOf(k->root), k->id, path, access, key);
 }
 
 WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyAccess access,
@@ -242,15 +246,16 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
 
 WinError PosixRegistry::QueryValue(RegistryKey& key, const ZELString& name, ValueType* type,
                                    uint8_t* data, uint32_t* size) {
-  auto& k = static_cast<PosixKey&>(key);
-  if (!CanRead(k.access)) return WinError::kAccessDenied;
+  auto* k = Own(key);
+  if (!k) return WinError::kInvalidHandle;
+  if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (data && !size) return WinError::kInvalidParameter;
-  Hive& hive = HiveOf(k.root);
+  Hive& hive = HiveOf(k->root);
   ValueRead read;
   read.dest = data;
   read.capacity = size ? *size : 0;
-  WinError e = hive.db->ReadValue(k.id, FoldName(name), &read);
-  if (e == WinError::kFileNotFound) return MissingOrDeleted(hive, k.id);
+  WinError e = hive.db->ReadValue(k->id, FoldName(name), &read);
+  if (e == WinError::kFileNotFound) return MissingOrDeleted(hive, k->id);
   if (!Succeeded(e)) return e;
   if (type) *type = static_cast<ValueType>(read.type);
   if (!size) return WinError::kSuccess;
@@ -260,47 +265,50 @@ WinError PosixRegistry::QueryValue(RegistryKey& key, const ZELString& name, Valu
 
 WinError PosixRegistry::SetValue(RegistryKey& key, const ZELString& name, ValueType type,
                                  const uint8_t* data, uint32_t size) {
-  auto& k = static_cast<PosixKey&>(key);
-  if (!CanWrite(k.access)) return WinError::kAccessDenied;
+  auto* k = Own(key);
+  if (!k) return WinError::kInvalidHandle;
+  if (!CanWrite(k->access)) return WinError::kAccessDenied;
   if (name.size() > kMaxValueNameChars) return WinError::kInvalidParameter;
   if (!data && size > 0) return WinError::kNoAccess;
-  Hive& hive = HiveOf(k.root);
+  Hive& hive = HiveOf(k->root);
   WinError e = WriteRefusal(hive);
   if (!Succeeded(e)) return e;
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool key_found = false;
-  e = hive.db->WriteValue(k.id, name, FoldName(name), static_cast<uint32_t>(type), data, size,
+  e = hive.db->WriteValue(k->id, name, FoldName(name), static_cast<uint32_t>(type), data, size,
                           &key_found);
   if (!Succeeded(e)) return e;
   return key_found ? WinError::kSuccess : WinError::kKeyDeleted;
 }
 
 WinError PosixRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
-  auto& k = static_cast<PosixKey&>(key);
-  if (!CanWrite(k.access)) return WinError::kAccessDenied;
-  Hive& hive = HiveOf(k.root);
+  auto* k = Own(key);
+  if (!k) return WinError::kInvalidHandle;
+  if (!CanWrite(k->access)) return WinError::kAccessDenied;
+  Hive& hive = HiveOf(k->root);
   WinError e = WriteRefusal(hive);
   if (!Succeeded(e)) return e;
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool removed = false;
-  e = hive.db->RemoveValue(k.id, FoldName(name), &removed);
+  e = hive.db->RemoveValue(k->id, FoldName(name), &removed);
   if (!Succeeded(e)) return e;
-  return removed ? WinError::kSuccess : MissingOrDeleted(hive, k.id);
+  return removed ? WinError::kSuccess : MissingOrDeleted(hive, k->id);
 }
 
 WinError PosixRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
                                 uint32_t* name_chars) {
-  auto& k = static_cast<PosixKey&>(key);
-  if (!CanRead(k.access)) return WinError::kAccessDenied;
+  auto* k = Own(key);
+  if (!k) return WinError::kInvalidHandle;
+  if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (!name || !name_chars) return WinError::kInvalidParameter;
-  Hive& hive = HiveOf(k.root);
+  Hive& hive = HiveOf(k->root);
   ZELString child;
-  WinError e = hive.db->ChildNameAt(k.id, index, &child);
+  WinError e = hive.db->ChildNameAt(k->id, index, &child);
   if (e == WinError::kNoMoreItems) {
     // A deleted key has no children either; tell the two apart.
-    e = MissingOrDeleted(hive, k.id);
+    e = MissingOrDeleted(hive, k->id);
     return e == WinError::kFileNotFound ? WinError::kNoMoreItems : e;
   }
   if (!Succeeded(e)) return e;
@@ -311,18 +319,41 @@ WinError PosixRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
   return WinError::kSuccess;
 }
 
+WinError PosixRegistry::EnumValue(RegistryKey& key, uint32_t index, ZELString* name,
+                                  ValueType* type, std::vector<uint8_t>* data) {
+  auto* k = Own(key);
+  if (!k) return WinError::kInvalidHandle;
+  if (!CanRead(k->access)) return WinError::kAccessDenied;
+  if (!name || !type || !data) return WinError::kInvalidParameter;
+  Hive& hive = HiveOf(k->root);
+  ZELString value_name;
+  uint32_t value_type = 0;
+  std::vector<uint8_t> value_data;
+  WinError e = hive.db->ValueAt(k->id, index, &value_name, &value_type, &value_data);
+  if (e == WinError::kNoMoreItems) {
+    e = MissingOrDeleted(hive, k->id);
+    return e == WinError::kFileNotFound ? WinError::kNoMoreItems : e;
+  }
+  if (!Succeeded(e)) return e;
+  *name = std::move(value_name);
+  *type = static_cast<ValueType>(value_type);
+  *data = std::move(value_data);
+  return WinError::kSuccess;
+}
+
 WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) {
-  auto& k = static_cast<PosixKey&>(parent);
-  Hive& hive = HiveOf(k.root);
+  auto* k = Own(parent);
+  if (!k) return WinError::kInvalidHandle;
+  Hive& hive = HiveOf(k->root);
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(subkey, &parts);
   if (!Succeeded(e)) return e;
-  int64_t target = k.id;
+  int64_t target = k->id;
   size_t found = 0;
-  e = Walk(hive, k.id, parts, &target, &found);
+  e = Walk(hive, k->id, parts, &target, &found);
   if (!Succeeded(e)) return e;
   if (found == 0) {
-    e = MissingOrDeleted(hive, k.id);
+    e = MissingOrDeleted(hive, k->id);
     if (e != WinError::kFileNotFound) return e;
   }
   if (found < parts.size()) return WinError::kFileNotFound;
