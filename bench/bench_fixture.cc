@@ -1,0 +1,219 @@
+#include "bench/bench_fixture.h"
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace dezodi::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::KeyAccess;
+using platform::RegistryKey;
+using platform::RegistryRoot;
+using platform::ValueType;
+using platform::WinError;
+
+constexpr int kChoices = 4;
+constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
+constexpr char kNamesKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
+constexpr char kFriendlyName[] = "Bench balanced";
+
+// The GUID of scheme `scheme`: distinct per scheme, lower case as the
+// friendly-name key wants it.
+std::string SchemeGuid(int32_t scheme) {
+  std::string tail = std::to_string(scheme);
+  return "6b2d0f3a-1c44-4e5b-9a7d-" + std::string(12 - tail.size(), '0') + tail;
+}
+
+bool IsSwitch(uint32_t id) { return id % 2 == 1; }
+
+void Line(std::string* out, const std::string& key, long long value) {
+  *out += key + "=" + std::to_string(value) + "\r\n";
+}
+
+void Line(std::string* out, const std::string& key, const std::string& value) {
+  *out += key + "=" + value + "\r\n";
+}
+
+void AppendFunction(std::string* out, uint32_t id, int records) {
+  const std::string n = std::to_string(id);
+  *out += "[Function" + n + "]\r\n";
+  Line(out, "Enable", 1);
+  Line(out, "Type", IsSwitch(id) ? 2 : 1);
+  Line(out, "Group", id % 6 + 1);
+  Line(out, "Flag", IsCommon(id) ? 1 : 0);
+  for (const char* side : {"AC", "DC"}) {
+    if (side[0] == 'D' && !IsSwitch(id)) break;
+    Line(out, std::string(side) + "Count", kChoices);
+    for (int k = 0; k < kChoices; ++k) {
+      Line(out, std::string(side) + "Label" + std::to_string(k), "LEVEL_" + std::to_string(k));
+      Line(out, std::string(side) + "Option" + std::to_string(k), 10 * (k + 1));
+    }
+  }
+  // Two named schemes that do not match, then the one that does; the
+  // general defaults stay unused.
+  *out += "\r\n[Default" + n + "]\r\n";
+  const char* schemes[] = {"SCHEME_SAVER", "SCHEME_HIGH", "SCHEME_BENCH"};
+  for (int i = 0; i < 3; ++i) {
+    Line(out, "Scheme" + std::to_string(i), schemes[i]);
+    Line(out, "Param" + std::to_string(i) + "0", (i + 1) % kChoices);
+    Line(out, "Param" + std::to_string(i) + "1", (i + 2) % kChoices);
+  }
+  Line(out, "Param0", 0);
+  Line(out, "Param1", 0);
+  *out += "\r\n[Command" + n + "]\r\n";
+  Line(out, "Count", records);
+  for (int k = 0; k < records; ++k) {
+    const std::string r = std::to_string(k);
+    Line(out, "Id" + r, 1000LL * id + k);
+    Line(out, "Param" + r + "0", k % 2);
+    Line(out, "Param" + r + "1", (k + 1) % 2);
+    Line(out, "Event" + r, k + 1);
+    Line(out, "State" + r, k % 3);
+    Line(out, "Flag" + r, k % 2);
+  }
+  *out += "\r\n";
+}
+
+bool CreateKey(platform::Registry& registry, RegistryRoot root, const std::string& path,
+               std::unique_ptr<RegistryKey>* key) {
+  return registry.CreateKey(root, Widen(path), KeyAccess::kAllAccess, key) == WinError::kSuccess;
+}
+
+bool SetBytes(platform::Registry& registry, RegistryKey& key, const char* name, ValueType type,
+              const void* data, size_t size) {
+  return registry.SetValue(key, Widen(name), type, static_cast<const uint8_t*>(data),
+                           static_cast<uint32_t>(size)) == WinError::kSuccess;
+}
+
+bool SetString(platform::Registry& registry, RegistryKey& key, const char* name,
+               const std::string& text) {
+  std::vector<uint8_t> bytes;
+  for (char c : text) {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(0);
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return SetBytes(registry, key, name, ValueType::kString, bytes.data(), bytes.size());
+}
+
+bool SetDword(platform::Registry& registry, RegistryKey& key, const std::string& name,
+              uint32_t value) {
+  uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                      static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  return SetBytes(registry, key, name.c_str(), ValueType::kDword, bytes, 4);
+}
+
+bool SeedScheme(platform::Registry& registry, int32_t scheme) {
+  std::unique_ptr<RegistryKey> key;
+  const std::string guid = SchemeGuid(scheme);
+  return CreateKey(registry, RegistryRoot::kLocalMachine,
+                   std::string(kSchemeBase) + "\\" + std::to_string(scheme), &key) &&
+         SetString(registry, *key, "SchemeGUID", guid) &&
+         CreateKey(registry, RegistryRoot::kLocalMachine, std::string(kNamesKey) + "\\" + guid,
+                   &key) &&
+         SetString(registry, *key, "FriendlyName", kFriendlyName);
+}
+
+bool SeedStoredList(platform::Registry& registry) {
+  std::vector<tag_ZELCOMMAND> records(kStoredListRecords);
+  for (int i = 0; i < kStoredListRecords; ++i) {
+    tag_ZELCOMMAND& r = records[i];
+    r = tag_ZELCOMMAND{};
+    r.Size = sizeof(tag_ZELCOMMAND);
+    r.Id = 5000 + static_cast<uint32_t>(i);
+    r.Param0 = static_cast<uint32_t>(i);
+    r.Event = 1;
+  }
+  std::unique_ptr<RegistryKey> key;
+  return CreateKey(registry, RegistryRoot::kLocalMachine,
+                   std::string(kSchemeBase) + "\\" + std::to_string(kStoredListScheme), &key) &&
+         SetBytes(registry, *key, "cmd", ValueType::kBinary, records.data(),
+                  records.size() * sizeof(tag_ZELCOMMAND));
+}
+
+bool SeedStoredParameters(platform::Registry& registry, const FixtureSpec& spec) {
+  for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id) {
+    // Common values would be found for every scheme, also by generation.
+    if (IsCommon(id)) continue;
+    const std::string path = std::string(kSchemeBase) + "\\" +
+                             std::to_string(kStoredParamScheme) + "\\func" + std::to_string(id);
+    std::unique_ptr<RegistryKey> key;
+    if (!CreateKey(registry, RegistryRoot::kLocalMachine, path, &key)) return false;
+    for (int k = 0; k < ParameterCountOf(id); ++k)
+      if (!SetDword(registry, *key, "param" + std::to_string(k), 20)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ParameterCountOf(uint32_t id) { return IsSwitch(id) ? 2 : 1; }
+
+bool IsCommon(uint32_t id) { return id % 8 == 0; }
+
+std::string DataFileText(const FixtureSpec& spec) {
+  std::string out = "; Generated for the benchmarks: " + std::to_string(spec.functions) +
+                    " functions, " + std::to_string(spec.records) + " command records each.\r\n\r\n";
+  for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id)
+    AppendFunction(&out, id, spec.records);
+  return out;
+}
+
+std::string StringsFileText(const FixtureSpec& spec) {
+  std::string out = "[Function]\r\n";
+  for (int id = 1; id <= spec.functions; ++id)
+    Line(&out, "FunctionName" + std::to_string(id), "Function number " + std::to_string(id));
+  out += "\r\n[Label]\r\n";
+  for (int k = 0; k < kChoices; ++k)
+    Line(&out, "LEVEL_" + std::to_string(k), "Level " + std::to_string(k));
+  out += "\r\n[Scheme]\r\n";
+  Line(&out, "SCHEME_SAVER", "Power saver");
+  Line(&out, "SCHEME_HIGH", "High performance");
+  Line(&out, "SCHEME_BENCH", kFriendlyName);
+  return out;
+}
+
+std::string SectionsFileText(int sections) {
+  std::string out;
+  for (int i = 0; i < sections; ++i) {
+    out += "[Section" + std::to_string(i) + "]\r\n";
+    for (int k = 0; k < 8; ++k) Line(&out, "Key" + std::to_string(k), 100LL * i + k);
+    Line(&out, "Name", "\"Text of section " + std::to_string(i) + "\"");
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool WriteSettledFile(const fs::path& path, const std::string& text) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file.write(text.data(), static_cast<std::streamsize>(text.size()))) return false;
+  }
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1), ec);
+  return !ec;
+}
+
+bool WriteLibraryDirectory(const fs::path& dir, const FixtureSpec& spec) {
+  return WriteSettledFile(dir / "data" / "data.ini", DataFileText(spec)) &&
+         WriteSettledFile(dir / "en-US" / "ZELStrings.ini", StringsFileText(spec));
+}
+
+bool SeedRegistry(platform::Registry& registry, const FixtureSpec& spec) {
+  registry.BeginAtomicScope();
+  bool ok = SeedScheme(registry, kGenerateScheme) && SeedScheme(registry, kStoredListScheme) &&
+            SeedScheme(registry, kStoredParamScheme) && SeedStoredList(registry) &&
+            SeedStoredParameters(registry, spec);
+  registry.EndAtomicScope();
+  return ok;
+}
+
+}  // namespace dezodi::bench

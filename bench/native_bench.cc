@@ -1,0 +1,421 @@
+// The native benchmarks: the workloads through the built libdezodi.so on
+// generated fixtures, and their comparators (the registry floor of the
+// generation, a profile reader without a cache), in one run.
+//
+//   dezodi_bench [--dezodi_library=<libdezodi.so>] [--dezodi_keep]
+//                [Google Benchmark flags]
+//   dezodi_bench --dezodi_write_fixture=<dir> --dezodi_functions=<N>
+//       writes one fixture (library copy, data files, seeded registry in
+//       <dir>/registry) and exits, for measurements from outside.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_environment.h"
+#include "bench/bench_fixture.h"
+#include "bench/naive_profile_reader.h"
+#include "bench/registry_trace.h"
+#include "bench/trace_platform.h"
+#include "bench/wal_commits.h"
+#include "dezodi/dezodi.h"
+#include "frame/library_state_test_helper.h"
+#include "platform/posix/profile_posix.h"
+#include "platform/posix/registry_posix.h"
+#include "platform/text.h"
+
+namespace dezodi::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSections = 1000;
+
+BenchEnvironment* g_environment = nullptr;
+BenchEnvironment& Env() { return *g_environment; }
+
+void CheckEqual(benchmark::State& state, int64_t got, int64_t expected, const char* what) {
+  if (got == expected) return;
+  std::string message = std::string(what) + " gave " + std::to_string(got) + ", not " +
+                        std::to_string(expected);
+  state.SkipWithError(message.c_str());
+}
+
+// ---- commits per call, read from the hives' logs
+
+struct Commits {
+  int64_t user = -1;
+  int64_t machine = -1;
+};
+
+// Deletes `path` with every key below it.
+void DeleteTree(platform::Registry& registry, platform::RegistryRoot root, const ZELString& path) {
+  std::unique_ptr<platform::RegistryKey> key;
+  if (registry.OpenKey(root, path, platform::KeyAccess::kAllAccess, &key) !=
+      platform::WinError::kSuccess)
+    return;
+  ZELCHAR name[256];
+  for (;;) {
+    uint32_t chars = 256;
+    if (registry.EnumKey(*key, 0, name, &chars) != platform::WinError::kSuccess) break;
+    DeleteTree(registry, root, path + Widen("\\") + ZELString(name, chars));
+  }
+  key.reset();
+  size_t slash = path.rfind(ZELCHAR('\\'));
+  std::unique_ptr<platform::RegistryKey> parent;
+  if (registry.OpenKey(root, path.substr(0, slash), platform::KeyAccess::kAllAccess, &parent) ==
+      platform::WinError::kSuccess)
+    registry.DeleteKey(*parent, path.substr(slash + 1));
+}
+
+// The most commits per hive that one call made, over a few calls, each
+// starting with an empty per-user store: writing what a key already holds
+// changes no page, and SQLite commits nothing then. A call during which a
+// log started over is not counted.
+template <typename Call>
+Commits MeasureCommits(const Fixture& fixture, Call call) {
+  const std::string user = (fixture.registry_dir / "user.hive").string();
+  const std::string machine = (fixture.registry_dir / "machine.hive").string();
+  BenchEnvironment::PointRegistryAt(fixture);
+  platform::PosixRegistry registry;
+  const ZELString policies = Widen("Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies");
+  Commits most;
+  for (int i = 0; i < 5; ++i) {
+    registry.BeginAtomicScope();
+    DeleteTree(registry, platform::RegistryRoot::kCurrentUser, policies);
+    registry.EndAtomicScope();
+    WalState user_before = ReadWalState(user), machine_before = ReadWalState(machine);
+    call();
+    int64_t u = CommitsBetween(user_before, ReadWalState(user));
+    int64_t m = CommitsBetween(machine_before, ReadWalState(machine));
+    if (u < 0 || m < 0) continue;
+    most.user = std::max(most.user, u);
+    most.machine = std::max(most.machine, m);
+  }
+  return most;
+}
+
+void ReportCommits(benchmark::State& state, const Commits& commits) {
+  state.counters["commits_user"] = static_cast<double>(commits.user);
+  state.counters["commits_machine"] = static_cast<double>(commits.machine);
+}
+
+// ---- W1: generation, nothing stored
+
+void BM_W1_Generate(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Exports& exports = Env().Use(n);
+  const Fixture& fixture = Env().FixtureFor(n);
+  const int64_t expected = int64_t{n} * fixture.spec.records;
+  ReportCommits(state, MeasureCommits(fixture, [&] { exports.GetCommandCount(kGenerateScheme); }));
+  for (auto _ : state) {
+    int32_t count = exports.GetCommandCount(kGenerateScheme);
+    if (count != expected) {
+      CheckEqual(state, count, expected, "ZEL_cmd_GetCommandCount");
+      break;
+    }
+  }
+  state.counters["functions"] = n;
+}
+
+// ---- the floor of W1: its registry calls replayed alone
+
+struct RecordedCall {
+  RegistryTrace trace;
+  uint64_t profile_reads = 0;
+};
+
+// One generation for scheme kGenerateScheme through the exports compiled
+// into this program, after a first one that loaded the function manager.
+const RecordedCall& RecordGeneration(int n) {
+  static std::map<int, std::unique_ptr<RecordedCall>> recorded;
+  auto& slot = recorded[n];
+  if (slot) return *slot;
+  slot = std::make_unique<RecordedCall>();
+  const Fixture& fixture = Env().FixtureFor(n);
+  BenchEnvironment::PointRegistryAt(fixture);
+  auto platform = std::make_unique<TracePlatform>(FromUtf8(fixture.library().string()), slot->trace);
+  TracePlatform* tracer = platform.get();
+  LibraryStateTestHelper::Reload(std::move(platform));
+  InitDEZODI();
+  int32_t first = ZEL_cmd_GetCommandCount(kGenerateScheme);
+  slot->trace.ops.clear();
+  tracer->reset_profile_reads();
+  int32_t count = ZEL_cmd_GetCommandCount(kGenerateScheme);
+  slot->profile_reads = tracer->profile_reads();
+  // Closes the keys still held while the trace is alive.
+  LibraryStateTestHelper::Reload();
+  const int32_t expected = n * fixture.spec.records;
+  if (first != expected || count != expected)
+    BenchEnvironment::Fail("the recorded generation gave " + std::to_string(count) + " records");
+  return *slot;
+}
+
+void BM_W1_Floor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const RecordedCall& recorded = RecordGeneration(n);
+  const Fixture& fixture = Env().FixtureFor(n);
+  BenchEnvironment::PointRegistryAt(fixture);
+  platform::PosixRegistry registry;
+  TraceReplayer replayer(recorded.trace);
+  replayer.Run(registry);  // opens the hives, prepares the statements
+  ReportCommits(state, MeasureCommits(fixture, [&] { replayer.Run(registry); }));
+  for (auto _ : state) replayer.Run(registry);
+  state.counters["functions"] = n;
+  state.counters["profile_reads_replaced"] = static_cast<double>(recorded.profile_reads);
+  state.counters["registry_ops"] = static_cast<double>(recorded.trace.ops.size());
+  state.SetLabel(recorded.trace.Summary());
+}
+
+// ---- W2: a stored machine-wide list
+
+void BM_W2_StoredList(benchmark::State& state) {
+  const Exports& exports = Env().Use(64);
+  ReportCommits(state, MeasureCommits(Env().FixtureFor(64),
+                                      [&] { exports.GetCommandCount(kStoredListScheme); }));
+  for (auto _ : state) {
+    int32_t count = exports.GetCommandCount(kStoredListScheme);
+    if (count != kStoredListRecords) {
+      CheckEqual(state, count, kStoredListRecords, "ZEL_cmd_GetCommandCount");
+      break;
+    }
+  }
+}
+
+// ---- W3: the function manager's one load
+
+void BM_W3_FirstLoad(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  // No other copy of the library may be loaded: it would be found first.
+  Env().Unload();
+  static std::map<int, Fixture> copies;
+  if (!copies.count(n)) copies[n] = Env().CopyFixture(Env().FixtureFor(n), "load" + std::to_string(n));
+  const Fixture& fixture = copies[n];
+  BenchEnvironment::PointRegistryAt(fixture);
+  for (auto _ : state) {
+    std::string error;
+    auto library = LoadedLibrary::Load(fixture.library().string(), &error);
+    if (!library) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    library->exports().InitDEZODI();
+    auto start = std::chrono::steady_clock::now();
+    int32_t count = library->exports().GetFunctionCount();
+    auto stop = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    if (count != n) {
+      CheckEqual(state, count, n, "ZEL_func_GetFunctionCount");
+      break;
+    }
+  }
+  state.counters["functions"] = n;
+}
+
+// ---- W4: parameters
+
+void BM_W4_GetStored(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Exports& exports = Env().Use(n);
+  ZELValueArray values;
+  uint32_t id = 0;
+  for (auto _ : state) {
+    id = id % n + 1;
+    if (IsCommon(id)) id = id % n + 1;  // only per-scheme values are stored
+    if (!exports.GetParameters(id, kStoredParamScheme, values) ||
+        values.size() != static_cast<size_t>(ParameterCountOf(id)) || values[0] != 20) {
+      state.SkipWithError("ZEL_func_GetParameters did not find the stored values");
+      break;
+    }
+  }
+  state.counters["functions"] = n;
+}
+
+void BM_W4_GetDefaults(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Exports& exports = Env().Use(n);
+  ZELValueArray values;
+  ReportCommits(state, MeasureCommits(Env().FixtureFor(n), [&] {
+    exports.GetParameters(1, kGenerateScheme, values);
+  }));
+  uint32_t id = 0;
+  for (auto _ : state) {
+    id = id % n + 1;
+    // The named scheme SCHEME_BENCH gives positions 3 and 0: options 40, 10.
+    if (!exports.GetParameters(id, kGenerateScheme, values) || values.empty() ||
+        values[0] != 40) {
+      state.SkipWithError("ZEL_func_GetParameters did not give the defaults");
+      break;
+    }
+  }
+  state.counters["functions"] = n;
+}
+
+void BM_W4_Set(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Exports& exports = Env().Use(n);
+  const ZELValueArray two = {30, 20};
+  const ZELValueArray one = {30};
+  ReportCommits(state, MeasureCommits(Env().FixtureFor(n), [&] {
+    exports.SetParameters(1, kGenerateScheme, two);
+  }));
+  uint32_t id = 0;
+  for (auto _ : state) {
+    id = id % n + 1;
+    if (!exports.SetParameters(id, kGenerateScheme, ParameterCountOf(id) == 2 ? two : one)) {
+      state.SkipWithError("ZEL_func_SetParameters failed");
+      break;
+    }
+  }
+  state.counters["functions"] = n;
+}
+
+// ---- W5: profile reads, the library's reader against the naive one
+
+struct SectionsFile {
+  ZELString path;
+  std::vector<ZELString> sections;  // visited in a scattered order
+};
+
+const SectionsFile& Sections() {
+  static SectionsFile* file = [] {
+    auto* f = new SectionsFile;
+    fs::path path = Env().FixtureFor(64).dir.parent_path() / "sections.ini";
+    if (!WriteSettledFile(path, SectionsFileText(kSections)))
+      BenchEnvironment::Fail("cannot write " + path.string());
+    f->path = FromUtf8(path.string());
+    for (int i = 0; i < kSections; ++i)
+      f->sections.push_back(Widen("Section") + FormatInt((i * 7919) % kSections));
+    return f;
+  }();
+  return *file;
+}
+
+template <typename Reader>
+void ProfileIntReads(benchmark::State& state) {
+  const SectionsFile& file = Sections();
+  Reader reader;
+  const ZELString key = Widen("Key5");
+  size_t i = 0;
+  for (auto _ : state) {
+    const ZELString& section = file.sections[i++ % file.sections.size()];
+    uint32_t value = reader.ReadProfileInt(section, key, -1, file.path);
+    benchmark::DoNotOptimize(value);
+  }
+  if (reader.ReadProfileInt(Widen("Section7"), key, -1, file.path) != 705)
+    state.SkipWithError("wrong integer read");
+}
+
+template <typename Reader>
+void ProfileTextReads(benchmark::State& state) {
+  const SectionsFile& file = Sections();
+  Reader reader;
+  const ZELString key = Widen("Name");
+  const ZELString fallback = Widen("---");
+  ZELCHAR buffer[256];
+  size_t i = 0;
+  for (auto _ : state) {
+    const ZELString& section = file.sections[i++ % file.sections.size()];
+    uint32_t chars = reader.ReadProfileText(section, key, fallback, buffer, 256, file.path);
+    benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(buffer);
+  }
+  reader.ReadProfileText(Widen("Section7"), key, fallback, buffer, 256, file.path);
+  if (ZELString(buffer) != Widen("Text of section 7")) state.SkipWithError("wrong text read");
+}
+
+void BM_W5_IntCached(benchmark::State& state) { ProfileIntReads<platform::PosixProfileReader>(state); }
+void BM_W5_IntNaive(benchmark::State& state) { ProfileIntReads<NaiveProfileReader>(state); }
+void BM_W5_TextCached(benchmark::State& state) { ProfileTextReads<platform::PosixProfileReader>(state); }
+void BM_W5_TextNaive(benchmark::State& state) { ProfileTextReads<NaiveProfileReader>(state); }
+
+void RegisterAll() {
+  using benchmark::kMicrosecond;
+  for (int n : {16, 64, 256}) {
+    benchmark::RegisterBenchmark("W1_Generate", BM_W1_Generate)->Arg(n)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("W1_Floor", BM_W1_Floor)->Arg(n)->Unit(kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("W2_StoredList", BM_W2_StoredList)->Unit(kMicrosecond);
+  for (int n : {16, 64, 256})
+    benchmark::RegisterBenchmark("W3_FirstLoad", BM_W3_FirstLoad)
+        ->Arg(n)
+        ->UseManualTime()
+        ->Unit(kMicrosecond);
+  for (int n : {16, 64, 256}) {
+    benchmark::RegisterBenchmark("W4_GetStored", BM_W4_GetStored)->Arg(n)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("W4_GetDefaults", BM_W4_GetDefaults)->Arg(n)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("W4_Set", BM_W4_Set)->Arg(n)->Unit(kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("W5_IntCached", BM_W5_IntCached)->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("W5_IntNaive", BM_W5_IntNaive)->Unit(kMicrosecond);
+  benchmark::RegisterBenchmark("W5_TextCached", BM_W5_TextCached)->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("W5_TextNaive", BM_W5_TextNaive)->Unit(kMicrosecond);
+}
+
+// Our own flags, taken out of argv before Google Benchmark sees it.
+struct Options {
+  std::string library = DEZODI_BENCH_LIBRARY_FILE;
+  bool keep = false;
+  std::string write_fixture;
+  int functions = 256;
+};
+
+bool TakeFlag(const char* arg, const char* name, std::string* value) {
+  size_t length = std::strlen(name);
+  if (std::strncmp(arg, name, length) != 0 || arg[length] != '=') return false;
+  *value = arg + length + 1;
+  return true;
+}
+
+Options TakeOptions(int* argc, char** argv) {
+  Options options;
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    std::string value;
+    if (TakeFlag(argv[i], "--dezodi_library", &value)) {
+      options.library = value;
+    } else if (std::strcmp(argv[i], "--dezodi_keep") == 0) {
+      options.keep = true;
+    } else if (TakeFlag(argv[i], "--dezodi_write_fixture", &value)) {
+      options.write_fixture = value;
+    } else if (TakeFlag(argv[i], "--dezodi_functions", &value)) {
+      options.functions = std::stoi(value);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  *argc = kept;
+  return options;
+}
+
+}  // namespace
+}  // namespace dezodi::bench
+
+int main(int argc, char** argv) {
+  using namespace dezodi::bench;
+  Options options = TakeOptions(&argc, argv);
+  if (!options.write_fixture.empty()) {
+    // The fixture stays: it is the caller's.
+    BenchEnvironment environment(options.library, options.write_fixture, /*keep=*/true);
+    g_environment = &environment;
+    const Fixture& fixture = environment.FixtureFor(options.functions);
+    std::printf("%s\n", fixture.dir.c_str());
+    return 0;
+  }
+  fs::path root = fs::temp_directory_path() / ("dezodi-bench-" + std::to_string(getpid()));
+  BenchEnvironment environment(options.library, root, options.keep);
+  g_environment = &environment;
+  RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
