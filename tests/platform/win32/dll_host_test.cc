@@ -57,6 +57,16 @@ Fn Export(HMODULE dll, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
 }
 
+std::string Hex(const void* bytes, size_t size) {
+  std::string text;
+  char pair[3];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<const unsigned char*>(bytes)[i]);
+    text += pair;
+  }
+  return text;
+}
+
 // Whether "PowrProf.dll", loaded as the library loads it, is our stand-in.
 bool PowrProfIsDouble() {
   HMODULE powrprof = LoadLibraryW(L"PowrProf.dll");
@@ -220,7 +230,7 @@ TEST_F(LibraryWithDataTest, DefaultsWithPowrProfDouble) {
   const BYTE data4[8] = {0x8f, 0x00, 0, 0, static_cast<BYTE>(pid >> 24), static_cast<BYTE>(pid >> 16),
                          static_cast<BYTE>(pid >> 8), static_cast<BYTE>(pid)};
   std::memcpy(expected.Data4, data4, 8);
-  EXPECT_EQ(0, std::memcmp(&expected, call.scheme_guid, sizeof expected));
+  EXPECT_EQ(Hex(&expected, sizeof expected), Hex(call.scheme_guid, sizeof call.scheme_guid));
 }
 
 // Runs this program again as `--crt-order-child=<mode>` and returns the
