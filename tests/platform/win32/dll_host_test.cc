@@ -187,6 +187,9 @@ class LibraryWithDataTest : public ::testing::Test {
 // as for a scheme without a friendly name, before any key is read, so even
 // the matching OS scheme entry gives nothing.
 TEST_F(LibraryWithDataTest, DefaultsFailWithWinesOwnPowerLibrary) {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (!GetProcAddress(ntdll, "wine_get_version"))
+    GTEST_SKIP() << "Windows' own PowrProf.dll answers real names";
   ASSERT_FALSE(PowrProfIsDouble()) << "needs Wine's own PowrProf.dll: run without powrprof=n";
   SetFriendlyName(L"Balanced");  // where the stand-in would find it; Wine's DLL does not look
   LoadLibraryCopy();
