@@ -303,15 +303,15 @@ WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
   int rc = Connect(path, Access::kReadWrite, &connection);
   std::unique_ptr<HiveDb> hive(new HiveDb(connection));
   if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
-  // Initialize looks again under the write lock: another process may be
-  // making the same hive.
-  rc = content == Content::kEmpty ? hive->Initialize() : hive->UseWriteAheadLog();
-  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
   // NORMAL in WAL mode: a commit is in the log (the OS's file cache) when
   // COMMIT returns, so killing the process never loses it; only a power cut
   // or OS crash may lose the last commits, never consistency. FULL would add
   // an fsync per commit for that case alone.
   rc = sqlite3_exec(connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+  // Initialize looks again under the write lock: another process may be
+  // making the same hive.
+  rc = content == Content::kEmpty ? hive->Initialize() : hive->UseWriteAheadLog();
   if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
   *db = std::move(hive);
   return WinError::kSuccess;
