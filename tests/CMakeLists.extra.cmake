@@ -13,3 +13,21 @@ if(DEZODI_BUILD_TOOLS)
     add_dependencies(dezodi_tools_tests dezodi_cli dezodi_samples)
   endif()
 endif()
+
+# tests/reliability: the committed fuzz inputs replayed through their
+# targets, crash safety and concurrency of the hives, hostile input.
+include(${CMAKE_SOURCE_DIR}/fuzz/FuzzTargets.cmake)
+dezodi_add_fuzz_target_libraries(dezodi_test_support)
+dezodi_test_executable(dezodi_reliability_tests reliability dezodi_frame dezodi_test_support
+                       dezodi_fuzz_parser_targets dezodi_fuzz_exports_target)
+target_compile_definitions(dezodi_reliability_tests PRIVATE
+  DEZODI_FUZZ_DIR="${CMAKE_SOURCE_DIR}/fuzz")
+
+# What `cmake --install` lays out, and a project built against it.
+if(DEZODI_BUILD_TOOLS AND NOT WIN32)
+  add_test(NAME dezodi_install
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                   -DWORK_DIR=${CMAKE_BINARY_DIR}/install-check
+                   -DCONSUMER_SRC=${CMAKE_CURRENT_SOURCE_DIR}/tools/install_consumer
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/install_check.cmake)
+endif()

@@ -281,7 +281,9 @@ TEST_P(RegFileTest, RealExportsImportAndComeBack) {
     std::string first_key = TextLines(text)[2];
     ZELString ours = ExportOrDie(*registry, first_key.substr(1, first_key.size() - 2), f.format);
     EXPECT_EQ(RegSections(ours), RegSections(text));
-    if (f.same_order) EXPECT_EQ(platform::EncodeRegFile(ours, f.format), bytes);
+    if (f.same_order) {
+      EXPECT_EQ(platform::EncodeRegFile(ours, f.format), bytes);
+    }
   }
 
   auto native = Fresh();

@@ -5,30 +5,23 @@
 
 #include "commands.h"
 #include "data_checker.h"
+#include "library_strings.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {
 
-// A string table entry of the library, or `fallback` as the library falls
-// back when the entry is absent.
-std::string TableEntry(platform::Resources& resources, uint32_t id, const std::string& fallback) {
-  ZELString text;
-  if (resources.LookupString(id, &text) && !text.empty()) return ToUtf8(text);
-  return fallback;
-}
-
 void RunCheck(Context& ctx, const std::string& dir_option) {
   Output& out = ctx.out();
   platform::Platform& p = ctx.platform();
-  p.resources().AddLibraryToResourceChain();
+  // Absent entries fall back to the library's built-in names.
   DataFileNames names;
-  names.functions = TableEntry(p.resources(), 1, "data\\function.txt");
-  names.commands = TableEntry(p.resources(), 2, "data\\command.txt");
-  names.defaults = TableEntry(p.resources(), 3, "data\\default.txt");
+  names.functions = LibraryString(ctx, 1, "data\\function.txt");
+  names.commands = LibraryString(ctx, 2, "data\\command.txt");
+  names.defaults = LibraryString(ctx, 3, "data\\default.txt");
   std::string dir = dir_option;
   if (dir.empty()) {
-    std::string module = TableEntry(p.resources(), 4, "");
+    std::string module = LibraryString(ctx, 4, "");
     dir = ToUtf8(p.module().RemoveFileSpec(p.module().GetModulePath(FromUtf8(module))));
   }
   std::vector<Problem> problems = CheckDataFiles(p.profile(), p.text_files(), dir, names);
