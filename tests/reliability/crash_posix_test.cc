@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -189,24 +190,29 @@ TEST_F(CrashPosixTest, KilledWritersLeaveWholeCallsAndLoseNoCommit) {
   std::mt19937_64 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed) + " (DEZODI_RELIABILITY_SEED)");
 
-  // Most kills come soon after the start, inside the first calls and the
-  // opening of the hives; some later, inside a long run.
-  std::uniform_int_distribution<int> soon(0, 3000), late(3000, 20000);
-  std::bernoulli_distribution pick_late(0.3);
-
   uint64_t committed = 0;   // calls whose writes the hives hold
   uint64_t mid_call = 0;    // kills while a call was running
   uint64_t undecided = 0;   // ... of which the call's writes had been committed
+  // Kill times scale to this machine and build: a run that got nothing done
+  // lengthens them, a run of many calls shortens them, so that a writer is
+  // killed after some 5 to 50 calls, and at every point of its start-up.
+  // Most kills come within the span, some up to four spans later.
+  int64_t span_us = 2000;
+  std::bernoulli_distribution pick_late(0.3);
   for (uint64_t kill_number = 1; kill_number <= kills; ++kill_number) {
+    const uint64_t before = committed;
     progress_->started = committed;
     progress_->finished = committed;
     progress_->failed = 0;
+    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) Writer(progress_, committed + 1);
 
-    const int delay_us = pick_late(random) ? late(random) : soon(random);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    const int64_t delay_us =
+        pick_late(random) ? std::uniform_int_distribution<int64_t>(span_us, 4 * span_us)(random)
+                          : std::uniform_int_distribution<int64_t>(0, span_us)(random);
+    std::this_thread::sleep_until(start + std::chrono::microseconds(delay_us));
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
@@ -242,15 +248,19 @@ TEST_F(CrashPosixTest, KilledWritersLeaveWholeCallsAndLoseNoCommit) {
              << Describe(Expected(finished));
     }
     if (started > finished) ++mid_call;
+    const uint64_t calls = finished - before;
+    if (calls < 5) span_us = std::min<int64_t>(span_us * 5 / 4 + 100, 2000000);
+    if (calls > 50) span_us = std::max<int64_t>(span_us * 4 / 5, 200);
   }
   // The run must have got somewhere for the checks to mean anything.
   EXPECT_GT(committed, kills);
   EXPECT_GT(mid_call, kills / 2);
   std::printf("[ crash    ] %llu kills survived, %llu inside an export call (%llu after its "
-              "commit), %llu calls committed, seed %llu\n",
+              "commit), %llu calls committed, last kill span %lld us, seed %llu\n",
               static_cast<unsigned long long>(kills), static_cast<unsigned long long>(mid_call),
               static_cast<unsigned long long>(undecided),
-              static_cast<unsigned long long>(committed), static_cast<unsigned long long>(seed));
+              static_cast<unsigned long long>(committed), static_cast<long long>(span_us),
+              static_cast<unsigned long long>(seed));
 }
 
 }  // namespace
