@@ -2,12 +2,12 @@
 // left behind (tests/data/conformance/reg), on the in-memory registry.
 #include "platform/common/reg_file.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/common/reg_path.h"
 #include "platform/common/reg_writer.h"
@@ -168,8 +168,8 @@ TEST_P(RegFileTest, StrictImportTakesAWholeFileOrNothingOfIt) {
     EXPECT_TRUE(report.warnings.empty());
     std::vector<std::string> expected =
         c.golden ? HeaderCaseState(c.golden)
-                 : GoldenState(ReadBinaryFile(Golden("regedit/" + name.substr(0, name.size() - 4) +
-                                                     ".txt")));
+                 : GoldenState(ReadBinaryFile(
+                       Golden("regedit/" + name.substr(0, name.size() - 4) + ".txt")));
     for (const auto& line : c.differences) {
       std::string prefix = line.substr(0, line.find('|', line.find('|', 4) + 1) + 1);
       auto it = std::find_if(expected.begin(), expected.end(),
@@ -186,8 +186,7 @@ TEST_P(RegFileTest, StrictImportTakesAWholeFileOrNothingOfIt) {
 // wrote it except where regedit lost data; importing our export gives the
 // tree back byte for byte.
 TEST_P(RegFileTest, ExportWritesWhatRegeditWritesWithoutLosingData) {
-  std::vector<std::string> source =
-      GoldenState(ReadBinaryFile(Golden("export-source-tree.txt")));
+  std::vector<std::string> source = GoldenState(ReadBinaryFile(Golden("export-source-tree.txt")));
   auto registry = Fresh();
   LoadDump(*registry, source);
   ASSERT_EQ(DumpConformanceState(*registry), source);
@@ -211,8 +210,8 @@ TEST_P(RegFileTest, ExportWritesWhatRegeditWritesWithoutLosingData) {
     bool v5 = format == RegFormat::kVersion5;
     SCOPED_TRACE(v5 ? "version 5" : "REGEDIT4");
     ZELString ours = ExportOrDie(*registry, key, format);
-    ZELString theirs = RegFileText(
-        ReadBinaryFile(Exports(v5 ? "hkcu-export.reg" : "hkcu-export-regedit4.reg")));
+    ZELString theirs =
+        RegFileText(ReadBinaryFile(Exports(v5 ? "hkcu-export.reg" : "hkcu-export-regedit4.reg")));
     for (const auto& l : kLossless) {
       theirs = ReplaceValue(theirs, l.name,
                             std::string("\"") + l.name + "\"=" + (v5 ? l.version5 : l.regedit4));
@@ -242,9 +241,8 @@ TEST_P(RegFileTest, ExportWritesWhatRegeditWritesWithoutLosingData) {
   }
 
   // Where key and value order agree, the file is the same byte for byte.
-  ZELString machine =
-      ExportOrDie(*registry, "HKEY_LOCAL_MACHINE\\Software\\RegConfTest\\export",
-                  RegFormat::kVersion5);
+  ZELString machine = ExportOrDie(*registry, "HKEY_LOCAL_MACHINE\\Software\\RegConfTest\\export",
+                                  RegFormat::kVersion5);
   EXPECT_EQ(platform::EncodeRegFile(machine, RegFormat::kVersion5),
             ReadBinaryFile(Exports("hklm-export.reg")));
 }
@@ -311,12 +309,12 @@ TEST_P(RegFileTest, ExportOfARootHoldsItsValuesAndAMissingKeyFails) {
   EXPECT_FALSE(ExportRegKey(*registry, Widen("HKCU\\A"), RegFormat::kVersion5, &text, &error));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fake, RegFileTest,
-                         ::testing::Values(RegistryMaker{"Fake", [] {
-                           return std::unique_ptr<platform::Registry>(
-                               std::make_unique<FakeRegistry>());
-                         }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Fake, RegFileTest,
+    ::testing::Values(RegistryMaker{
+        "Fake",
+        [] { return std::unique_ptr<platform::Registry>(std::make_unique<FakeRegistry>()); }}),
+    [](const auto& info) { return info.param.name; });
 
 // Cases on the fake alone: its fault injection and write counter.
 
@@ -328,8 +326,7 @@ TEST(RegFileFaultTest, AMalformedLineWritesNothingAndNamesItsLine) {
   RegImportReport report = ImportRegData(registry, kFile, /*lenient=*/false);
   EXPECT_FALSE(report.ok);
   ASSERT_TRUE(report.error.has_value());
-  EXPECT_EQ(platform::FormatRegIssue(*report.error).rfind("line 5: ", 0), 0u)
-      << Describe(report);
+  EXPECT_EQ(platform::FormatRegIssue(*report.error).rfind("line 5: ", 0), 0u) << Describe(report);
   EXPECT_EQ(registry.write_count(), 0);
 
   report = ImportRegData(registry, kFile, /*lenient=*/true);
@@ -407,11 +404,14 @@ TEST(RegValueFormatTest, ValuesAsRegeditWritesThemAndLosslessWhereItDoesNot) {
     std::vector<uint8_t> data;
     const char* expected;
   };
-  const std::vector<uint8_t> k24 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+  const std::vector<uint8_t> k24 = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                     13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
   const Case kCases[] = {
       {"", ValueType::kString, {'x', 0, 0, 0}, "@=\"x\""},
-      {"q\"\\\r\n", ValueType::kString, {'"', 0, '\\', 0, 0, 0}, "\"q\\\"\\\\\\r\\n\"=\"\\\"\\\\\""},
+      {"q\"\\\r\n",
+       ValueType::kString,
+       {'"', 0, '\\', 0, 0, 0},
+       "\"q\\\"\\\\\\r\\n\"=\"\\\"\\\\\""},
       {"z", ValueType::kString, {}, "\"z\"=hex(1):"},
       {"z", ValueType::kString, {0, 0}, "\"z\"=\"\""},
       {"z", ValueType::kString, {'a', 0, 0, 0, 0, 0}, "\"z\"=hex(1):61,00,00,00,00,00"},
@@ -428,9 +428,9 @@ TEST(RegValueFormatTest, ValuesAsRegeditWritesThemAndLosslessWhereItDoesNot) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(ToUtf8(platform::FormatRegValue(FromUtf8(c.name), c.type, c.data,
-                                              RegFormat::kVersion5)),
-              c.expected);
+    EXPECT_EQ(
+        ToUtf8(platform::FormatRegValue(FromUtf8(c.name), c.type, c.data, RegFormat::kVersion5)),
+        c.expected);
   }
 }
 
@@ -442,8 +442,10 @@ TEST(RegDecodeTest, EncodingsAFileCanComeIn) {
       "e]\n@=\"\xE6\x97\xA5\"";
   EXPECT_TRUE(ImportRegData(registry, utf8, false).ok);
   std::vector<uint8_t> data;
-  ASSERT_TRUE(registry.GetValue(RegistryRoot::kCurrentUser, "Gr\xC3\xBC\xC3\x9F" "e", "", nullptr,
-                                &data));
+  ASSERT_TRUE(registry.GetValue(RegistryRoot::kCurrentUser,
+                                "Gr\xC3\xBC\xC3\x9F"
+                                "e",
+                                "", nullptr, &data));
   EXPECT_EQ(data, (std::vector<uint8_t>{0xE5, 0x65, 0, 0}));
   EXPECT_FALSE(ImportRegData(registry, utf8, true).ok);
 
@@ -452,7 +454,12 @@ TEST(RegDecodeTest, EncodingsAFileCanComeIn) {
   ASSERT_TRUE(report.error.has_value());
   EXPECT_EQ(report.error->line, 3);
 
-  std::string odd = "\xFF\xFE" + std::string("R\0E\0G\0E\0D\0I\0T\0" "4\0\n", 18) + "x";
+  std::string odd = "\xFF\xFE" +
+                    std::string(
+                        "R\0E\0G\0E\0D\0I\0T\0"
+                        "4\0\n",
+                        18) +
+                    "x";
   report = ImportRegData(registry, odd, false);
   EXPECT_FALSE(report.ok);
   EXPECT_TRUE(ImportRegData(registry, odd, true).ok);

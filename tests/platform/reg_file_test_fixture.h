@@ -3,12 +3,12 @@
 #ifndef DEZODI_TESTS_PLATFORM_REG_FILE_TEST_FIXTURE_H_
 #define DEZODI_TESTS_PLATFORM_REG_FILE_TEST_FIXTURE_H_
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/registry.h"
 

@@ -5,8 +5,8 @@
 #define DEZODI_TESTS_PLATFORM_REG_TEST_UTIL_H_
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -59,15 +59,24 @@ inline ZELString DumpUnescape(const std::string& text) {
 
 inline std::string TypeName(platform::ValueType type) {
   switch (static_cast<uint32_t>(type)) {
-    case 0: return "REG_NONE";
-    case 1: return "REG_SZ";
-    case 2: return "REG_EXPAND_SZ";
-    case 3: return "REG_BINARY";
-    case 4: return "REG_DWORD";
-    case 5: return "REG_DWORD_BIG_ENDIAN";
-    case 6: return "REG_LINK";
-    case 7: return "REG_MULTI_SZ";
-    case 11: return "REG_QWORD";
+    case 0:
+      return "REG_NONE";
+    case 1:
+      return "REG_SZ";
+    case 2:
+      return "REG_EXPAND_SZ";
+    case 3:
+      return "REG_BINARY";
+    case 4:
+      return "REG_DWORD";
+    case 5:
+      return "REG_DWORD_BIG_ENDIAN";
+    case 6:
+      return "REG_LINK";
+    case 7:
+      return "REG_MULTI_SZ";
+    case 11:
+      return "REG_QWORD";
   }
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<uint32_t>(type));
@@ -223,8 +232,10 @@ inline std::vector<std::vector<std::string>> RegSections(const ZELString& text) 
       sections.push_back({line});
     } else if (!sections.empty()) {
       auto& s = sections.back();
-      if (line.rfind("  ", 0) == 0 && s.size() > 1) s.back() += "\n" + line;
-      else s.push_back(line);
+      if (line.rfind("  ", 0) == 0 && s.size() > 1)
+        s.back() += "\n" + line;
+      else
+        s.push_back(line);
     }
   }
   for (auto& s : sections) std::sort(s.begin() + 1, s.end());

@@ -119,6 +119,31 @@ TEST_F(CliTest, ASettingReachesTheCommandRecords) {
   EXPECT_EQ(RunJson({"commands", "--scheme", "0"})["commands"][0]["param0"], 900);
 }
 
+// The text form of the commands the tests above read as JSON.
+TEST_F(CliTest, TextForms) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;  // a line of the output
+  };
+  const Case kCases[] = {
+      {{"get", "2", "--scheme", "0"}, "AC 100 % (100), DC 60 % (60)\n"},
+      {{"get", "2", "--scheme", "0", "--user"}, "AC 100 % (100), DC 60 % (60)\n"},
+      {{"create-commands", "--scheme", "1"}, "ZEL_func_CreateCommands(1) = 1"},
+      {{"create-commands", "--scheme", "1", "--user"}, "ZEL_func_CreateCommandsCU(1) = 1"},
+      {{"update-machine", "--scheme", "1"}, "ZEL_cmd_UpdateHKLM(1) = 1"},
+      {{"delete-stored"}, "ZEL_cmd_DeleteRegistry() = 1"},
+      {{"repair"}, "ZEL_cmd_RepairRegistry(0) = -1"},
+      {{"reg", "import", SamplePath("registry/os-power.reg")}, "14 keys, 22 values, 0 deletions"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0]);
+    CliResult r = Run(c.args);
+    EXPECT_EQ(r.code, 0) << r;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r;
+    EXPECT_TRUE(r.err.empty()) << r;
+  }
+}
+
 TEST_F(CliTest, SelectOnOffValuesAreCommonToAllSchemes) {
   EXPECT_EQ(RunJson({"set", "7", "--scheme", "2", "off"})["result"], 1);
   json doc = RunJson({"get", "7", "--scheme", "0", "--user"});
@@ -158,9 +183,10 @@ TEST_F(CliTest, TheUsersLanguageChoosesTheStringsFile) {
   json doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", "de_DE.UTF-8"}});
   EXPECT_EQ(doc["function"]["name"], "K\xC3\xBChlungsrichtlinie");  // code page 1252 file
   doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}});
-  EXPECT_EQ(doc["function"]["name"], "\xE3\x82\xB7\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xA0\xE5\x86"
-                                     "\xB7\xE5\x8D\xB4\xE3\x83\x9D\xE3\x83\xAA\xE3\x82\xB7\xE3"
-                                     "\x83\xBC");  // UTF-16 file
+  EXPECT_EQ(doc["function"]["name"],
+            "\xE3\x82\xB7\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xA0\xE5\x86"
+            "\xB7\xE5\x8D\xB4\xE3\x83\x9D\xE3\x83\xAA\xE3\x82\xB7\xE3"
+            "\x83\xBC");  // UTF-16 file
   doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "fr_FR.UTF-8"}});
   EXPECT_EQ(doc["function"]["name"], "System cooling policy");  // the en-US fallback
 
@@ -189,8 +215,7 @@ TEST_F(CliTest, LibraryFailuresExitWithOneAndNameTheExport) {
   CliResult read_only =
       Run({"update-machine", "--scheme", "0"}, {{"DEZODI_MACHINE_HIVE_READONLY", "1"}});
   EXPECT_EQ(read_only.code, 1) << read_only;
-  EXPECT_NE(read_only.err.find("ZEL_cmd_UpdateHKLM(0) returned 0"), std::string::npos)
-      << read_only;
+  EXPECT_NE(read_only.err.find("ZEL_cmd_UpdateHKLM(0) returned 0"), std::string::npos) << read_only;
 
   // A registry without the operating system's data knows no active scheme.
   std::filesystem::create_directories(dir() / "empty");
@@ -204,11 +229,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> kCases = {
       {},
       {"no-such-command"},
-      {"get", "1"},                               // --scheme is required
-      {"get", "one", "--scheme", "0"},            // not an identifier
-      {"get", "1", "--scheme", "zero"},           // not a scheme number
+      {"get", "1"},                      // --scheme is required
+      {"get", "one", "--scheme", "0"},   // not an identifier
+      {"get", "1", "--scheme", "zero"},  // not a scheme number
       {"functions", "--no-such-option"},
-      {"set", "1", "--scheme", "0", "600"},        // two values needed
+      {"set", "1", "--scheme", "0", "600"},         // two values needed
       {"set", "1", "--scheme", "0", "601", "300"},  // no such choice
       {"set", "1", "--scheme", "0", "17 minutes", "Never"},
       {"ini", "file.ini", "Section"},
@@ -229,9 +254,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
 TEST_F(CliTest, HelpAndVersion) {
   CliResult help = Run({"--help"});
   EXPECT_EQ(help.code, 0) << help;
-  for (const char* command : {"functions", "show", "get", "set", "defaults", "commands",
-                              "create-commands", "active-scheme", "update-machine",
-                              "delete-stored", "repair", "reg", "ini", "check"}) {
+  for (const char* command :
+       {"functions", "show", "get", "set", "defaults", "commands", "create-commands",
+        "active-scheme", "update-machine", "delete-stored", "repair", "reg", "ini", "check"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos) << command;
   }
   for (const char* command : {"set", "reg", "ini"}) {

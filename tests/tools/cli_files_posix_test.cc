@@ -41,26 +41,26 @@ TEST_F(CliTest, CheckPassesTheSamplesAndNamesTheLinesOfProblems) {
   std::filesystem::create_directories(bad / "data");
   std::filesystem::create_directories(bad / "en-US");
   WriteWholeFile(bad / "data" / "data.ini",
-                 "[Function1]\n"          // 1
-                 "Enable=1\n"             // 2
-                 "Type=2\n"               // 3
-                 "ACCount=2\n"            // 4
-                 "ACLabel0=ONE\n"         // 5
-                 "ACOption0=1\n"          // 6
-                 "DCCount=0\n"            // 7
-                 "[Function2]\n"          // 8
-                 "Enable=0\n"             // 9
-                 "[Function3]\n"          // 10
-                 "Enable=1\n"             // 11
-                 "Type=7\n"               // 12
-                 "[Default1]\n"           // 13
-                 "Param0=5\n"             // 14
-                 "Param1=0\n"             // 15
-                 "[Command1]\n"           // 16
-                 "Count=1\n"              // 17
-                 "Id0=10\n"               // 18
-                 "Param01=2\n"            // 19
-                 "[Function1]\n");        // 20
+                 "[Function1]\n"    // 1
+                 "Enable=1\n"       // 2
+                 "Type=2\n"         // 3
+                 "ACCount=2\n"      // 4
+                 "ACLabel0=ONE\n"   // 5
+                 "ACOption0=1\n"    // 6
+                 "DCCount=0\n"      // 7
+                 "[Function2]\n"    // 8
+                 "Enable=0\n"       // 9
+                 "[Function3]\n"    // 10
+                 "Enable=1\n"       // 11
+                 "Type=7\n"         // 12
+                 "[Default1]\n"     // 13
+                 "Param0=5\n"       // 14
+                 "Param1=0\n"       // 15
+                 "[Command1]\n"     // 16
+                 "Count=1\n"        // 17
+                 "Id0=10\n"         // 18
+                 "Param01=2\n"      // 19
+                 "[Function1]\n");  // 20
   WriteWholeFile(bad / "en-US" / "ZELStrings.ini", "[Function]\nFunctionName1=One\n[Label]\n");
 
   json doc = RunJson({"check", "--dir", bad.string()}, 1);

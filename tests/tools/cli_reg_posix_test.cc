@@ -47,8 +47,9 @@ TEST_F(CliTest, AMalformedFileImportsNothingAndNamesItsLine) {
 }
 
 TEST_F(CliTest, ExportWritesRegeditsFileOrUtf8Text) {
-  const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\"
-                          "PowerSchemes\\3";
+  const std::string key =
+      "HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\"
+      "PowerSchemes\\3";
   CliResult text = Run({"reg", "export", key});
   EXPECT_EQ(text.code, 0) << text;
   EXPECT_EQ(text.out, "Windows Registry Editor Version 5.00\n\n[" + key +
@@ -66,7 +67,8 @@ TEST_F(CliTest, ExportWritesRegeditsFileOrUtf8Text) {
 
   // The file comes back as it went out.
   std::filesystem::create_directories(dir() / "other");
-  CliResult again = Run({"--registry", (dir() / "other").string(), "reg", "import", file}, {}, false);
+  CliResult again =
+      Run({"--registry", (dir() / "other").string(), "reg", "import", file}, {}, false);
   EXPECT_EQ(again.code, 0) << again;
   const std::string file2 = (dir() / "out2.reg").string();
   Run({"--registry", (dir() / "other").string(), "reg", "export", key, "-o", file2}, {}, false);
@@ -76,8 +78,7 @@ TEST_F(CliTest, ExportWritesRegeditsFileOrUtf8Text) {
   EXPECT_EQ(missing.code, 1) << missing;
   CliResult other_root = Run({"reg", "export", "HKEY_CLASSES_ROOT\\.reg"});
   EXPECT_EQ(other_root.code, 1) << other_root;
-  EXPECT_NE(other_root.err.find("only HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER"),
-            std::string::npos)
+  EXPECT_NE(other_root.err.find("only HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER"), std::string::npos)
       << other_root;
 }
 
@@ -109,8 +110,7 @@ TEST_F(CliTest, RegeditsOwnExportsImportAndComeBack) {
        false, true},
       {"hkcu-export.reg", "HKEY_CURRENT_USER\\Software\\RegConfTest\\export", false, false},
       {"reg-exe-export.reg", "HKEY_CURRENT_USER\\Software\\RegConfTest\\export", false, false},
-      {"hkcu-export-regedit4.reg", "HKEY_CURRENT_USER\\Software\\RegConfTest\\export", true,
-       false},
+      {"hkcu-export-regedit4.reg", "HKEY_CURRENT_USER\\Software\\RegConfTest\\export", true, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
@@ -146,10 +146,9 @@ TEST_F(CliTest, TheSampleRegistryHoldsWhatTheLibraryReads) {
   EXPECT_NE(r.out.find("\"ActivePowerScheme\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\""),
             std::string::npos)
       << r;
-  for (const char* guid : {"381b4222-f694-41f0-9685-ff5bb260df2e",
-                           "a1841308-3541-4fab-bc81-f71556f20b4a",
-                           "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c",
-                           "5d3e9a41-7c2b-4f86-a0d4-3b91c6e8f270"}) {
+  for (const char* guid :
+       {"381b4222-f694-41f0-9685-ff5bb260df2e", "a1841308-3541-4fab-bc81-f71556f20b4a",
+        "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c", "5d3e9a41-7c2b-4f86-a0d4-3b91c6e8f270"}) {
     EXPECT_NE(r.out.find(std::string("PowerSchemes\\") + guid + "]\n\"Description\""),
               std::string::npos)
         << guid;

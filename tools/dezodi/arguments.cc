@@ -9,8 +9,7 @@ namespace {
 
 // Whole text as a number in [min, max]; base 10, or 16 after "0x" when
 // `hex` allows it.
-bool ParseNumber(const std::string& text, long long min, long long max, bool hex,
-                 long long* out) {
+bool ParseNumber(const std::string& text, long long min, long long max, bool hex, long long* out) {
   if (text.empty()) return false;
   const char* begin = text.c_str();
   int base = 10;

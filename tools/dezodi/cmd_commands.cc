@@ -26,8 +26,8 @@ void RunCommands(Context& ctx, const std::string& scheme_text) {
   if (!records) return;
 
   nlohmann::json list = nlohmann::json::array();
-  TextTable table({"#", "Id", "Param0", "Param1", "Flag", "Event", "Reserved0", "State",
-                   "Reserved1"});
+  TextTable table(
+      {"#", "Id", "Param0", "Param1", "Flag", "Event", "Reserved0", "State", "Reserved1"});
   for (size_t i = 0; i < records->size(); ++i) {
     const tag_ZELCOMMAND& r = (*records)[i];
     list.push_back({{"id", r.Id},

@@ -63,7 +63,7 @@ nlohmann::json ValuesJson(const FunctionInfo& f, const ZELValueArray& values,
 }
 
 nlohmann::json FunctionJson(const FunctionInfo& f) {
-  return {{"id", f.id},     {"name", f.name}, {"type", f.type},
+  return {{"id", f.id},       {"name", f.name}, {"type", f.type},
           {"group", f.group}, {"flag", f.flag}, {"parameter_count", f.parameter_count}};
 }
 
@@ -84,7 +84,8 @@ void RunFunctions(Context& ctx, const std::string& scheme_text) {
   if (!scheme_text.empty()) scheme = ParseScheme(scheme_text);
   ZELValueArray ids;
   if (!ZEL_func_GetFunctionIDs(ids)) {
-    out.ExportFailed("ZEL_func_GetFunctionIDs(ids)", 0, "the function definition file cannot be read");
+    out.ExportFailed("ZEL_func_GetFunctionIDs(ids)", 0,
+                     "the function definition file cannot be read");
     return;
   }
   int32_t count = ZEL_func_GetFunctionCount();
@@ -102,9 +103,12 @@ void RunFunctions(Context& ctx, const std::string& scheme_text) {
       continue;
     }
     nlohmann::json j = FunctionJson(*f);
-    std::vector<std::string> row = {IdText(id),          f->name,
-                                    std::to_string(f->type), std::to_string(f->group),
-                                    HexFlag(f->flag),    std::to_string(f->parameter_count)};
+    std::vector<std::string> row = {IdText(id),
+                                    f->name,
+                                    std::to_string(f->type),
+                                    std::to_string(f->group),
+                                    HexFlag(f->flag),
+                                    std::to_string(f->parameter_count)};
     if (scheme) {
       ZELValueArray values;
       int32_t result = ZEL_func_GetParameters(id, *scheme, values);
@@ -190,8 +194,7 @@ void ShowUserValues(Context& ctx, const FunctionInfo& f, int32_t scheme,
                     const std::vector<std::vector<Choice>>& choices) {
   Output& out = ctx.out();
   std::string path = std::string(kPolicyBase) +
-                     ((f.flag & 1) ? "" : "\\" + std::to_string(scheme)) + "\\func" +
-                     IdText(f.id);
+                     ((f.flag & 1) ? "" : "\\" + std::to_string(scheme)) + "\\func" + IdText(f.id);
   platform::Registry& registry = ctx.platform().registry();
   std::unique_ptr<platform::RegistryKey> key;
   platform::WinError rc = registry.OpenKey(platform::RegistryRoot::kCurrentUser, Widen(path),
@@ -272,8 +275,8 @@ uint32_t ResolveValue(const FunctionInfo& f, int32_t index, const std::string& t
   }
   std::string known;
   for (const auto& c : choices) known += "\n  " + c.label + " (" + std::to_string(c.value) + ")";
-  throw UsageError("\"" + text + "\" is no choice of " + ParameterName(f, index) +
-                   " of function " + IdText(f.id) + "; the choices:" + known);
+  throw UsageError("\"" + text + "\" is no choice of " + ParameterName(f, index) + " of function " +
+                   IdText(f.id) + "; the choices:" + known);
 }
 
 void RunSet(Context& ctx, const std::string& id_text, const std::string& scheme_text,
@@ -292,8 +295,7 @@ void RunSet(Context& ctx, const std::string& id_text, const std::string& scheme_
   auto choices = AllChoices(*f, out);
   ZELValueArray values;
   for (size_t i = 0; i < texts.size(); ++i) {
-    values.push_back(
-        ResolveValue(*f, static_cast<int32_t>(i), texts[i], ChoicesOf(choices, i)));
+    values.push_back(ResolveValue(*f, static_cast<int32_t>(i), texts[i], ChoicesOf(choices, i)));
   }
   int32_t result = ZEL_func_SetParameters(id, scheme, values);
   out.doc()["id"] = id;
@@ -337,7 +339,8 @@ void AddFunctionCommands(CLI::App& app, Context& ctx) {
   auto* functions = app.add_subcommand(
       "functions", "List the functions: id, name, type, group, flag, parameter count");
   auto functions_scheme = std::make_shared<std::string>();
-  functions->add_option("--scheme", *functions_scheme, "Also show each function's values in scheme N");
+  functions->add_option("--scheme", *functions_scheme,
+                        "Also show each function's values in scheme N");
   functions->callback([&ctx, functions_scheme] { RunFunctions(ctx, *functions_scheme); });
 
   auto* show = app.add_subcommand(
@@ -356,12 +359,11 @@ void AddFunctionCommands(CLI::App& app, Context& ctx) {
   get->add_option("ID", *get_id, "Function identifier")->required();
   get->add_option("--scheme", *get_scheme, "Scheme number")->required();
   get->add_flag("--user", *get_user, "The values stored for the current user instead");
-  get->callback([&ctx, get_id, get_scheme, get_user] {
-    RunGet(ctx, *get_id, *get_scheme, *get_user);
-  });
+  get->callback(
+      [&ctx, get_id, get_scheme, get_user] { RunGet(ctx, *get_id, *get_scheme, *get_user); });
 
-  auto* set = app.add_subcommand(
-      "set", "ZEL_func_SetParameters: store values for the current user");
+  auto* set =
+      app.add_subcommand("set", "ZEL_func_SetParameters: store values for the current user");
   auto set_id = std::make_shared<std::string>();
   auto set_scheme = std::make_shared<std::string>();
   auto set_values = std::make_shared<std::vector<std::string>>();
@@ -371,18 +373,16 @@ void AddFunctionCommands(CLI::App& app, Context& ctx) {
                   "One value per parameter (AC, then DC): a choice's label or value; "
                   "on/off or a number for a select on/off function")
       ->required();
-  set->callback([&ctx, set_id, set_scheme, set_values] {
-    RunSet(ctx, *set_id, *set_scheme, *set_values);
-  });
+  set->callback(
+      [&ctx, set_id, set_scheme, set_values] { RunSet(ctx, *set_id, *set_scheme, *set_values); });
 
   auto* defaults = app.add_subcommand("defaults", "ZEL_func_GetDefaultParameters");
   auto defaults_id = std::make_shared<std::string>();
   auto defaults_scheme = std::make_shared<std::string>();
   defaults->add_option("ID", *defaults_id, "Function identifier")->required();
   defaults->add_option("--scheme", *defaults_scheme, "Scheme number")->required();
-  defaults->callback([&ctx, defaults_id, defaults_scheme] {
-    RunDefaults(ctx, *defaults_id, *defaults_scheme);
-  });
+  defaults->callback(
+      [&ctx, defaults_id, defaults_scheme] { RunDefaults(ctx, *defaults_id, *defaults_scheme); });
 }
 
 }  // namespace dezodi::cli

@@ -34,8 +34,8 @@ void RunIni(Context& ctx, const IniArgs& a) {
   }
   // One character more than asked for catches a reader that writes past it.
   std::vector<ZELCHAR> buffer(static_cast<size_t>(a.size) + 1, static_cast<ZELCHAR>(0xFFFF));
-  uint32_t result = reader.ReadProfileText(section, key, FromUtf8(a.default_text), buffer.data(),
-                                           a.size, file);
+  uint32_t result =
+      reader.ReadProfileText(section, key, FromUtf8(a.default_text), buffer.data(), a.size, file);
   if (buffer[a.size] != static_cast<ZELCHAR>(0xFFFF)) {
     out.Fail("the profile reader wrote past the buffer of " + std::to_string(a.size));
   }

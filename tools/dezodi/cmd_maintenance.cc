@@ -127,11 +127,13 @@ void RunRepair(Context& ctx, bool remove) {
 }  // namespace
 
 void AddMaintenanceCommands(CLI::App& app, Context& ctx) {
-  app.add_subcommand("active-scheme", "ZEL_cmd_GetActiveScheme: the operating system's active scheme")
+  app.add_subcommand("active-scheme",
+                     "ZEL_cmd_GetActiveScheme: the operating system's active scheme")
       ->callback([&ctx] { RunActiveScheme(ctx); });
 
   auto* update = app.add_subcommand(
-      "update-machine", "ZEL_cmd_UpdateHKLM: copy the current user's data of a scheme machine-wide");
+      "update-machine",
+      "ZEL_cmd_UpdateHKLM: copy the current user's data of a scheme machine-wide");
   auto scheme = std::make_shared<std::string>();
   update->add_option("--scheme", *scheme, "Scheme number")->required();
   update->callback([&ctx, scheme] { RunUpdateMachine(ctx, *scheme); });
@@ -141,7 +143,8 @@ void AddMaintenanceCommands(CLI::App& app, Context& ctx) {
       ->callback([&ctx] { RunDeleteStored(ctx); });
 
   auto* repair = app.add_subcommand(
-      "repair", "ZEL_cmd_RepairRegistry: find broken power policies (and with --delete remove them)");
+      "repair",
+      "ZEL_cmd_RepairRegistry: find broken power policies (and with --delete remove them)");
   auto remove = std::make_shared<bool>(false);
   repair->add_flag("--delete", *remove, "Delete the broken policies");
   repair->callback([&ctx, remove] { RunRepair(ctx, *remove); });

@@ -92,18 +92,19 @@ void AddRegCommands(CLI::App& app, Context& ctx) {
   import->add_option("FILE", *file, "The .reg file")->required();
   import->add_flag("--lenient", *lenient,
                    "Import as regedit does: skip malformed lines instead of refusing the file");
-  import->callback([&ctx, file, lenient] { RunImport(ctx, *file, *lenient); });
+  import->callback([&ctx, file, lenient] { RunImport(ctx, *file, *lenient);
+});
 
-  auto* exp = reg->add_subcommand("export", "Export a key and its subtree as .reg text");
-  auto key = std::make_shared<std::string>();
-  auto output = std::make_shared<std::string>();
-  auto regedit4 = std::make_shared<bool>(false);
-  exp->add_option("KEY", *key, "HKEY_LOCAL_MACHINE\\... or HKEY_CURRENT_USER\\...")->required();
-  exp->add_option("-o,--output", *output,
-                  "Write the file as regedit does (UTF-16LE with BOM, CRLF) instead of UTF-8 "
-                  "text on standard output");
-  exp->add_flag("--regedit4", *regedit4, "The REGEDIT4 format (code page 1252)");
-  exp->callback([&ctx, key, output, regedit4] { RunExport(ctx, *key, *output, *regedit4); });
-}
+auto* exp = reg->add_subcommand("export", "Export a key and its subtree as .reg text");
+auto key = std::make_shared<std::string>();
+auto output = std::make_shared<std::string>();
+auto regedit4 = std::make_shared<bool>(false);
+exp->add_option("KEY", *key, "HKEY_LOCAL_MACHINE\\... or HKEY_CURRENT_USER\\...")->required();
+exp->add_option("-o,--output", *output,
+                "Write the file as regedit does (UTF-16LE with BOM, CRLF) instead of UTF-8 "
+                "text on standard output");
+exp->add_flag("--regedit4", *regedit4, "The REGEDIT4 format (code page 1252)");
+exp->callback([&ctx, key, output, regedit4] { RunExport(ctx, *key, *output, *regedit4); });
+}  // namespace dezodi::cli
 
 }  // namespace dezodi::cli

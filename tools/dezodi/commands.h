@@ -3,10 +3,9 @@
 #ifndef DEZODI_TOOLS_DEZODI_COMMANDS_H_
 #define DEZODI_TOOLS_DEZODI_COMMANDS_H_
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 #include "context.h"
 

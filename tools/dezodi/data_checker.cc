@@ -20,7 +20,10 @@ constexpr int32_t kMaxEntries = 1024;
 // Named schemes and OS scheme entries the default reader looks at.
 constexpr int kSchemeEntries = 10;
 // Stands for an absent key: no data file holds it.
-const char kAbsent[] = "\x01" "absent" "\x01";
+const char kAbsent[] =
+    "\x01"
+    "absent"
+    "\x01";
 
 std::string Id(uint32_t id) { return std::to_string(static_cast<int32_t>(id)); }
 
@@ -159,8 +162,7 @@ class Checker {
       uint32_t id = static_cast<uint32_t>(HeaderNumber(field));
       if (field.rfind("[Function", 0) != 0) {
         Report(file.name(), line_number,
-               "\"[Function\" does not start the line: the library reads it as function " +
-                   Id(id));
+               "\"[Function\" does not start the line: the library reads it as function " + Id(id));
       }
       auto [it, inserted] = first_line.emplace(id, line_number);
       if (!inserted) {
@@ -224,8 +226,8 @@ class Checker {
                  section + ": " + count_key + "=" + std::to_string(count) + " but " + key +
                      " is missing");
         } else if (std::string(what) == "Label") {
-          uses_.push_back({"Label", file.Text(section, key, ""), file.name(),
-                           file.Line(section, key)});
+          uses_.push_back(
+              {"Label", file.Text(section, key, ""), file.name(), file.Line(section, key)});
         }
       }
     }
@@ -255,7 +257,8 @@ class Checker {
         continue;
       }
       if (!file.Has(section, keys[0])) {
-        Report(file.name(), count_line, section + ": " + keys[0] + " is missing (its Id reads as 0)");
+        Report(file.name(), count_line,
+               section + ": " + keys[0] + " is missing (its Id reads as 0)");
       }
       for (int digit = 0; digit < 2; ++digit) {
         const std::string& key = keys[1 + digit];
@@ -305,8 +308,10 @@ class Checker {
         int32_t p = defaults.Int(section, "OSParam" + n + "1", 0);
         if (!functions.Has("Function" + Id(f.id), "DCOption" + std::to_string(p))) {
           Report(defaults.name(), defaults.Line(section, "OSScheme" + n),
-                 section + ": OSScheme" + n + " of a select on/off function also gives a second "
-                 "value, from DCOption" + std::to_string(p) + ", which is missing (999)");
+                 section + ": OSScheme" + n +
+                     " of a select on/off function also gives a second "
+                     "value, from DCOption" +
+                     std::to_string(p) + ", which is missing (999)");
         }
       }
     }
@@ -314,7 +319,8 @@ class Checker {
       const std::string n = std::to_string(i);
       std::string scheme_key = defaults.Text(section, "Scheme" + n, "---");
       if (scheme_key == "---") break;
-      uses_.push_back({"Scheme", scheme_key, defaults.name(), defaults.Line(section, "Scheme" + n)});
+      uses_.push_back(
+          {"Scheme", scheme_key, defaults.name(), defaults.Line(section, "Scheme" + n)});
       for (int32_t j = 0; j < f.parameters; ++j) {
         std::string key = "Param" + n + std::to_string(j);
         if (!defaults.Has(section, key)) {
@@ -341,8 +347,10 @@ class Checker {
   void CheckStringsFiles() {
     std::vector<std::string> languages;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir_), ec)) {
-      if (entry.is_directory(ec) && std::filesystem::is_regular_file(entry.path() / kStringsFile, ec))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(dir_), ec)) {
+      if (entry.is_directory(ec) &&
+          std::filesystem::is_regular_file(entry.path() / kStringsFile, ec))
         languages.push_back(entry.path().filename().u8string());
     }
     std::sort(languages.begin(), languages.end());

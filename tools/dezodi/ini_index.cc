@@ -51,7 +51,8 @@ bool IniIndex::Load(const std::string& utf8_path) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     start = end == std::string::npos ? text.size() + 1 : end + 1;
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -59,7 +60,8 @@ bool IniIndex::Load(const std::string& utf8_path) {
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']');
-      section_written = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      section_written =
+          Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       section = Upper(section_written);
       auto [it, inserted] = sections_.emplace(section, line_number);
       if (!inserted) duplicates_.push_back({section_written, "", line_number, it->second});

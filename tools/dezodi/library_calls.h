@@ -4,11 +4,10 @@
 #define DEZODI_TOOLS_DEZODI_LIBRARY_CALLS_H_
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "dezodi/dezodi.h"
 #include "output.h"

@@ -1,17 +1,16 @@
 // dezodi: a command-line host of the DEZODI library.
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "commands.h"
 #include "context.h"
 #include "output.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -27,7 +26,8 @@ std::vector<std::string> Utf8Arguments() {
   for (int i = 0; i < count; ++i) {
     int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
     std::string arg(bytes > 0 ? bytes - 1 : 0, '\0');
-    if (bytes > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
+    if (bytes > 1)
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
     args.push_back(arg);
   }
   LocalFree(wide);
@@ -40,9 +40,10 @@ std::vector<std::string> Utf8Arguments() {
 int main(int argc, char** argv) {
   using namespace dezodi::cli;
   Context context;
-  CLI::App app{"dezodi: a host of the DEZODI power-management data library.\n"
-               "Exit status: 0 success, 1 the library answered with a failure value (or an "
-               "operation failed), 2 usage error."};
+  CLI::App app{
+      "dezodi: a host of the DEZODI power-management data library.\n"
+      "Exit status: 0 success, 1 the library answered with a failure value (or an "
+      "operation failed), 2 usage error."};
   app.name("dezodi");
   app.set_version_flag("--version", std::string("dezodi ") + DEZODI_VERSION);
   app.add_option("--registry", context.registry_dir,

@@ -38,7 +38,8 @@ void Output::Warn(const std::string& message) {
 
 int Output::Finish() {
   // Paths from the command line need not be UTF-8: replace, never throw.
-  if (json_) std::cout << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  if (json_)
+    std::cout << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   std::cout.flush();
   return failed_ ? kExitFailure : kExitOk;
 }

@@ -7,11 +7,10 @@
 #define DEZODI_TOOLS_DEZODI_OUTPUT_H_
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace dezodi::cli {
 

@@ -103,8 +103,8 @@ class Applier {
         WinError rc = registry_.SetValue(*key_, op.name, op.type, op.data.data(),
                                          static_cast<uint32_t>(op.data.size()));
         if (rc != WinError::kSuccess) {
-          return Fail(op.line, "cannot write value \"" + ToUtf8(op.name) + "\": " +
-                                   DescribeWinError(rc));
+          return Fail(op.line,
+                      "cannot write value \"" + ToUtf8(op.name) + "\": " + DescribeWinError(rc));
         }
         ++report_->values;
         return true;
@@ -113,8 +113,8 @@ class Applier {
         if (!key_) return Fail(op.line, "no key to delete the value from");
         WinError rc = registry_.DeleteValue(*key_, op.name);
         if (rc != WinError::kSuccess && rc != WinError::kFileNotFound) {
-          return Fail(op.line, "cannot delete value \"" + ToUtf8(op.name) + "\": " +
-                                   DescribeWinError(rc));
+          return Fail(op.line,
+                      "cannot delete value \"" + ToUtf8(op.name) + "\": " + DescribeWinError(rc));
         }
         ++report_->deletions;
         return true;
@@ -184,8 +184,8 @@ std::string FormatRegIssue(const RegIssue& issue) {
   return "line " + std::to_string(issue.line) + ": " + issue.text;
 }
 
-bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat format,
-                  ZELString* text, std::string* error) {
+bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat format, ZELString* text,
+                  std::string* error) {
   return WriteRegKeyTree(registry, key_text, format, text, error);
 }
 

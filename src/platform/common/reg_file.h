@@ -51,8 +51,8 @@ std::string FormatRegIssue(const RegIssue& issue);
 
 // The text of a .reg file holding `key_text` and its subtree (CRLF line
 // ends; see WriteRegKeyTree). False with `error` set on failure.
-bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat format,
-                  ZELString* text, std::string* error);
+bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat format, ZELString* text,
+                  std::string* error);
 
 // Bytes of a file with `text`, as regedit writes them: kVersion5 is FF FE
 // and UTF-16LE, kRegedit4 code page 1252.

@@ -49,15 +49,13 @@ void AppendUtf16(const ZELString& text, std::vector<uint8_t>* out) {
   }
 }
 
-std::string Quoted(ZELCHAR c) {
-  return "\\" + ToUtf8(ZELString(1, c));
-}
+std::string Quoted(ZELCHAR c) { return "\\" + ToUtf8(ZELString(1, c)); }
 
 enum class HexOutcome {
   kOk,
-  kInvalid,           // bad data on the current line
-  kBadContinuation,   // a continued value's next line does not start with a digit
-  kEndOfFile,         // the file ends after a continuation mark
+  kInvalid,          // bad data on the current line
+  kBadContinuation,  // a continued value's next line does not start with a digit
+  kEndOfFile,        // the file ends after a continuation mark
 };
 
 class Parser {
@@ -329,8 +327,9 @@ class Parser {
         return false;
       case HexOutcome::kBadContinuation:
         // regedit drops the value and this line with it.
-        Malformed(LineNumber(), "a continued value goes on with a line that does not start with "
-                                "a hexadecimal digit; the value is left out");
+        Malformed(LineNumber(),
+                  "a continued value goes on with a line that does not start with "
+                  "a hexadecimal digit; the value is left out");
         return false;
       case HexOutcome::kEndOfFile:
         if (!lenient_) {

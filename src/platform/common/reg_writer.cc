@@ -22,11 +22,20 @@ const ZELString kCrLf = Widen("\r\n");
 void AppendEscaped(const std::vector<ZELCHAR>& text, ZELString* out) {
   for (ZELCHAR c : text) {
     switch (c) {
-      case '\\': *out += Widen("\\\\"); break;
-      case '"': *out += Widen("\\\""); break;
-      case '\r': *out += Widen("\\r"); break;
-      case '\n': *out += Widen("\\n"); break;
-      default: out->push_back(c);
+      case '\\':
+        *out += Widen("\\\\");
+        break;
+      case '"':
+        *out += Widen("\\\"");
+        break;
+      case '\r':
+        *out += Widen("\\r");
+        break;
+      case '\n':
+        *out += Widen("\\n");
+        break;
+      default:
+        out->push_back(c);
     }
   }
 }
@@ -106,7 +115,8 @@ ZELString FormatRegValue(const ZELString& name, ValueType type, const std::vecto
     return line;
   }
   if (type == ValueType::kDword && data.size() == 4) {
-    uint32_t v = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
+    uint32_t v =
+        data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
     std::string hex = HexType(v);
     line += Widen("dword:" + std::string(8 - hex.size(), '0') + hex);
     return line;
@@ -135,8 +145,8 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
     *error = ToUtf8(key_text) + ": " + RegPathErrorText(path_error);
     return false;
   }
-  ZELString out = Widen(format == RegFormat::kVersion5 ? "Windows Registry Editor Version 5.00"
-                                                       : "REGEDIT4");
+  ZELString out =
+      Widen(format == RegFormat::kVersion5 ? "Windows Registry Editor Version 5.00" : "REGEDIT4");
   out += kCrLf;
 
   // Depth first without recursion: a deep tree must not exhaust the stack.
