@@ -9,8 +9,11 @@
 #include "output.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
+// <shellapi.h> needs <windows.h> first.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #endif
 
 namespace {
