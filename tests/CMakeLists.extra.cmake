@@ -29,5 +29,9 @@ if(DEZODI_BUILD_TOOLS AND NOT WIN32)
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                    -DWORK_DIR=${CMAKE_BINARY_DIR}/install-check
                    -DCONSUMER_SRC=${CMAKE_CURRENT_SOURCE_DIR}/tools/install_consumer
+                   # The host is built as the library was (sanitizers too).
+                   "-DCONSUMER_CXX=${CMAKE_CXX_COMPILER}"
+                   "-DCONSUMER_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                   "-DCONSUMER_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/install_check.cmake)
 endif()

@@ -1,6 +1,7 @@
 # cmake --install into a fresh prefix, the layout checked, and a host built
 # against it with find_package(dezodi) and with pkg-config.
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_SRC=... -P install_check.cmake
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_SRC=... [-DCONSUMER_CXX=...
+#         -DCONSUMER_CXX_FLAGS=... -DCONSUMER_LINKER_FLAGS=...] -P install_check.cmake
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -34,7 +35,8 @@ endif()
 
 # A project of its own, through the CMake package.
 run(${CMAKE_COMMAND} -S ${CONSUMER_SRC} -B ${WORK_DIR}/consumer -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_BUILD_RPATH=${prefix}/lib)
+    -DCMAKE_BUILD_RPATH=${prefix}/lib "-DCMAKE_CXX_COMPILER=${CONSUMER_CXX}"
+    "-DCMAKE_CXX_FLAGS=${CONSUMER_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINKER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run(${CMAKE_COMMAND} -E env DEZODI_REGISTRY_DIR=${registry} ${WORK_DIR}/consumer/consumer)
 if(NOT run_output STREQUAL "15 functions\n")
