@@ -163,9 +163,12 @@ int ExportsTarget(const uint8_t* data, size_t size) {
   FUZZ_CHECK(count >= 0 && static_cast<size_t>(count) <= distinct.size());
 
   // The listed identifiers, a few that the file may not hold, the extremes.
-  std::vector<uint32_t> probe(distinct.begin(), distinct.end());
-  if (probe.size() > 6) probe.resize(6);
-  for (uint32_t id : {0u, 0x80000000u, 0xFFFFFFFFu}) probe.push_back(id);
+  std::set<uint32_t> probe;
+  for (uint32_t id : distinct) {
+    if (probe.size() == 6) break;
+    probe.insert(id);
+  }
+  probe.insert({0u, 0x80000000u, 0xFFFFFFFFu});
   int32_t known = 0;
   for (uint32_t id : probe) {
     const bool listed = distinct.count(id) != 0;

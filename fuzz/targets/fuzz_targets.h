@@ -20,6 +20,10 @@ int ProfileParserTarget(const uint8_t* data, size_t size);
 // and the header number of every line.
 int FunctionIdsTarget(const uint8_t* data, size_t size);
 
+// Bytes as a .reg file: decoding, strict and lenient parsing, import into
+// the in-memory registry, and (strict) the export imported again.
+int RegParserTarget(const uint8_t* data, size_t size);
+
 // Bytes as a stored "cmd" value: the command-list walk (LoadCommands).
 int CommandListTarget(const uint8_t* data, size_t size);
 

@@ -31,6 +31,7 @@ const Target kTargets[] = {
     {"function_ids", fuzz::FunctionIdsTarget},
     {"command_list", fuzz::CommandListTarget},
     {"guid_text", fuzz::GuidTextTarget},
+    {"reg_parser", fuzz::RegParserTarget},
     {"exports", fuzz::ExportsTarget},
 };
 
