@@ -54,8 +54,15 @@ int32_t CZELCommandFunction::GetParameters(int32_t scheme, ZELValueArray& values
                                              : store_.LoadParameter(id, scheme, count, values);
   if (read) return 1;
   if (!GetDefaultParameters(scheme, values)) return 0;
-  // A failed save is not reported: the caller still gets the defaults.
-  Save(scheme, values);
+  // The defaults seed the per-user store, but never replace what the user
+  // has stored there: those values are waiting to be copied machine-wide,
+  // and overwriting them would lose the user's settings. A failed save is
+  // not reported: the caller still gets the defaults.
+  ZELValueArray stored;
+  const int32_t user_has_values = HasCommonParameters()
+                                      ? store_.LoadParameterCU(id, count, stored)
+                                      : store_.LoadParameterCU(id, scheme, count, stored);
+  if (!user_has_values) Save(scheme, values);
   return 1;
 }
 

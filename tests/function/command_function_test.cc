@@ -166,9 +166,10 @@ TEST_F(FunctionObjectTest, OnlyAsManyValuesAsTheKindHasAreRead) {
   EXPECT_EQ((ZELValueArray{20, 40}), values);
 }
 
-// With nothing machine-wide every call falls back and saves the defaults per
-// user again; GetParametersCU then finds them without falling back.
-TEST_F(FunctionObjectTest, FallbackSavesDefaultsPerUserEveryTime) {
+// With nothing machine-wide every call falls back to the defaults and seeds
+// the per-user store with them; GetParametersCU then finds them without
+// falling back.
+TEST_F(FunctionObjectTest, FallbackSeedsTheUserStoreWithDefaults) {
   auto toggle = Switch();
   ZELValueArray values;
   ASSERT_EQ(1, toggle->GetParameters(2, values));
@@ -176,17 +177,25 @@ TEST_F(FunctionObjectTest, FallbackSavesDefaultsPerUserEveryTime) {
   EXPECT_EQ((std::vector<uint32_t>{20, 40}), Params(Root::kCurrentUser, "2\\func5"));
   EXPECT_FALSE(registry().HasKey(Root::kLocalMachine, MachineKey("2\\func5")));
 
-  PutParams(Root::kCurrentUser, "2\\func5", {1, 1});
-  ASSERT_EQ(1, toggle->GetParameters(2, values));
-  EXPECT_EQ((ZELValueArray{20, 40}), values);
-  EXPECT_EQ((std::vector<uint32_t>{20, 40}), Params(Root::kCurrentUser, "2\\func5"));
-
   const int loads = platform_.fake_power().loads;
   platform_.fake_power().available = false;  // defaults could no longer be had
   values.clear();
   ASSERT_EQ(1, toggle->GetParametersCU(2, values));
   EXPECT_EQ((ZELValueArray{20, 40}), values);
   EXPECT_EQ(loads, platform_.fake_power().loads);
+}
+
+// What the user stored (and has not yet been copied machine-wide) survives
+// a read that falls back to the defaults.
+TEST_F(FunctionObjectTest, FallbackKeepsTheUsersStoredValues) {
+  auto toggle = Switch();
+  ASSERT_EQ(1, toggle->SetParameters(2, ZELValueArray{1, 1}));
+  ZELValueArray values;
+  ASSERT_EQ(1, toggle->GetParameters(2, values));
+  EXPECT_EQ((ZELValueArray{20, 40}), values);
+  EXPECT_EQ((std::vector<uint32_t>{1, 1}), Params(Root::kCurrentUser, "2\\func5"));
+  ASSERT_EQ(1, toggle->GetParametersCU(2, values));
+  EXPECT_EQ((ZELValueArray{1, 1}), values);
 }
 
 TEST_F(FunctionObjectTest, CuFallbackAlsoSavesPerUser) {
@@ -218,9 +227,11 @@ TEST_F(FunctionObjectTest, CommonFallbackSavesToTheCommonKey) {
   ZELValueArray values;
   ASSERT_EQ(1, toggle->GetParameters(1, values));
   EXPECT_EQ((std::vector<uint32_t>{10, 30}), Params(Root::kCurrentUser, "func5"));
+  // Another scheme's defaults are answered but do not replace the values
+  // now stored in the shared key.
   ASSERT_EQ(1, toggle->GetParameters(2, values));
   EXPECT_EQ((ZELValueArray{20, 40}), values);
-  EXPECT_EQ((std::vector<uint32_t>{20, 40}), Params(Root::kCurrentUser, "func5"));
+  EXPECT_EQ((std::vector<uint32_t>{10, 30}), Params(Root::kCurrentUser, "func5"));
   EXPECT_FALSE(registry().HasKey(Root::kCurrentUser, UserKey("1")));
   EXPECT_FALSE(registry().HasKey(Root::kCurrentUser, UserKey("2")));
 }
