@@ -123,6 +123,7 @@ int QueryInt(sqlite3* connection, const char* sql, int64_t* value) {
 
 enum HiveDb::Query : int {
   kBegin,
+  kBeginRead,
   kCommit,
   kRollback,
   kFindChild,
@@ -327,8 +328,20 @@ std::unique_ptr<HiveDb> HiveDb::OpenEmpty() {
   return hive;
 }
 
-// Reads only: deciding must not write to a file that may not be ours.
+// Reads only: deciding must not write to a file that may not be ours. The
+// reads share one snapshot: another process may be making the hive right
+// now, and a mark read before its commit with a schema read after it would
+// look like somebody else's database.
 int HiveDb::Classify(Content* content) {
+  int rc = sqlite3_exec(connection_, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = ClassifyInSnapshot(content);
+  int end = sqlite3_exec(connection_, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr,
+                         nullptr);
+  return rc != SQLITE_OK ? rc : end;
+}
+
+int HiveDb::ClassifyInSnapshot(Content* content) {
   int64_t application_id = 0;
   int rc = QueryInt(connection_, "PRAGMA application_id", &application_id);
   if (rc != SQLITE_OK) return rc;
@@ -358,7 +371,7 @@ int HiveDb::Initialize() {
   rc = sqlite3_exec(connection_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return rc;
   Content content = Content::kEmpty;
-  rc = Classify(&content);
+  rc = ClassifyInSnapshot(&content);
   if (rc == SQLITE_OK && content == Content::kForeign) rc = SQLITE_NOTADB;
   if (rc == SQLITE_OK && content == Content::kEmpty) rc = CreateSchema();
   if (rc == SQLITE_OK) rc = sqlite3_exec(connection_, "COMMIT", nullptr, nullptr, nullptr);
@@ -387,6 +400,8 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       // transaction that read first could not wait for the lock and would
       // fail as busy when another process wrote in between.
       "BEGIN IMMEDIATE",
+      // Takes no lock yet: the first read takes the snapshot and keeps it.
+      "BEGIN DEFERRED",
       "COMMIT",
       "ROLLBACK",
       "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
@@ -432,6 +447,14 @@ std::string HiveDb::FoldBytes(const ZELString& fold) {
 WinError HiveDb::BeginWrite() {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kBegin, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  return WinErrorFromSqlite(sqlite3_step(s));
+}
+
+WinError HiveDb::BeginRead() {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kBeginRead, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   return WinErrorFromSqlite(sqlite3_step(s));

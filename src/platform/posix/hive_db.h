@@ -58,6 +58,10 @@ class HiveDb {
   // Transactions. BeginWrite takes the write lock at once (waiting for
   // other writers up to the busy timeout).
   WinError BeginWrite();
+  // A read transaction: every read until Commit sees one snapshot, and
+  // pays the log's locks once instead of once per statement. It cannot
+  // become a write transaction (commit it and BeginWrite).
+  WinError BeginRead();
   WinError Commit();
   void Rollback();
   bool InTransaction() const;
@@ -100,6 +104,7 @@ class HiveDb {
   explicit HiveDb(sqlite3* connection);
   WinError Prepare(Query query, sqlite3_stmt** statement);
   int Classify(Content* content);
+  int ClassifyInSnapshot(Content* content);
   int CreateSchema();
   int UseWriteAheadLog();
   int Initialize();
