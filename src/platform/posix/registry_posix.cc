@@ -21,6 +21,8 @@ struct PosixRegistry::Hive {
   // No hive file exists and none may be made: `db` is an empty hive in
   // memory, and the file is looked for again at the next open.
   bool stand_in = false;
+  // `db` holds the scope's read transaction (not a write transaction).
+  bool reading = false;
 };
 
 namespace {
@@ -134,6 +136,7 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
     hive.db = std::move(db);
     hive.writable = writable;
     hive.stand_in = false;
+    hive.reading = false;
     return WinError::kSuccess;
   }
   if (e != WinError::kFileNotFound) return e;
@@ -181,6 +184,7 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
+  JoinReadScope(hive);
   int64_t id = start;
   size_t found = 0;
   e = Walk(hive, start, parts, &id, &found);
@@ -221,6 +225,7 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   Hive& hive = HiveOf(root);
   e = EnsureOpen(hive);
   if (!Succeeded(e)) return e;
+  JoinReadScope(hive);
   int64_t id = kRootKey;
   size_t found = 0;
   e = Walk(hive, kRootKey, parts, &id, &found);
@@ -251,6 +256,7 @@ WinError PosixRegistry::QueryValue(RegistryKey& key, const ZELString& name, Valu
   if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (data && !size) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);
+  JoinReadScope(hive);
   ValueRead read;
   read.dest = data;
   read.capacity = size ? *size : 0;
@@ -304,6 +310,7 @@ WinError PosixRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
   if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (!name || !name_chars) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);
+  JoinReadScope(hive);
   ZELString child;
   WinError e = hive.db->ChildNameAt(k->id, index, &child);
   if (e == WinError::kNoMoreItems) {
@@ -326,6 +333,7 @@ WinError PosixRegistry::EnumValue(RegistryKey& key, uint32_t index, ZELString* n
   if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (!name || !type || !data) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);
+  JoinReadScope(hive);
   ZELString value_name;
   uint32_t value_type = 0;
   std::vector<uint8_t> value_data;
@@ -348,6 +356,7 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(subkey, &parts);
   if (!Succeeded(e)) return e;
+  JoinReadScope(hive);
   int64_t target = k->id;
   size_t found = 0;
   e = Walk(hive, k->id, parts, &target, &found);
@@ -382,13 +391,28 @@ void PosixRegistry::EndAtomicScope() {
   // One commit per hive. The two files cannot commit as one; each is all or
   // nothing by itself.
   for (auto& hive : hives_) {
+    hive->reading = false;
     if (!hive->db || !hive->db->InTransaction()) continue;
     if (!Succeeded(hive->db->Commit())) hive->db->Rollback();
   }
 }
 
+void PosixRegistry::JoinReadScope(Hive& hive) {
+  if (scope_depth_ == 0 || hive.db->InTransaction()) return;
+  // Failing to begin only leaves each read to take its own snapshot.
+  hive.reading = Succeeded(hive.db->BeginRead());
+}
+
 WinError PosixRegistry::JoinScope(Hive& hive) {
-  if (scope_depth_ == 0 || hive.db->InTransaction()) return WinError::kSuccess;
+  if (scope_depth_ == 0) return WinError::kSuccess;
+  if (hive.db->InTransaction() && !hive.reading) return WinError::kSuccess;
+  if (hive.reading) {
+    // A read transaction cannot take the write lock (its snapshot may be
+    // old): end it, then wait for the lock like any writer. Writers check
+    // again what they read before (keys deleted meanwhile).
+    hive.reading = false;
+    if (!Succeeded(hive.db->Commit())) hive.db->Rollback();
+  }
   return hive.db->BeginWrite();
 }
 

@@ -35,7 +35,9 @@ class HiveDb;
 //   write and committed at the End: another process sees all of the
 //   scope's writes or none, also when this one is killed. Outside a scope
 //   each call commits by itself. Other processes' writers wait for the
-//   transaction up to a busy timeout of several seconds.
+//   transaction up to a busy timeout of several seconds. The scope's reads
+//   of a hive before its first write there share one read transaction
+//   (one snapshot, ended at the first write or at the End).
 //
 // Not thread-safe: one thread at a time.
 class PosixRegistry : public Registry {
@@ -80,6 +82,8 @@ class PosixRegistry : public Registry {
   WinError BeginWrites(Hive& hive, bool* own);
   WinError FinishWrites(Hive& hive, bool own, WinError result);
   WinError JoinScope(Hive& hive);
+  // Inside a scope, makes the hive's reads share one transaction.
+  void JoinReadScope(Hive& hive);
 
   std::unique_ptr<Hive> hives_[2];
   int scope_depth_ = 0;
