@@ -19,6 +19,7 @@ using platform::ValueType;
 using platform::WinError;
 
 constexpr int kChoices = 4;
+constexpr char kMakerKey[] = "Software\\Varek Corporation";
 constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
 constexpr char kNamesKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
 constexpr char kFriendlyName[] = "Bench balanced";
@@ -207,8 +208,33 @@ bool WriteLibraryDirectory(const fs::path& dir, const FixtureSpec& spec) {
          WriteSettledFile(dir / "en-US" / "ZELStrings.ini", StringsFileText(spec));
 }
 
+void DeleteKeyTree(platform::Registry& registry, RegistryRoot root, const ZELString& path) {
+  std::unique_ptr<RegistryKey> key;
+  if (registry.OpenKey(root, path, KeyAccess::kAllAccess, &key) != WinError::kSuccess) return;
+  ZELCHAR name[256];
+  for (;;) {
+    uint32_t chars = 256;
+    if (registry.EnumKey(*key, 0, name, &chars) != WinError::kSuccess) break;
+    const ZELString child = path + ZELCHAR('\\') + ZELString(name, chars);
+    DeleteKeyTree(registry, root, child);
+    // A child that cannot be deleted would be enumerated again forever.
+    std::unique_ptr<RegistryKey> still;
+    if (registry.OpenKey(root, child, KeyAccess::kRead, &still) == WinError::kSuccess) return;
+  }
+  key.reset();
+  const size_t slash = path.rfind(ZELCHAR('\\'));
+  const ZELString parent_path = slash == ZELString::npos ? ZELString() : path.substr(0, slash);
+  const ZELString name_in_parent = slash == ZELString::npos ? path : path.substr(slash + 1);
+  std::unique_ptr<RegistryKey> parent;
+  if (registry.OpenKey(root, parent_path, KeyAccess::kAllAccess, &parent) == WinError::kSuccess)
+    registry.DeleteKey(*parent, name_in_parent);
+}
+
 bool SeedRegistry(platform::Registry& registry, const FixtureSpec& spec) {
   registry.BeginAtomicScope();
+  // A registry kept between runs (Windows) starts from nothing of ours.
+  for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser})
+    DeleteKeyTree(registry, root, Widen(kMakerKey));
   bool ok = SeedScheme(registry, kGenerateScheme) && SeedScheme(registry, kStoredListScheme) &&
             SeedScheme(registry, kStoredParamScheme) && SeedStoredList(registry) &&
             SeedStoredParameters(registry, spec);

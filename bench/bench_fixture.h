@@ -56,6 +56,11 @@ bool WriteLibraryDirectory(const std::filesystem::path& dir, const FixtureSpec& 
 // user, nothing common.
 bool SeedRegistry(platform::Registry& registry, const FixtureSpec& spec);
 
+// Deletes the key `path` of `root` with every key below it; nothing when it
+// does not exist.
+void DeleteKeyTree(platform::Registry& registry, platform::RegistryRoot root,
+                   const ZELString& path);
+
 }  // namespace dezodi::bench
 
 #endif  // DEZODI_BENCH_BENCH_FIXTURE_H_

@@ -55,26 +55,6 @@ struct Commits {
   int64_t machine = -1;
 };
 
-// Deletes `path` with every key below it.
-void DeleteTree(platform::Registry& registry, platform::RegistryRoot root, const ZELString& path) {
-  std::unique_ptr<platform::RegistryKey> key;
-  if (registry.OpenKey(root, path, platform::KeyAccess::kAllAccess, &key) !=
-      platform::WinError::kSuccess)
-    return;
-  ZELCHAR name[256];
-  for (;;) {
-    uint32_t chars = 256;
-    if (registry.EnumKey(*key, 0, name, &chars) != platform::WinError::kSuccess) break;
-    DeleteTree(registry, root, path + Widen("\\") + ZELString(name, chars));
-  }
-  key.reset();
-  size_t slash = path.rfind(ZELCHAR('\\'));
-  std::unique_ptr<platform::RegistryKey> parent;
-  if (registry.OpenKey(root, path.substr(0, slash), platform::KeyAccess::kAllAccess, &parent) ==
-      platform::WinError::kSuccess)
-    registry.DeleteKey(*parent, path.substr(slash + 1));
-}
-
 // The most commits per hive that one call made, over a few calls, each
 // starting with an empty per-user store: writing what a key already holds
 // changes no page, and SQLite commits nothing then. A call during which a
@@ -89,7 +69,7 @@ Commits MeasureCommits(const Fixture& fixture, Call call) {
   Commits most;
   for (int i = 0; i < 5; ++i) {
     registry.BeginAtomicScope();
-    DeleteTree(registry, platform::RegistryRoot::kCurrentUser, policies);
+    DeleteKeyTree(registry, platform::RegistryRoot::kCurrentUser, policies);
     registry.EndAtomicScope();
     WalState user_before = ReadWalState(user), machine_before = ReadWalState(machine);
     call();
