@@ -4,41 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "commands.h"
 #include "context.h"
 #include "output.h"
 
-#ifdef _WIN32
-// <shellapi.h> needs <windows.h> first.
-// clang-format off
-#include <windows.h>
-#include <shellapi.h>
-// clang-format on
-#endif
 
-namespace {
-
-#ifdef _WIN32
-// The command line as UTF-8: the narrow argv of a Windows program is in
-// the ANSI code page and loses what it cannot hold.
-std::vector<std::string> Utf8Arguments() {
-  std::vector<std::string> args;
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!wide) return args;
-  for (int i = 0; i < count; ++i) {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(bytes > 0 ? bytes - 1 : 0, '\0');
-    if (bytes > 1)
-      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
-    args.push_back(arg);
-  }
-  LocalFree(wide);
-  return args;
-}
-#endif
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace dezodi::cli;
@@ -63,19 +34,10 @@ int main(int argc, char** argv) {
   AddCheckCommand(app, context);
 
   try {
-#ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8);
-    std::vector<std::string> args = Utf8Arguments();
+    std::vector<std::string> args = CommandLineArguments(argc, argv);
     std::vector<const char*> pointers;
     for (const auto& a : args) pointers.push_back(a.c_str());
-    if (!pointers.empty()) {
-      app.parse(static_cast<int>(pointers.size()), pointers.data());
-    } else {
-      app.parse(argc, argv);
-    }
-#else
-    app.parse(argc, argv);
-#endif
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
     return code == 0 ? kExitOk : kExitUsage;
