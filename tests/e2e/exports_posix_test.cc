@@ -1,23 +1,19 @@
 // The shared library makes exactly the 23 exports visible, nothing else.
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "e2e/export_names.h"
+
 namespace {
 
 TEST(SharedLibrary, DynamicSymbolsAreExactlyTheExports) {
-  const std::set<std::string> expected = {
-      "InitDEZODI", "ZEL_err_GetLastError", "ZEL_cmd_GetCommandCount", "ZEL_cmd_GetCommand",
-      "ZEL_cmd_GetActiveScheme", "ZEL_cmd_UpdateHKLM", "ZEL_cmd_RepairRegistry",
-      "ZEL_cmd_DeleteRegistry", "ZEL_func_GetFunctionCount", "ZEL_func_GetFunctionIDs",
-      "ZEL_func_GetFunctionName", "ZEL_func_GetFunctionType", "ZEL_func_GetFunctionGroup",
-      "ZEL_func_GetFunctionFlag", "ZEL_func_GetParameterCount", "ZEL_func_GetParameters",
-      "ZEL_func_SetParameters", "ZEL_func_GetDefaultParameters", "ZEL_func_GetLabels",
-      "ZEL_func_GetOptions", "ZEL_func_Param2Index", "ZEL_func_CreateCommands",
-      "ZEL_func_CreateCommandsCU"};
+  const std::set<std::string> expected(std::begin(dezodi::testing::kExportNames),
+                                        std::end(dezodi::testing::kExportNames));
   const std::string command =
       std::string("nm -D --defined-only --format=posix '") + DEZODI_LIBRARY_FILE + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dezodi/dezodi.h"
+#include "e2e/export_names.h"
 #include "platform/common/reg_file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -80,15 +81,6 @@ struct Exports {
   int32_t (*CreateCommandsCU)(int32_t);
 };
 
-constexpr const char* kExportNames[] = {
-    "InitDEZODI", "ZEL_err_GetLastError", "ZEL_cmd_GetCommandCount", "ZEL_cmd_GetCommand",
-    "ZEL_cmd_GetActiveScheme", "ZEL_cmd_UpdateHKLM", "ZEL_cmd_RepairRegistry",
-    "ZEL_cmd_DeleteRegistry", "ZEL_func_GetFunctionCount", "ZEL_func_GetFunctionIDs",
-    "ZEL_func_GetFunctionName", "ZEL_func_GetFunctionType", "ZEL_func_GetFunctionGroup",
-    "ZEL_func_GetFunctionFlag", "ZEL_func_GetParameterCount", "ZEL_func_GetParameters",
-    "ZEL_func_SetParameters", "ZEL_func_GetDefaultParameters", "ZEL_func_GetLabels",
-    "ZEL_func_GetOptions", "ZEL_func_Param2Index", "ZEL_func_CreateCommands",
-    "ZEL_func_CreateCommandsCU"};
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -193,7 +185,7 @@ class LibraryTest : public ::testing::Test {
 };
 
 TEST_F(LibraryTest, EveryExportIsFound) {
-  for (const char* name : kExportNames)
+  for (const char* name : testing::kExportNames)
     EXPECT_NE(nullptr, LibraryEnvironment::library_->Symbol(name)) << name;
   EXPECT_EQ(0, x_.GetLastError());
   EXPECT_EQ(1, x_.DeleteRegistry());
