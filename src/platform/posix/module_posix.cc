@@ -41,7 +41,13 @@ std::string ProgramPath() {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
+// The loader names an object by the path it opened it with. An absolute
+// one is kept as it is, as the Windows loader reports the path a module
+// was loaded from: resolving it again would cost a system call per
+// component at every data file read. Only a relative name (dlopen of
+// "./x.so") needs the working directory.
 std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved)) return resolved;
   return path;

@@ -8,6 +8,8 @@
 namespace dezodi::platform {
 
 // Finds loaded shared objects by file name; the host program otherwise.
+// Paths are absolute, as the loader opened the object (symbolic links in
+// them are not resolved).
 class PosixModule : public Module {
  public:
   ZELString GetModulePath(const ZELString& file_name) override;

@@ -101,8 +101,19 @@ uint64_t PosixProfileReader::parse_count() const {
   return parse_count_;
 }
 
+// The library names the same file at every read of an operation, dozens of
+// times in a row: the conversion is kept for the last name.
+std::string PosixProfileReader::PosixPathOf(const ZELString& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (last_file_ != file || last_path_.empty()) {
+    last_path_ = ToPosixPath(file);
+    last_file_ = file;
+  }
+  return last_path_;
+}
+
 PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file) {
-  std::string path = ToPosixPath(file);
+  const std::string path = PosixPathOf(file);
   struct stat st;
   if (stat(path.c_str(), &st) != 0)
     return {IsMissingFile(path, errno) ? State::kMissing : State::kUnopenable, nullptr};

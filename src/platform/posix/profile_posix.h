@@ -73,6 +73,7 @@ class PosixProfileReader : public ProfileReader {
 
   static FileIdentity IdentityOf(const struct stat& st);
 
+  std::string PosixPathOf(const ZELString& file);
   Opened Open(const ZELString& file);
   Opened OpenFromCache(const std::string& path, const FileIdentity& identity);
   Opened ParseFile(const std::string& path);
@@ -84,6 +85,8 @@ class PosixProfileReader : public ProfileReader {
   mutable std::mutex mutex_;
   std::list<CacheEntry> entries_;  // most recently used first
   size_t cached_bytes_ = 0;
+  ZELString last_file_;  // the last name converted, and its POSIX path
+  std::string last_path_;
   uint64_t parse_count_ = 0;
 };
 

@@ -1,0 +1,59 @@
+// Finding a loaded shared object by its file name on POSIX.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/hive_dir_posix.h"
+#include "platform/posix/module_posix.h"
+#include "platform/text.h"
+
+namespace dezodi::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PosixModule;
+
+std::string ProgramPath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+TEST(PosixModule, AnObjectLoadedThroughALinkedDirectoryKeepsThatPath) {
+  // A copy of a small library of the C library's own (an empty one since
+  // glibc 2.34) under a name of its own, loaded through a symbolic link:
+  // the library's directory is the one it was loaded from, as on Windows.
+  Dl_info info{};
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info) && info.dli_fname);
+  const fs::path source = fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
+  TempDir dir;
+  const fs::path real = fs::path(dir.path()) / "real";
+  const fs::path link = fs::path(dir.path()) / "link";
+  fs::create_directory(real);
+  fs::copy_file(source, real / "libdezodi-module-probe.so");
+  fs::create_directory_symlink(real, link);
+  const std::string loaded = (link / "libdezodi-module-probe.so").string();
+  void* handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, handle) << dlerror();
+
+  PosixModule module;
+  const ZELString path = module.GetModulePath(Widen("libdezodi-module-probe.so"));
+  EXPECT_EQ(loaded, ToUtf8(path));
+  EXPECT_EQ(link.string(), ToUtf8(module.RemoveFileSpec(path)));
+  dlclose(handle);
+}
+
+TEST(PosixModule, ANameNoObjectHasGivesTheProgram) {
+  PosixModule module;
+  EXPECT_EQ(ProgramPath(), ToUtf8(module.GetModulePath(Widen("libdezodi-not-loaded.so"))));
+  EXPECT_EQ(ProgramPath(), ToUtf8(module.GetModulePath(ZELString())));
+}
+
+}  // namespace
+}  // namespace dezodi::testing
