@@ -1,11 +1,13 @@
 #include "bench/bench_environment.h"
 
+#include <link.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <system_error>
 
 #include "platform/posix/registry_posix.h"
+#include "platform/text.h"
 
 namespace dezodi::bench {
 
@@ -34,6 +36,26 @@ void BenchEnvironment::Fail(const std::string& message) {
 
 void BenchEnvironment::PointRegistryAt(const Fixture& fixture) {
   setenv("DEZODI_REGISTRY_DIR", fixture.registry_dir.c_str(), 1);
+}
+
+platform::Registry& BenchEnvironment::ControlRegistry(const Fixture& fixture) {
+  auto& registry = control_[fixture.registry_dir.string()];
+  if (!registry) {
+    PointRegistryAt(fixture);
+    registry = std::make_unique<platform::PosixRegistry>();
+    // Both hives are opened now, while the variable names this fixture.
+    std::unique_ptr<platform::RegistryKey> key;
+    registry->OpenKey(platform::RegistryRoot::kLocalMachine, ZELString(), platform::KeyAccess::kRead, &key);
+    registry->OpenKey(platform::RegistryRoot::kCurrentUser, ZELString(), platform::KeyAccess::kRead, &key);
+  }
+  return *registry;
+}
+
+void BenchEnvironment::ClearUserStore(const Fixture& fixture) {
+  platform::Registry& registry = ControlRegistry(fixture);
+  registry.BeginAtomicScope();
+  DeleteKeyTree(registry, platform::RegistryRoot::kCurrentUser, Widen(kPolicyBase));
+  registry.EndAtomicScope();
 }
 
 const Fixture& BenchEnvironment::FixtureFor(int functions) {
@@ -90,8 +112,30 @@ const Exports& BenchEnvironment::Use(int functions) {
   return exports;
 }
 
+bool BenchEnvironment::IsLoaded(const fs::path& library) {
+  struct Search {
+    std::string path;
+    bool found;
+  } search{library.string(), false};
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (info->dlpi_name && s->path == info->dlpi_name) s->found = true;
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
 void BenchEnvironment::Unload() {
+  if (!loaded_) return;
   loaded_.reset();
+  // A copy left in memory would be found first by the next one, which would
+  // then read this fixture's data: the library must unload completely
+  // (nothing may make it undeletable, such as a thread_local with a
+  // destructor).
+  const fs::path library = FixtureFor(loaded_functions_).library();
+  if (IsLoaded(library)) Fail(library.string() + " stayed loaded after dlclose");
   loaded_functions_ = 0;
 }
 

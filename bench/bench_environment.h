@@ -14,6 +14,7 @@
 
 #include "bench/bench_fixture.h"
 #include "bench/library_exports.h"
+#include "platform/registry.h"
 
 namespace dezodi::bench {
 
@@ -49,7 +50,16 @@ class BenchEnvironment {
   // later) use the fixture's hives.
   static void PointRegistryAt(const Fixture& fixture);
 
+  // A registry of the benchmark's own on the fixture's hives, for setting
+  // the stage between timed calls.
+  platform::Registry& ControlRegistry(const Fixture& fixture);
+  // Deletes the per-user store (every per-user key of the utility), as
+  // before the first call of a user.
+  void ClearUserStore(const Fixture& fixture);
+
   static void Fail(const std::string& message);
+  // Whether the object at `library` is in the program's link map.
+  static bool IsLoaded(const std::filesystem::path& library);
 
  private:
   std::filesystem::path library_file_;
@@ -58,6 +68,7 @@ class BenchEnvironment {
   std::map<int, Fixture> fixtures_;
   int loaded_functions_ = 0;
   std::unique_ptr<LoadedLibrary> loaded_;
+  std::map<std::string, std::unique_ptr<platform::Registry>> control_;
 };
 
 }  // namespace dezodi::bench

@@ -56,21 +56,16 @@ struct Commits {
 };
 
 // The most commits per hive that one call made, over a few calls, each
-// starting with an empty per-user store: writing what a key already holds
-// changes no page, and SQLite commits nothing then. A call during which a
+// starting with an empty per-user store (writing what a key already holds
+// changes no page, and SQLite then commits nothing). A call during which a
 // log started over is not counted.
 template <typename Call>
 Commits MeasureCommits(const Fixture& fixture, Call call) {
   const std::string user = (fixture.registry_dir / "user.hive").string();
   const std::string machine = (fixture.registry_dir / "machine.hive").string();
-  BenchEnvironment::PointRegistryAt(fixture);
-  platform::PosixRegistry registry;
-  const ZELString policies = Widen("Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies");
   Commits most;
   for (int i = 0; i < 5; ++i) {
-    registry.BeginAtomicScope();
-    DeleteKeyTree(registry, platform::RegistryRoot::kCurrentUser, policies);
-    registry.EndAtomicScope();
+    Env().ClearUserStore(fixture);
     WalState user_before = ReadWalState(user), machine_before = ReadWalState(machine);
     call();
     int64_t u = CommitsBetween(user_before, ReadWalState(user));
@@ -82,6 +77,19 @@ Commits MeasureCommits(const Fixture& fixture, Call call) {
   return most;
 }
 
+// Times `call` alone, each time after `prepare`.
+template <typename Prepare, typename Call>
+void TimeEach(benchmark::State& state, Prepare prepare, Call call) {
+  for (auto _ : state) {
+    prepare();
+    auto start = std::chrono::steady_clock::now();
+    bool ok = call();
+    auto stop = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    if (!ok) break;
+  }
+}
+
 void ReportCommits(benchmark::State& state, const Commits& commits) {
   state.counters["commits_user"] = static_cast<double>(commits.user);
   state.counters["commits_machine"] = static_cast<double>(commits.machine);
@@ -89,19 +97,22 @@ void ReportCommits(benchmark::State& state, const Commits& commits) {
 
 // ---- W1: generation, nothing stored
 
+// Every call starts with an empty per-user store, so that it writes the
+// defaults of every function and the list (the library does not replace
+// values a user has stored).
 void BM_W1_Generate(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const Exports& exports = Env().Use(n);
   const Fixture& fixture = Env().FixtureFor(n);
   const int64_t expected = int64_t{n} * fixture.spec.records;
   ReportCommits(state, MeasureCommits(fixture, [&] { exports.GetCommandCount(kGenerateScheme); }));
-  for (auto _ : state) {
-    int32_t count = exports.GetCommandCount(kGenerateScheme);
-    if (count != expected) {
-      CheckEqual(state, count, expected, "ZEL_cmd_GetCommandCount");
-      break;
-    }
-  }
+  TimeEach(state, [&] { Env().ClearUserStore(fixture); },
+           [&] {
+             int32_t count = exports.GetCommandCount(kGenerateScheme);
+             if (count == expected) return true;
+             CheckEqual(state, count, expected, "ZEL_cmd_GetCommandCount");
+             return false;
+           });
   state.counters["functions"] = n;
 }
 
@@ -121,11 +132,13 @@ const RecordedCall& RecordGeneration(int n) {
   slot = std::make_unique<RecordedCall>();
   const Fixture& fixture = Env().FixtureFor(n);
   BenchEnvironment::PointRegistryAt(fixture);
+  Env().ClearUserStore(fixture);
   auto platform = std::make_unique<TracePlatform>(FromUtf8(fixture.library().string()), slot->trace);
   TracePlatform* tracer = platform.get();
   LibraryStateTestHelper::Reload(std::move(platform));
   InitDEZODI();
   int32_t first = ZEL_cmd_GetCommandCount(kGenerateScheme);
+  Env().ClearUserStore(fixture);
   slot->trace.ops.clear();
   tracer->reset_profile_reads();
   int32_t count = ZEL_cmd_GetCommandCount(kGenerateScheme);
@@ -147,7 +160,11 @@ void BM_W1_Floor(benchmark::State& state) {
   TraceReplayer replayer(recorded.trace);
   replayer.Run(registry);  // opens the hives, prepares the statements
   ReportCommits(state, MeasureCommits(fixture, [&] { replayer.Run(registry); }));
-  for (auto _ : state) replayer.Run(registry);
+  TimeEach(state, [&] { Env().ClearUserStore(fixture); },
+           [&] {
+             replayer.Run(registry);
+             return true;
+           });
   state.counters["functions"] = n;
   state.counters["profile_reads_replaced"] = static_cast<double>(recorded.profile_reads);
   state.counters["registry_ops"] = static_cast<double>(recorded.trace.ops.size());
@@ -191,8 +208,13 @@ void BM_W3_FirstLoad(benchmark::State& state) {
     int32_t count = library->exports().GetFunctionCount();
     auto stop = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    library.reset();
     if (count != n) {
       CheckEqual(state, count, n, "ZEL_func_GetFunctionCount");
+      break;
+    }
+    if (BenchEnvironment::IsLoaded(fixture.library())) {
+      state.SkipWithError("the library stayed loaded after dlclose: no first load to time");
       break;
     }
   }
@@ -319,8 +341,11 @@ void BM_W5_TextNaive(benchmark::State& state) { ProfileTextReads<NaiveProfileRea
 void RegisterAll() {
   using benchmark::kMicrosecond;
   for (int n : {16, 64, 256}) {
-    benchmark::RegisterBenchmark("W1_Generate", BM_W1_Generate)->Arg(n)->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("W1_Floor", BM_W1_Floor)->Arg(n)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("W1_Generate", BM_W1_Generate)
+        ->Arg(n)
+        ->UseManualTime()
+        ->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("W1_Floor", BM_W1_Floor)->Arg(n)->UseManualTime()->Unit(kMicrosecond);
   }
   benchmark::RegisterBenchmark("W2_StoredList", BM_W2_StoredList)->Unit(kMicrosecond);
   for (int n : {16, 64, 256})

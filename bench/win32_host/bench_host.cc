@@ -10,7 +10,8 @@
 // Prints one line per workload: name, the median of the repetitions' mean
 // time per call in microseconds, the iterations per repetition, and each
 // repetition's mean. The registry is the system's: the utility's keys are
-// deleted and seeded for each fixture.
+// deleted and seeded for each fixture, and the per-user store is emptied
+// before every timed generation.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <exception>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -26,6 +28,7 @@
 
 #include "bench/bench_fixture.h"
 #include "bench/library_exports.h"
+#include "platform/text.h"
 #include "platform/win32/registry_win32.h"
 
 namespace dezodi::bench {
@@ -54,20 +57,24 @@ struct Settings {
   double seconds = 0.5;  // at least this long per repetition
 };
 
-// Mean time per call of each repetition, in microseconds.
-std::vector<double> Measure(const Settings& settings, const std::function<bool()>& call,
-                            int* iterations) {
+// Mean time per call of each repetition, in microseconds; only `call` is
+// timed, `prepare` runs before each call.
+std::vector<double> Measure(const Settings& settings, const std::function<void()>& prepare,
+                            const std::function<bool()>& call, int* iterations) {
+  auto timed = [&] {
+    prepare();
+    double start = Now();
+    if (!call()) Fail("the workload's call failed");
+    return Now() - start;
+  };
   // As many calls per repetition as fill the time, judged from one call.
-  double start = Now();
-  if (!call()) Fail("the workload's call failed");
-  double once = std::max(Now() - start, 1e-7);
+  double once = std::max(timed(), 1e-7);
   *iterations = std::max(1, static_cast<int>(settings.seconds / once));
   std::vector<double> means;
   for (int r = 0; r < settings.repetitions; ++r) {
-    double begin = Now();
-    for (int i = 0; i < *iterations; ++i)
-      if (!call()) Fail("the workload's call failed");
-    means.push_back((Now() - begin) * 1e6 / *iterations);
+    double total = 0;
+    for (int i = 0; i < *iterations; ++i) total += timed();
+    means.push_back(total * 1e6 / *iterations);
   }
   return means;
 }
@@ -97,10 +104,13 @@ void RunFixture(const fs::path& library_file, const fs::path& root, int function
   // MinGW's std::filesystem::copy_file refuses to overwrite.
   if (!CopyFileW(library_file.wstring().c_str(), copy.wstring().c_str(), FALSE))
     Fail("cannot copy " + library_file.u8string() + ": error " + std::to_string(GetLastError()));
-  {
-    platform::Win32Registry registry;
-    if (!SeedRegistry(registry, spec)) Fail("cannot seed the registry");
-  }
+  platform::Win32Registry registry;
+  if (!SeedRegistry(registry, spec)) Fail("cannot seed the registry");
+  // As natively: every generation starts with an empty per-user store, so
+  // that it writes every function's defaults and the list.
+  auto clear_user_store = [&] {
+    DeleteKeyTree(registry, platform::RegistryRoot::kCurrentUser, Widen(kPolicyBase));
+  };
 
   std::string error;
   auto library = LoadedLibrary::Load(copy.u8string(), &error);
@@ -113,11 +123,11 @@ void RunFixture(const fs::path& library_file, const fs::path& root, int function
     if (!generate()) Fail("generation gave another number of records than " + std::to_string(expected));
 
   int iterations = 0;
-  std::vector<double> means = Measure(settings, generate, &iterations);
+  std::vector<double> means = Measure(settings, clear_user_store, generate, &iterations);
   Report("W1_Generate/" + std::to_string(functions), means, iterations);
   if (stored_list) {
     auto stored = [&] { return exports.GetCommandCount(kStoredListScheme) == kStoredListRecords; };
-    means = Measure(settings, stored, &iterations);
+    means = Measure(settings, [] {}, stored, &iterations);
     Report("W2_StoredList", means, iterations);
   }
 }
@@ -149,6 +159,11 @@ int main(int argc, char** argv) {
       if (end == p && *p) break;
     }
   }
-  for (int functions : counts) RunFixture(library_file, root, functions, settings, functions == 64);
+  try {
+    for (int functions : counts)
+      RunFixture(library_file, root, functions, settings, functions == 64);
+  } catch (const std::exception& e) {
+    Fail(std::string("stopped by an exception: ") + e.what());
+  }
   return 0;
 }
