@@ -8,6 +8,7 @@
 //       writes one fixture (library copy, data files, seeded registry in
 //       <dir>/registry) and exits, for measurements from outside.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,6 +172,30 @@ void BM_W1_Floor(benchmark::State& state) {
   state.SetLabel(recorded.trace.Summary());
 }
 
+// ---- W1 through the exports compiled into this program: the library's
+// profile reader, and the experiment that checks files once per call
+
+void InProcessGeneration(benchmark::State& state, bool check_once_per_call) {
+  const int n = static_cast<int>(state.range(0));
+  const Fixture& fixture = Env().FixtureFor(n);
+  BenchEnvironment::PointRegistryAt(fixture);
+  LibraryStateTestHelper::Reload(std::make_unique<InProcessPlatform>(
+      FromUtf8(fixture.library().string()), check_once_per_call));
+  InitDEZODI();
+  const int32_t expected = n * fixture.spec.records;
+  if (ZEL_cmd_GetCommandCount(kGenerateScheme) != expected) {
+    state.SkipWithError("the generation gave another number of records");
+    return;
+  }
+  TimeEach(state, [&] { Env().ClearUserStore(fixture); },
+           [&] { return ZEL_cmd_GetCommandCount(kGenerateScheme) == expected; });
+  LibraryStateTestHelper::Reload();
+  state.counters["functions"] = n;
+}
+
+void BM_W1_InProcess(benchmark::State& state) { InProcessGeneration(state, false); }
+void BM_W1_OneCheckPerCall(benchmark::State& state) { InProcessGeneration(state, true); }
+
 // ---- W2: a stored machine-wide list
 
 void BM_W2_StoredList(benchmark::State& state) {
@@ -333,6 +358,17 @@ void ProfileTextReads(benchmark::State& state) {
   if (ZELString(buffer) != Widen("Text of section 7")) state.SkipWithError("wrong text read");
 }
 
+// The reference for the cached reads: the one system call each read makes,
+// on the same file.
+void BM_Ref_StatOfTheFile(benchmark::State& state) {
+  const std::string path = ToUtf8(Sections().path);
+  struct stat st;
+  for (auto _ : state) {
+    int rc = stat(path.c_str(), &st);
+    benchmark::DoNotOptimize(rc);
+  }
+}
+
 void BM_W5_IntCached(benchmark::State& state) { ProfileIntReads<platform::PosixProfileReader>(state); }
 void BM_W5_IntNaive(benchmark::State& state) { ProfileIntReads<NaiveProfileReader>(state); }
 void BM_W5_TextCached(benchmark::State& state) { ProfileTextReads<platform::PosixProfileReader>(state); }
@@ -347,6 +383,14 @@ void RegisterAll() {
         ->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("W1_Floor", BM_W1_Floor)->Arg(n)->UseManualTime()->Unit(kMicrosecond);
   }
+  benchmark::RegisterBenchmark("W1_InProcess", BM_W1_InProcess)
+      ->Arg(64)
+      ->UseManualTime()
+      ->Unit(kMicrosecond);
+  benchmark::RegisterBenchmark("W1_OneCheckPerCall", BM_W1_OneCheckPerCall)
+      ->Arg(64)
+      ->UseManualTime()
+      ->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("W2_StoredList", BM_W2_StoredList)->Unit(kMicrosecond);
   for (int n : {16, 64, 256})
     benchmark::RegisterBenchmark("W3_FirstLoad", BM_W3_FirstLoad)
@@ -359,6 +403,8 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("W4_Set", BM_W4_Set)->Arg(n)->Unit(kMicrosecond);
   }
   benchmark::RegisterBenchmark("W5_IntCached", BM_W5_IntCached)->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("Ref_StatOfTheFile", BM_Ref_StatOfTheFile)
+      ->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("W5_IntNaive", BM_W5_IntNaive)->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("W5_TextCached", BM_W5_TextCached)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("W5_TextNaive", BM_W5_TextNaive)->Unit(kMicrosecond);

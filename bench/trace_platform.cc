@@ -53,4 +53,23 @@ uint64_t TracePlatform::profile_reads() const {
 
 void TracePlatform::reset_profile_reads() { static_cast<CountingProfileReader&>(*profile_).reads = 0; }
 
+InProcessPlatform::InProcessPlatform(const ZELString& library_file, bool check_once_per_call)
+    : inner_(platform::NewPlatform()),
+      module_(std::make_unique<FixedModule>(inner_->module(), library_file)) {
+  if (check_once_per_call) {
+    checked_ = std::make_unique<CallCheckedProfileReader>();
+    marking_ = std::make_unique<CallMarkingRegistry>(inner_->registry(), *checked_);
+  }
+}
+
+InProcessPlatform::~InProcessPlatform() = default;
+
+platform::Registry& InProcessPlatform::registry() {
+  return marking_ ? *marking_ : inner_->registry();
+}
+
+platform::ProfileReader& InProcessPlatform::profile() {
+  return checked_ ? static_cast<platform::ProfileReader&>(*checked_) : inner_->profile();
+}
+
 }  // namespace dezodi::bench

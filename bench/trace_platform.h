@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "bench/call_checked_profile_reader.h"
 #include "bench/registry_trace.h"
 #include "platform/platform.h"
 
@@ -37,6 +38,29 @@ class TracePlatform : public platform::Platform {
   std::unique_ptr<platform::ProfileReader> profile_;
   std::unique_ptr<platform::Module> module_;
   std::unique_ptr<platform::Power> power_;
+};
+
+// The real POSIX platform with the library's directory a fixture's, and on
+// request the experimental profile reader that checks each file once per
+// export call (call_checked_profile_reader.h).
+class InProcessPlatform : public platform::Platform {
+ public:
+  InProcessPlatform(const ZELString& library_file, bool check_once_per_call);
+  ~InProcessPlatform() override;
+
+  platform::Registry& registry() override;
+  platform::ProfileReader& profile() override;
+  platform::TextFileReader& text_files() override { return inner_->text_files(); }
+  platform::Resources& resources() override { return inner_->resources(); }
+  platform::Module& module() override { return *module_; }
+  platform::Language& language() override { return inner_->language(); }
+  platform::Power& power() override { return inner_->power(); }
+
+ private:
+  std::unique_ptr<platform::Platform> inner_;
+  std::unique_ptr<platform::Module> module_;
+  std::unique_ptr<CallCheckedProfileReader> checked_;
+  std::unique_ptr<platform::Registry> marking_;
 };
 
 }  // namespace dezodi::bench

@@ -51,6 +51,9 @@ echo "== machine"
   echo "nproc: $(nproc)"
   echo "cpu: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
   echo "memory: $(awk '/^MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
+  if command -v lscpu >/dev/null; then
+    lscpu | sed -n 's/^\(CPU family\|Model\|Hypervisor vendor\|L3 cache\):[[:space:]]*/\1: /p'
+  fi
   echo "kernel: $(uname -sr)"
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 } | tee "$out/machine.txt"
