@@ -15,6 +15,8 @@
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,7 +87,25 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The next free TLS index: every load and unload of a DLL built with the
+// posix thread model of MinGW-w64 (static winpthreads) takes one for good.
+unsigned long NextTlsIndex() {
+  DWORD index = TlsAlloc();
+  TlsFree(index);
+  return index;
+}
+
+// The process's committed memory, in MB, for the log.
+double CommittedMegabytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<double>(counters.PagefileUsage) / (1024 * 1024);
+}
+
 void Report(const std::string& name, const std::vector<double>& means, int iterations) {
+  std::fprintf(stderr, "%s: %.1f MB committed, next TLS index %lu\n", name.c_str(),
+               CommittedMegabytes(), NextTlsIndex());
   std::printf("%s\t%.3f\t%d\t", name.c_str(), Median(means), iterations);
   for (size_t i = 0; i < means.size(); ++i) std::printf("%s%.3f", i ? "," : "", means[i]);
   std::printf("\n");
@@ -149,6 +169,14 @@ int main(int argc, char** argv) {
   const fs::path root = fs::u8path(argv[2]);
   // One fixture's DLL at a time: the library finds its directory by its
   // module name, which every copy shares.
+  // The library loads PowrProf.dll for every defaults request and frees it
+  // again. Held here, the stand-in stays loaded, as a system DLL that the
+  // process already uses would: loading and unloading it a thousand times
+  // would exhaust the process's TLS indexes (see NextTlsIndex) and measure
+  // the loader rather than the library.
+  HMODULE powrprof = LoadLibraryW(L"PowrProf.dll");
+  if (!powrprof || !GetProcAddress(powrprof, "DezodiPowrProfDoubleLastCall"))
+    Fail("needs the PowrProf.dll stand-in beside the host: run with WINEDLLOVERRIDES=powrprof=n");
   std::vector<int> counts = {16, 64, 256};
   if (argc > 5) {
     counts.clear();
