@@ -101,15 +101,19 @@ uint64_t PosixProfileReader::parse_count() const {
   return parse_count_;
 }
 
-// The library names the same file at every read of an operation, dozens of
-// times in a row: the conversion is kept for the last name.
+// The library names the same few files at every read of an operation,
+// dozens of times (a default value read goes back and forth between the
+// data file and the strings file): conversions are kept for the last few
+// names, most recent first.
 std::string PosixProfileReader::PosixPathOf(const ZELString& file) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (last_file_ != file || last_path_.empty()) {
-    last_path_ = ToPosixPath(file);
-    last_file_ = file;
-  }
-  return last_path_;
+  size_t i = 0;
+  while (i + 1 < kRecentPaths && recent_paths_[i].first != file) ++i;
+  if (recent_paths_[i].first != file || recent_paths_[i].second.empty())
+    recent_paths_[i] = {file, ToPosixPath(file)};
+  std::rotate(recent_paths_.begin(), recent_paths_.begin() + static_cast<ptrdiff_t>(i),
+              recent_paths_.begin() + static_cast<ptrdiff_t>(i) + 1);
+  return recent_paths_[0].second;
 }
 
 PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file) {

@@ -7,12 +7,14 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/common/profile_parser.h"
 #include "platform/profile.h"
@@ -85,8 +87,9 @@ class PosixProfileReader : public ProfileReader {
   mutable std::mutex mutex_;
   std::list<CacheEntry> entries_;  // most recently used first
   size_t cached_bytes_ = 0;
-  ZELString last_file_;  // the last name converted, and its POSIX path
-  std::string last_path_;
+  static constexpr size_t kRecentPaths = 4;
+  // Names lately converted and their POSIX paths, most recent first.
+  std::array<std::pair<ZELString, std::string>, kRecentPaths> recent_paths_;
   uint64_t parse_count_ = 0;
 };
 
