@@ -45,8 +45,10 @@ platform::Registry& BenchEnvironment::ControlRegistry(const Fixture& fixture) {
     registry = std::make_unique<platform::PosixRegistry>();
     // Both hives are opened now, while the variable names this fixture.
     std::unique_ptr<platform::RegistryKey> key;
-    registry->OpenKey(platform::RegistryRoot::kLocalMachine, ZELString(), platform::KeyAccess::kRead, &key);
-    registry->OpenKey(platform::RegistryRoot::kCurrentUser, ZELString(), platform::KeyAccess::kRead, &key);
+    registry->OpenKey(platform::RegistryRoot::kLocalMachine, ZELString(),
+                      platform::KeyAccess::kRead, &key);
+    registry->OpenKey(platform::RegistryRoot::kCurrentUser, ZELString(), platform::KeyAccess::kRead,
+                      &key);
   }
   return *registry;
 }

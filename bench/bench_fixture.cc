@@ -143,8 +143,8 @@ bool SeedStoredParameters(platform::Registry& registry, const FixtureSpec& spec)
   for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id) {
     // Common values would be found for every scheme, also by generation.
     if (IsCommon(id)) continue;
-    const std::string path = std::string(kSchemeBase) + "\\" +
-                             std::to_string(kStoredParamScheme) + "\\func" + std::to_string(id);
+    const std::string path = std::string(kSchemeBase) + "\\" + std::to_string(kStoredParamScheme) +
+                             "\\func" + std::to_string(id);
     std::unique_ptr<RegistryKey> key;
     if (!CreateKey(registry, RegistryRoot::kLocalMachine, path, &key)) return false;
     for (int k = 0; k < ParameterCountOf(id); ++k)
@@ -161,7 +161,8 @@ bool IsCommon(uint32_t id) { return id % 8 == 0; }
 
 std::string DataFileText(const FixtureSpec& spec) {
   std::string out = "; Generated for the benchmarks: " + std::to_string(spec.functions) +
-                    " functions, " + std::to_string(spec.records) + " command records each.\r\n\r\n";
+                    " functions, " + std::to_string(spec.records) +
+                    " command records each.\r\n\r\n";
   for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id)
     AppendFunction(&out, id, spec.records);
   return out;

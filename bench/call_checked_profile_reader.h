@@ -62,8 +62,7 @@ class CallMarkingRegistry : public platform::Registry {
     return target_.CreateKey(root, path, access, key);
   }
   platform::WinError QueryValue(platform::RegistryKey& key, const ZELString& name,
-                                platform::ValueType* type, uint8_t* data,
-                                uint32_t* size) override {
+                                platform::ValueType* type, uint8_t* data, uint32_t* size) override {
     return target_.QueryValue(key, name, type, data, size);
   }
   platform::WinError SetValue(platform::RegistryKey& key, const ZELString& name,

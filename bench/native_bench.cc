@@ -44,8 +44,8 @@ BenchEnvironment& Env() { return *g_environment; }
 
 void CheckEqual(benchmark::State& state, int64_t got, int64_t expected, const char* what) {
   if (got == expected) return;
-  std::string message = std::string(what) + " gave " + std::to_string(got) + ", not " +
-                        std::to_string(expected);
+  std::string message =
+      std::string(what) + " gave " + std::to_string(got) + ", not " + std::to_string(expected);
   state.SkipWithError(message.c_str());
 }
 
@@ -107,13 +107,14 @@ void BM_W1_Generate(benchmark::State& state) {
   const Fixture& fixture = Env().FixtureFor(n);
   const int64_t expected = int64_t{n} * fixture.spec.records;
   ReportCommits(state, MeasureCommits(fixture, [&] { exports.GetCommandCount(kGenerateScheme); }));
-  TimeEach(state, [&] { Env().ClearUserStore(fixture); },
-           [&] {
-             int32_t count = exports.GetCommandCount(kGenerateScheme);
-             if (count == expected) return true;
-             CheckEqual(state, count, expected, "ZEL_cmd_GetCommandCount");
-             return false;
-           });
+  TimeEach(
+      state, [&] { Env().ClearUserStore(fixture); },
+      [&] {
+        int32_t count = exports.GetCommandCount(kGenerateScheme);
+        if (count == expected) return true;
+        CheckEqual(state, count, expected, "ZEL_cmd_GetCommandCount");
+        return false;
+      });
   state.counters["functions"] = n;
 }
 
@@ -134,7 +135,8 @@ const RecordedCall& RecordGeneration(int n) {
   const Fixture& fixture = Env().FixtureFor(n);
   BenchEnvironment::PointRegistryAt(fixture);
   Env().ClearUserStore(fixture);
-  auto platform = std::make_unique<TracePlatform>(FromUtf8(fixture.library().string()), slot->trace);
+  auto platform =
+      std::make_unique<TracePlatform>(FromUtf8(fixture.library().string()), slot->trace);
   TracePlatform* tracer = platform.get();
   LibraryStateTestHelper::Reload(std::move(platform));
   InitDEZODI();
@@ -161,11 +163,12 @@ void BM_W1_Floor(benchmark::State& state) {
   TraceReplayer replayer(recorded.trace);
   replayer.Run(registry);  // opens the hives, prepares the statements
   ReportCommits(state, MeasureCommits(fixture, [&] { replayer.Run(registry); }));
-  TimeEach(state, [&] { Env().ClearUserStore(fixture); },
-           [&] {
-             replayer.Run(registry);
-             return true;
-           });
+  TimeEach(
+      state, [&] { Env().ClearUserStore(fixture); },
+      [&] {
+        replayer.Run(registry);
+        return true;
+      });
   state.counters["functions"] = n;
   state.counters["profile_reads_replaced"] = static_cast<double>(recorded.profile_reads);
   state.counters["registry_ops"] = static_cast<double>(recorded.trace.ops.size());
@@ -187,8 +190,9 @@ void InProcessGeneration(benchmark::State& state, bool check_once_per_call) {
     state.SkipWithError("the generation gave another number of records");
     return;
   }
-  TimeEach(state, [&] { Env().ClearUserStore(fixture); },
-           [&] { return ZEL_cmd_GetCommandCount(kGenerateScheme) == expected; });
+  TimeEach(
+      state, [&] { Env().ClearUserStore(fixture); },
+      [&] { return ZEL_cmd_GetCommandCount(kGenerateScheme) == expected; });
   LibraryStateTestHelper::Reload();
   state.counters["functions"] = n;
 }
@@ -218,7 +222,8 @@ void BM_W3_FirstLoad(benchmark::State& state) {
   // No other copy of the library may be loaded: it would be found first.
   Env().Unload();
   static std::map<int, Fixture> copies;
-  if (!copies.count(n)) copies[n] = Env().CopyFixture(Env().FixtureFor(n), "load" + std::to_string(n));
+  if (!copies.count(n))
+    copies[n] = Env().CopyFixture(Env().FixtureFor(n), "load" + std::to_string(n));
   const Fixture& fixture = copies[n];
   BenchEnvironment::PointRegistryAt(fixture);
   for (auto _ : state) {
@@ -269,15 +274,13 @@ void BM_W4_GetDefaults(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const Exports& exports = Env().Use(n);
   ZELValueArray values;
-  ReportCommits(state, MeasureCommits(Env().FixtureFor(n), [&] {
-    exports.GetParameters(1, kGenerateScheme, values);
-  }));
+  ReportCommits(state, MeasureCommits(Env().FixtureFor(n),
+                                      [&] { exports.GetParameters(1, kGenerateScheme, values); }));
   uint32_t id = 0;
   for (auto _ : state) {
     id = id % n + 1;
     // The named scheme SCHEME_BENCH gives positions 3 and 0: options 40, 10.
-    if (!exports.GetParameters(id, kGenerateScheme, values) || values.empty() ||
-        values[0] != 40) {
+    if (!exports.GetParameters(id, kGenerateScheme, values) || values.empty() || values[0] != 40) {
       state.SkipWithError("ZEL_func_GetParameters did not give the defaults");
       break;
     }
@@ -290,9 +293,8 @@ void BM_W4_Set(benchmark::State& state) {
   const Exports& exports = Env().Use(n);
   const ZELValueArray two = {30, 20};
   const ZELValueArray one = {30};
-  ReportCommits(state, MeasureCommits(Env().FixtureFor(n), [&] {
-    exports.SetParameters(1, kGenerateScheme, two);
-  }));
+  ReportCommits(state, MeasureCommits(Env().FixtureFor(n),
+                                      [&] { exports.SetParameters(1, kGenerateScheme, two); }));
   uint32_t id = 0;
   for (auto _ : state) {
     id = id % n + 1;
@@ -330,6 +332,7 @@ void ProfileIntReads(benchmark::State& state) {
   const SectionsFile& file = Sections();
   Reader reader;
   const ZELString key = Widen("Key5");
+  reader.ReadProfileInt(file.sections[0], key, -1, file.path);  // the first read parses
   size_t i = 0;
   for (auto _ : state) {
     const ZELString& section = file.sections[i++ % file.sections.size()];
@@ -347,6 +350,7 @@ void ProfileTextReads(benchmark::State& state) {
   const ZELString key = Widen("Name");
   const ZELString fallback = Widen("---");
   ZELCHAR buffer[256];
+  reader.ReadProfileText(file.sections[0], key, fallback, buffer, 256, file.path);
   size_t i = 0;
   for (auto _ : state) {
     const ZELString& section = file.sections[i++ % file.sections.size()];
@@ -369,9 +373,13 @@ void BM_Ref_StatOfTheFile(benchmark::State& state) {
   }
 }
 
-void BM_W5_IntCached(benchmark::State& state) { ProfileIntReads<platform::PosixProfileReader>(state); }
+void BM_W5_IntCached(benchmark::State& state) {
+  ProfileIntReads<platform::PosixProfileReader>(state);
+}
 void BM_W5_IntNaive(benchmark::State& state) { ProfileIntReads<NaiveProfileReader>(state); }
-void BM_W5_TextCached(benchmark::State& state) { ProfileTextReads<platform::PosixProfileReader>(state); }
+void BM_W5_TextCached(benchmark::State& state) {
+  ProfileTextReads<platform::PosixProfileReader>(state);
+}
 void BM_W5_TextNaive(benchmark::State& state) { ProfileTextReads<NaiveProfileReader>(state); }
 
 void RegisterAll() {
@@ -381,7 +389,10 @@ void RegisterAll() {
         ->Arg(n)
         ->UseManualTime()
         ->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("W1_Floor", BM_W1_Floor)->Arg(n)->UseManualTime()->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("W1_Floor", BM_W1_Floor)
+        ->Arg(n)
+        ->UseManualTime()
+        ->Unit(kMicrosecond);
   }
   benchmark::RegisterBenchmark("W1_InProcess", BM_W1_InProcess)
       ->Arg(64)

@@ -84,8 +84,8 @@ WinError RecordingRegistry::OpenKey(RegistryRoot root, const ZELString& path, Ke
   return Wrap(e, std::move(op), std::move(inner), key);
 }
 
-WinError RecordingRegistry::OpenSubKey(RegistryKey& parent, const ZELString& path,
-                                       KeyAccess access, std::unique_ptr<RegistryKey>* key) {
+WinError RecordingRegistry::OpenSubKey(RegistryKey& parent, const ZELString& path, KeyAccess access,
+                                       std::unique_ptr<RegistryKey>* key) {
   RegistryOp op(Kind::kOpenSubKey);
   op.key = trace_.slots++;
   op.parent = Recorded(parent).slot();
@@ -190,7 +190,8 @@ void TraceReplayer::Run(Registry& registry) {
         registry.OpenKey(op.root, op.name, op.access, &keys_[op.key]);
         break;
       case Kind::kOpenSubKey:
-        if (keys_[op.parent]) registry.OpenSubKey(*keys_[op.parent], op.name, op.access, &keys_[op.key]);
+        if (keys_[op.parent])
+          registry.OpenSubKey(*keys_[op.parent], op.name, op.access, &keys_[op.key]);
         break;
       case Kind::kCreateKey:
         registry.CreateKey(op.root, op.name, op.access, &keys_[op.key]);
@@ -199,8 +200,8 @@ void TraceReplayer::Run(Registry& registry) {
         if (keys_[op.key]) {
           uint32_t size = op.size;
           ValueType type;
-          registry.QueryValue(*keys_[op.key], op.name, &type, op.with_data ? buffer_.data() : nullptr,
-                              &size);
+          registry.QueryValue(*keys_[op.key], op.name, &type,
+                              op.with_data ? buffer_.data() : nullptr, &size);
         }
         break;
       case Kind::kSetValue:

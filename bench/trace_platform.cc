@@ -51,7 +51,9 @@ uint64_t TracePlatform::profile_reads() const {
   return static_cast<const CountingProfileReader&>(*profile_).reads;
 }
 
-void TracePlatform::reset_profile_reads() { static_cast<CountingProfileReader&>(*profile_).reads = 0; }
+void TracePlatform::reset_profile_reads() {
+  static_cast<CountingProfileReader&>(*profile_).reads = 0;
+}
 
 InProcessPlatform::InProcessPlatform(const ZELString& library_file, bool check_once_per_call)
     : inner_(platform::NewPlatform()),

@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -140,14 +140,16 @@ void RunFixture(const fs::path& library_file, const fs::path& root, int function
   const int32_t expected = functions * spec.records;
   auto generate = [&] { return exports.GetCommandCount(kGenerateScheme) == expected; };
   for (int i = 0; i < 2; ++i)
-    if (!generate()) Fail("generation gave another number of records than " + std::to_string(expected));
+    if (!generate())
+      Fail("generation gave another number of records than " + std::to_string(expected));
 
   int iterations = 0;
   std::vector<double> means = Measure(settings, clear_user_store, generate, &iterations);
   Report("W1_Generate/" + std::to_string(functions), means, iterations);
   if (stored_list) {
     auto stored = [&] { return exports.GetCommandCount(kStoredListScheme) == kStoredListRecords; };
-    means = Measure(settings, [] {}, stored, &iterations);
+    means = Measure(
+        settings, [] {}, stored, &iterations);
     Report("W2_StoredList", means, iterations);
   }
 }

@@ -1,4 +1,6 @@
 // Finding a loaded shared object by its file name on POSIX.
+#include "platform/posix/module_posix.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "platform/hive_dir_posix.h"
-#include "platform/posix/module_posix.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {
