@@ -1,5 +1,6 @@
-// What every export does around its body: one atomic registry scope, and no
-// exception out of the library except an exhausted heap.
+// What every export does around its body: one call scope (atomic registry
+// writes, one look at each data file), and no exception out of the library
+// except an exhausted heap.
 #ifndef DEZODI_FRAME_EXPORT_GUARD_H_
 #define DEZODI_FRAME_EXPORT_GUARD_H_
 
@@ -10,23 +11,29 @@
 
 namespace dezodi {
 
-class AtomicScope {
+// One export call: its registry writes commit together, and it reads each
+// data file as that file was at the call's first read of it.
+class ExportCallScope {
  public:
-  explicit AtomicScope(platform::Registry& registry) : registry_(registry) {
-    registry_.BeginAtomicScope();
+  explicit ExportCallScope(platform::Platform& platform) : platform_(platform) {
+    platform_.registry().BeginAtomicScope();
+    platform_.profile().BeginCallScope();
   }
-  ~AtomicScope() { registry_.EndAtomicScope(); }
-  AtomicScope(const AtomicScope&) = delete;
-  AtomicScope& operator=(const AtomicScope&) = delete;
+  ~ExportCallScope() {
+    platform_.profile().EndCallScope();
+    platform_.registry().EndAtomicScope();
+  }
+  ExportCallScope(const ExportCallScope&) = delete;
+  ExportCallScope& operator=(const ExportCallScope&) = delete;
 
  private:
-  platform::Registry& registry_;
+  platform::Platform& platform_;
 };
 
 template <typename Body>
 int32_t GuardExport(int32_t failure_value, Body&& body) {
   try {
-    AtomicScope scope(State().platform().registry());
+    ExportCallScope scope(State().platform());
     return body();
   } catch (const std::bad_alloc&) {
     throw;

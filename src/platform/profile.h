@@ -23,6 +23,13 @@ class ProfileReader {
   virtual uint32_t ReadProfileText(const ZELString& section, const ZELString& key,
                                    const ZELString& default_text, ZELCHAR* buffer,
                                    uint32_t buffer_chars, const ZELString& file) = 0;
+
+  // Bracket one export call (nesting is counted). Within a call a backend
+  // may check each file once and answer the call's later reads from what
+  // it found then: the call sees every file as it was at the call's first
+  // read of it, and a changed file is seen by the next call.
+  virtual void BeginCallScope() {}
+  virtual void EndCallScope() {}
 };
 
 }  // namespace dezodi::platform

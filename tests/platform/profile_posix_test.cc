@@ -126,6 +126,27 @@ TEST_F(PosixFileTest, SeesARewriteMadeRightAfterARead) {
   }
 }
 
+// One export call looks at each file once: it sees the file as it was at
+// its first read, and the next call sees the change.
+TEST_F(PosixFileTest, ACallScopeLooksAtEachFileOnce) {
+  Write("a.ini", "[S]\nk=aaaa\n");
+  Write("b.ini", "[S]\nk=bbbb\n");
+  reader_.BeginCallScope();
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  Overwrite("a.ini", "[S]\nk=AAAA\n");
+  fs::remove(PathOf("b.ini"));
+  reader_.BeginCallScope();  // nested: still the same call
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  reader_.EndCallScope();
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  EXPECT_EQ(Read(PathOf("b.ini")), "---");  // first read in this call: gone
+  reader_.EndCallScope();
+
+  EXPECT_EQ(Read(PathOf("a.ini")), "AAAA");
+  Overwrite("a.ini", "[S]\nk=aaaa\n");
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");  // outside a call: every read looks
+}
+
 TEST_F(PosixFileTest, SeesAReplacedFile) {
   time_t second = Settled();
   Write("a.ini", "[S]\nk=old\n");

@@ -116,8 +116,33 @@ std::string PosixProfileReader::PosixPathOf(const ZELString& file) {
   return recent_paths_[0].second;
 }
 
+void PosixProfileReader::BeginCallScope() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++scope_depth_;
+}
+
+void PosixProfileReader::EndCallScope() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (scope_depth_ > 0 && --scope_depth_ == 0) scope_files_.clear();
+}
+
 PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file) {
   const std::string path = PosixPathOf(file);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (scope_depth_ > 0) {
+      for (const auto& seen : scope_files_)
+        if (seen.first == path) return seen.second;
+    }
+  }
+  Opened opened = OpenAndCheck(path);
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A call reads a handful of files: a list is enough.
+  if (scope_depth_ > 0) scope_files_.emplace_back(path, opened);
+  return opened;
+}
+
+PosixProfileReader::Opened PosixProfileReader::OpenAndCheck(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0)
     return {IsMissingFile(path, errno) ? State::kMissing : State::kUnopenable, nullptr};

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/common/profile_parser.h"
 #include "platform/profile.h"
@@ -32,7 +33,9 @@ namespace dezodi::platform {
 // changed file is seen at the next read. A file modified less than
 // kRacySeconds before it was read is not kept (it is parsed again at every
 // read until it is older): a file system's coarse clock could give a second
-// write the same times. Thread-safe.
+// write the same times. Within a call scope each path is looked at once:
+// the scope's later reads of it reuse that answer (the stat of every read
+// would otherwise cost more than the rest of the read). Thread-safe.
 class PosixProfileReader : public ProfileReader {
  public:
   static constexpr size_t kDefaultMaxFiles = 16;
@@ -49,6 +52,9 @@ class PosixProfileReader : public ProfileReader {
   uint32_t ReadProfileText(const ZELString& section, const ZELString& key,
                            const ZELString& default_text, ZELCHAR* buffer, uint32_t buffer_chars,
                            const ZELString& file) override;
+
+  void BeginCallScope() override;
+  void EndCallScope() override;
 
   // How many times a file was read and parsed (tests and benchmarks).
   uint64_t parse_count() const;
@@ -77,6 +83,7 @@ class PosixProfileReader : public ProfileReader {
 
   std::string PosixPathOf(const ZELString& file);
   Opened Open(const ZELString& file);
+  Opened OpenAndCheck(const std::string& path);
   Opened OpenFromCache(const std::string& path, const FileIdentity& identity);
   Opened ParseFile(const std::string& path);
   void Remember(const std::string& path, const FileIdentity& identity,
@@ -91,6 +98,9 @@ class PosixProfileReader : public ProfileReader {
   // Names lately converted and their POSIX paths, most recent first.
   std::array<std::pair<ZELString, std::string>, kRecentPaths> recent_paths_;
   uint64_t parse_count_ = 0;
+  int scope_depth_ = 0;
+  // What the current call scope found at each path it has read.
+  std::vector<std::pair<std::string, Opened>> scope_files_;
 };
 
 }  // namespace dezodi::platform
