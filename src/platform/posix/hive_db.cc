@@ -444,37 +444,22 @@ std::string HiveDb::FoldBytes(const ZELString& fold) {
   return bytes;
 }
 
-WinError HiveDb::BeginWrite() {
+WinError HiveDb::Step(Query query) {
   sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kBegin, &s);
+  WinError e = Prepare(query, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   return WinErrorFromSqlite(sqlite3_step(s));
 }
 
-WinError HiveDb::BeginRead() {
-  sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kBeginRead, &s);
-  if (!Succeeded(e)) return e;
-  Reset reset(s);
-  return WinErrorFromSqlite(sqlite3_step(s));
-}
+WinError HiveDb::BeginWrite() { return Step(kBegin); }
 
-WinError HiveDb::Commit() {
-  sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kCommit, &s);
-  if (!Succeeded(e)) return e;
-  Reset reset(s);
-  return WinErrorFromSqlite(sqlite3_step(s));
-}
+WinError HiveDb::BeginRead() { return Step(kBeginRead); }
+
+WinError HiveDb::Commit() { return Step(kCommit); }
 
 void HiveDb::Rollback() {
-  if (!InTransaction()) return;
-  sqlite3_stmt* s = nullptr;
-  if (Succeeded(Prepare(kRollback, &s))) {
-    Reset reset(s);
-    sqlite3_step(s);
-  }
+  if (InTransaction()) Step(kRollback);
 }
 
 bool HiveDb::InTransaction() const { return sqlite3_get_autocommit(connection_) == 0; }

@@ -103,6 +103,8 @@ class HiveDb {
 
   explicit HiveDb(sqlite3* connection);
   WinError Prepare(Query query, sqlite3_stmt** statement);
+  // Runs a statement without parameters or rows (transaction control).
+  WinError Step(Query query);
   int Classify(Content* content);
   int ClassifyInSnapshot(Content* content);
   int CreateSchema();
