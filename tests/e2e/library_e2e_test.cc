@@ -18,6 +18,10 @@
 #include "platform/text.h"
 #include "support/dynamic_library.h"
 
+#if !defined(_WIN32)
+#include "platform/posix/hive_faults.h"
+#endif
+
 namespace dezodi {
 namespace {
 
@@ -80,6 +84,8 @@ struct Exports {
   int32_t (*GetLabels)(uint32_t, int32_t, ZELStringArray&);
   int32_t (*CreateCommandsCU)(int32_t);
 };
+
+constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
 
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -225,8 +231,7 @@ TEST_F(LibraryTest, RoadOfOneRequest) {
 
   ASSERT_EQ(1, x_.UpdateHKLM(2));
   EXPECT_EQ(stored,
-            ReadValue(RegistryRoot::kLocalMachine,
-                      "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\2", "cmd"));
+            ReadValue(RegistryRoot::kLocalMachine, std::string(kSchemeBase) + "\\2", "cmd"));
 
   // The stored list wins: a new definition and no per-user list change
   // nothing, and nothing is written.
@@ -261,6 +266,36 @@ TEST_F(LibraryTest, UserParametersDriveTheUserCommands) {
   ASSERT_EQ(1, x_.GetParameters(3, 5, values));
   EXPECT_EQ((ZELValueArray{10, 20}), values);
 }
+
+#if !defined(_WIN32)
+// A write the hive refuses is a failure of the export, not a success: the
+// generated list that cannot be stored, and an update that stops half-way
+// (keeping what it copied before).
+TEST_F(LibraryTest, RefusedWritesFailTheExport) {
+  const std::string dir = (LibraryEnvironment::dir_ / "registry").string();
+  ASSERT_EQ(1, x_.SetParameters(3, 5, ZELValueArray{20, 10}));
+  ASSERT_EQ(1, x_.CreateCommandsCU(5));
+
+  ASSERT_EQ(platform::WinError::kSuccess,
+            platform::InjectValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
+  EXPECT_EQ(-1, x_.GetCommandCount(5));
+  tag_ZELCOMMAND records[4];
+  EXPECT_EQ(0, x_.GetCommand(5, records));
+  ASSERT_EQ(platform::WinError::kSuccess,
+            platform::RemoveValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
+
+  ASSERT_EQ(platform::WinError::kSuccess,
+            platform::InjectValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
+  EXPECT_EQ(0, x_.UpdateHKLM(5));
+  const std::string machine_scheme = std::string(kSchemeBase) + "\\5";
+  EXPECT_EQ(72u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme, "cmd").size());
+  EXPECT_EQ(4u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param0").size());
+  EXPECT_EQ("<no value>", ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param1"));
+  ASSERT_EQ(platform::WinError::kSuccess,
+            platform::RemoveValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
+  EXPECT_EQ(1, x_.UpdateHKLM(5));
+}
+#endif
 
 }  // namespace
 }  // namespace dezodi
