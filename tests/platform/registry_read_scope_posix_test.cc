@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/hive_dir_posix.h"
+#include "platform/hive_values_posix.h"
 #include "platform/posix/registry_posix.h"
 #include "platform/text.h"
 
@@ -23,28 +24,8 @@ using platform::WinError;
 constexpr RegistryRoot kMachine = RegistryRoot::kLocalMachine;
 constexpr RegistryRoot kUser = RegistryRoot::kCurrentUser;
 
-WinError Write(PosixRegistry& registry, RegistryRoot root, const std::string& path,
-               uint32_t value) {
-  std::unique_ptr<RegistryKey> key;
-  WinError e = registry.CreateKey(root, FromUtf8(path), KeyAccess::kAllAccess, &key);
-  if (e != WinError::kSuccess) return e;
-  uint8_t bytes[4];
-  std::memcpy(bytes, &value, 4);
-  return registry.SetValue(*key, Widen("v"), ValueType::kDword, bytes, 4);
-}
-
-// The DWORD "v" of `path`; -1 when the key or value is missing.
-int64_t Read(PosixRegistry& registry, RegistryRoot root, const std::string& path) {
-  std::unique_ptr<RegistryKey> key;
-  if (registry.OpenKey(root, FromUtf8(path), KeyAccess::kRead, &key) != WinError::kSuccess)
-    return -1;
-  uint32_t value = 0;
-  uint32_t size = 4;
-  if (registry.QueryValue(*key, Widen("v"), nullptr, reinterpret_cast<uint8_t*>(&value), &size) !=
-      WinError::kSuccess)
-    return -1;
-  return value;
-}
+const auto Write = WriteDword;
+const auto Read = ReadDword;
 
 TEST(AtomicScopeReads, ShareOneSnapshotUntilTheFirstWriteThenSeeTheLatest) {
   TempHiveDir dir;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/hive_dir_posix.h"
+#include "platform/hive_values_posix.h"
 #include "platform/posix/registry_posix.h"
 #include "platform/text.h"
 
@@ -27,27 +28,14 @@ constexpr RegistryRoot kUser = RegistryRoot::kCurrentUser;
 
 // Creates `path` and sets its DWORD "v"; false on any failure.
 bool Write(PosixRegistry& registry, RegistryRoot root, const std::string& path, uint32_t value) {
-  std::unique_ptr<RegistryKey> key;
-  if (registry.CreateKey(root, FromUtf8(path), KeyAccess::kAllAccess, &key) != WinError::kSuccess)
-    return false;
-  uint8_t bytes[4];
-  std::memcpy(bytes, &value, 4);
-  return registry.SetValue(*key, Widen("v"), ValueType::kDword, bytes, 4) == WinError::kSuccess;
+  return WriteDword(registry, root, path, value) == WinError::kSuccess;
 }
 
 // The DWORD "v" of `path`, read through a registry of its own (another
 // connection); -1 when the key or value is missing.
 int64_t ReadFresh(RegistryRoot root, const std::string& path) {
   PosixRegistry registry;
-  std::unique_ptr<RegistryKey> key;
-  if (registry.OpenKey(root, FromUtf8(path), KeyAccess::kRead, &key) != WinError::kSuccess)
-    return -1;
-  uint32_t value = 0;
-  uint32_t size = 4;
-  if (registry.QueryValue(*key, Widen("v"), nullptr, reinterpret_cast<uint8_t*>(&value), &size) !=
-      WinError::kSuccess)
-    return -1;
-  return value;
+  return ReadDword(registry, root, path);
 }
 
 TEST(AtomicScope, WritesAreSeenByOthersOnlyAfterTheOutermostEnd) {
