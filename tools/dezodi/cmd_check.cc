@@ -1,5 +1,6 @@
 // check: the data files beside the library (or in --dir), read as the
 // library reads them.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,20 @@
 namespace dezodi::cli {
 namespace {
 
-void RunCheck(Context& ctx, const std::string& dir_option) {
+struct CheckOptions {
+  std::string dir;
+  bool strict = false;
+};
+
+const char* SeverityName(Severity severity) {
+  return severity == Severity::kError ? "error" : "warning";
+}
+
+std::string Counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void RunCheck(Context& ctx, const CheckOptions& options) {
   Output& out = ctx.out();
   platform::Platform& p = ctx.platform();
   // Absent entries fall back to the library's built-in names.
@@ -19,30 +33,54 @@ void RunCheck(Context& ctx, const std::string& dir_option) {
   names.functions = LibraryString(ctx, 1, "data\\function.txt");
   names.commands = LibraryString(ctx, 2, "data\\command.txt");
   names.defaults = LibraryString(ctx, 3, "data\\default.txt");
-  std::string dir = dir_option;
+  std::string dir = options.dir;
   if (dir.empty()) {
     std::string module = LibraryString(ctx, 4, "");
     dir = ToUtf8(p.module().RemoveFileSpec(p.module().GetModulePath(FromUtf8(module))));
   }
-  std::vector<Problem> problems = CheckDataFiles(p.profile(), p.text_files(), dir, names);
+  out.doc()["directory"] = dir;
+  std::error_code ec;
+  const auto status = std::filesystem::status(std::filesystem::u8path(dir), ec);
+  if (!std::filesystem::exists(status)) {
+    out.Fail("check: " + dir + ": no such directory");
+    return;
+  }
+  if (!std::filesystem::is_directory(status)) {
+    out.Fail("check: " + dir + ": not a directory");
+    return;
+  }
 
+  const std::vector<Problem> problems = CheckDataFiles(p.profile(), p.text_files(), dir, names);
   nlohmann::json list = nlohmann::json::array();
+  size_t errors = 0;
   for (const auto& problem : problems) {
+    errors += problem.severity == Severity::kError;
     list.push_back({{"file", problem.file},
                     {"line", problem.line ? nlohmann::json(problem.line) : nlohmann::json(nullptr)},
+                    {"severity", SeverityName(problem.severity)},
                     {"message", problem.message}});
     out.text() << problem.file;
     if (problem.line) out.text() << ":" << problem.line;
-    out.text() << ": " << problem.message << "\n";
+    out.text() << ": " << SeverityName(problem.severity) << ": " << problem.message << "\n";
   }
-  out.doc()["directory"] = dir;
+  const size_t warnings = problems.size() - errors;
   out.doc()["problems"] = list;
+  // "errors" and "warnings" are the run's own messages (Output).
   out.doc()["count"] = problems.size();
+  out.doc()["error_count"] = errors;
+  out.doc()["warning_count"] = warnings;
+  out.doc()["strict"] = options.strict;
   if (problems.empty()) {
     out.text() << dir << ": no problems found\n";
+    return;
+  }
+  const std::string summary = Counted(errors, "error", "errors") + ", " +
+                              Counted(warnings, "warning", "warnings") + " in the data files of " +
+                              dir;
+  if (errors > 0 || options.strict) {
+    out.Fail(summary);
   } else {
-    out.Fail(std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
-             " in the data files of " + dir);
+    out.text() << summary << "\n";
   }
 }
 
@@ -51,9 +89,12 @@ void RunCheck(Context& ctx, const std::string& dir_option) {
 void AddCheckCommand(CLI::App& app, Context& ctx) {
   auto* check = app.add_subcommand(
       "check", "Check the data files beside the library (or in DIR) and report problems");
-  auto dir = std::make_shared<std::string>();
-  check->add_option("--dir", *dir, "A directory holding data\\data.ini and the language folders");
-  check->callback([&ctx, dir] { RunCheck(ctx, *dir); });
+  auto options = std::make_shared<CheckOptions>();
+  check->add_option("--dir", options->dir,
+                    "A directory holding data\\data.ini and the language folders")
+      ->type_name("DIR");
+  check->add_flag("--strict", options->strict, "Fail (exit status 1) on warnings too");
+  check->callback([&ctx, options] { RunCheck(ctx, *options); });
 }
 
 }  // namespace dezodi::cli

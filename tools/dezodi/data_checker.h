@@ -13,9 +13,15 @@
 
 namespace dezodi::cli {
 
+enum class Severity {
+  kError,    // the library misreads the files
+  kWarning,  // read right here, but not by every reader or not as meant
+};
+
 struct Problem {
   std::string file;  // relative to the checked directory
   int line = 0;      // 0 when no line can be named
+  Severity severity = Severity::kError;
   std::string message;
 };
 
@@ -27,19 +33,8 @@ struct DataFileNames {
   std::string defaults = "data\\data.ini";
 };
 
-// Reports, for the library directory `dir`:
-// - function sections listed but not enabled, header lines the library
-//   reads as another number, identifiers listed twice;
-// - types other than 1 and 2;
-// - counts (ACCount, DCCount, Count) that promise more keys than the
-//   section has;
-// - label, function name and scheme keys missing from a strings file, for
-//   each language folder present (and a missing en-US fallback);
-// - command Param positions beyond the function's parameters;
-// - default positions (OSParam, named-scheme and general Param keys) beyond
-//   the option lists, and parameters without a general default;
-// - sections and keys written twice in a file.
-// Changes nothing.
+// Everything found in the data files of the library directory `dir`, by
+// file and line. Changes nothing.
 std::vector<Problem> CheckDataFiles(platform::ProfileReader& reader,
                                     platform::TextFileReader& lines, const std::string& dir,
                                     const DataFileNames& names);
