@@ -337,6 +337,32 @@ TEST(RegFileFaultTest, AMalformedLineWritesNothingAndNamesItsLine) {
   EXPECT_TRUE(registry.GetDword(RegistryRoot::kCurrentUser, "Software\\A", "good", &v));
 }
 
+TEST(RegFileFaultTest, AStrictImportListsEveryMalformedLine) {
+  FakeRegistry registry;
+  const char kFile[] =
+      "Windows Registry Editor Version 5.00\n"  // 1
+      "\n"
+      "[HKEY_CURRENT_USER\\Software\\A]\n"
+      "\"good\"=dword:00000001\n"
+      "\"bad\"=dword:123456789\n"      // 5: nine digits
+      "\"esc\"=\"a\\qb\"\n"            // 6: unknown escape
+      "[HKEY_NOWHERE\\Software\\B]\n"  // 7: unknown root
+      "\"under\"=dword:1\n"            // under a refused key: not again
+      "[HKEY_CURRENT_USER\\Software\\C]\n"
+      "\"hex\"=hex:01,02,\\\n"
+      "  zz\n"  // 11: not a continuation
+      "\"ok\"=\"fine\"\n"
+      "\"tail\"=hex:01,\\\n";  // 13: the file ends inside the value
+  RegImportReport report = ImportRegData(registry, kFile, /*lenient=*/false);
+  EXPECT_FALSE(report.ok);
+  std::vector<int> lines;
+  for (const auto& e : report.errors) lines.push_back(e.line);
+  EXPECT_EQ(lines, (std::vector<int>{5, 6, 7, 11, 13}));
+  ASSERT_TRUE(report.error.has_value());
+  EXPECT_EQ(report.error->line, 5);
+  EXPECT_EQ(registry.write_count(), 0);
+}
+
 TEST(RegFileFaultTest, AFailedWriteStopsAStrictImportAtItsLine) {
   FakeRegistry registry;
   registry.DenyWrites(RegistryRoot::kLocalMachine, true);

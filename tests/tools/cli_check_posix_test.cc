@@ -82,13 +82,13 @@ TEST_F(CliCheckTest, EachFindingNamesItsLineAndSeverity) {
   const std::string bom_first = "\xEF\xBB\xBF" + std::string(kData);
   const Case cases[] = {
       {"empty", "", kStrings, "data/data.ini: error:", "is empty"},
-      {"utf16", Utf16Le(kData, true), kStrings, "data/data.ini:1: error:",
-       "UTF-16LE with a byte order mark (FF FE)"},
+      {"utf16", Utf16Le(kData, true), kStrings,
+       "data/data.ini:1: error:", "UTF-16LE with a byte order mark (FF FE)"},
       {"bom", bom_first, kStrings, "data/data.ini:1: error:",
        "byte order mark (EF BB BF) stands before the first header: the library lists function 0 "
        "instead of 1"},
-      {"no-header", "; nothing here\n", kStrings, "data/data.ini: error:",
-       "no [Function...] header line"},
+      {"no-header", "; nothing here\n", kStrings,
+       "data/data.ini: error:", "no [Function...] header line"},
       {"nan", Replace(kData, "ACOption1=0", "ACOption1=off"), kStrings,
        "data/data.ini:8: error:", "ACOption1=off is not a number: the library reads 0"},
       {"trailing", Replace(kData, "DCOption1=0", "DCOption1=0 s"), kStrings,
@@ -123,12 +123,12 @@ TEST_F(CliCheckTest, EachFindingNamesItsLineAndSeverity) {
        "en-US/ZELStrings.ini: error:", "UTF-16 without a byte order mark"},
       {"unclosed", std::string(kData) + "[Function5\nEnable=1\nType=1\n", kStrings,
        "data/data.ini:22: error:", "\"[Function5\" has no closing \"]\""},
-      {"count", Replace(kData, "ACCount=2", "ACCount=3"), kStrings, "data/data.ini:4: error:",
-       "ACLabel2 is missing"},
+      {"count", Replace(kData, "ACCount=2", "ACCount=3"), kStrings,
+       "data/data.ini:4: error:", "ACLabel2 is missing"},
       {"disabled", Replace(kData, "Enable=1", "Enable=0"), kStrings,
        "data/data.ini:2: warning:", "not enabled (Enable=0)"},
-      {"type", Replace(kData, "Type=2", "Type=7"), kStrings, "data/data.ini:3: error:",
-       "type 7 is neither"},
+      {"type", Replace(kData, "Type=2", "Type=7"), kStrings,
+       "data/data.ini:3: error:", "type 7 is neither"},
       {"default-beyond", Replace(kData, "Param0=0", "Param0=5"), kStrings,
        "data/data.ini:15: error:", "Param0=5 is beyond the AC choices"},
       {"command-beyond", Replace(kData, "Param01=1", "Param01=2"), kStrings,
@@ -166,7 +166,8 @@ TEST_F(CliCheckTest, TextOutputAndExitStatus) {
   EXPECT_NE(text.out.find("data/data.ini:3: error: Function1: type 7"), std::string::npos) << text;
   EXPECT_NE(text.err.find("1 error, 0 warnings in the data files of"), std::string::npos) << text;
 
-  const std::string warned = DataDir("warned", Replace(kData, "[Command1]", "[Commands]"), kStrings);
+  const std::string warned =
+      DataDir("warned", Replace(kData, "[Command1]", "[Commands]"), kStrings);
   CliResult lenient = Run({"check", "--dir", warned});
   EXPECT_EQ(lenient.code, 0) << lenient;
   EXPECT_NE(lenient.out.find("0 errors, 1 warning"), std::string::npos) << lenient;

@@ -46,6 +46,19 @@ TEST_F(CliTest, AMalformedFileImportsNothingAndNamesItsLine) {
       << exported;
 }
 
+TEST_F(CliTest, AStrictImportNamesEveryMalformedLine) {
+  WriteWholeFile(dir() / "bad.reg", std::string(kMalformed) + "\"fourth\"=dword:x\n");
+  const std::string file = (dir() / "bad.reg").string();
+  CliResult r = Run({"reg", "import", file});
+  EXPECT_EQ(r.code, 1) << r;
+  EXPECT_NE(r.err.find("bad.reg: line 5: "), std::string::npos) << r;
+  EXPECT_NE(r.err.find("bad.reg: line 7: "), std::string::npos) << r;
+  EXPECT_NE(r.err.find("2 malformed lines (nothing imported)"), std::string::npos) << r;
+  json doc = RunJson({"reg", "import", file}, 1);
+  EXPECT_EQ(doc["error_lines"], json::array({5, 7}));
+  EXPECT_EQ(doc["values"], 0);
+}
+
 TEST_F(CliTest, ExportWritesRegeditsFileOrUtf8Text) {
   const std::string key =
       "HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\"

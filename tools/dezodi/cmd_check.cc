@@ -90,8 +90,9 @@ void AddCheckCommand(CLI::App& app, Context& ctx) {
   auto* check = app.add_subcommand(
       "check", "Check the data files beside the library (or in DIR) and report problems");
   auto options = std::make_shared<CheckOptions>();
-  check->add_option("--dir", options->dir,
-                    "A directory holding data\\data.ini and the language folders")
+  check
+      ->add_option("--dir", options->dir,
+                   "A directory holding data\\data.ini and the language folders")
       ->type_name("DIR");
   check->add_flag("--strict", options->strict, "Fail (exit status 1) on warnings too");
   check->callback([&ctx, options] { RunCheck(ctx, *options); });

@@ -30,6 +30,17 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
   out.doc()["skipped"] = warnings;
   if (report.error) {
     out.doc()["error_line"] = report.error->line;
+    if (report.errors.size() > 1) {
+      nlohmann::json lines = nlohmann::json::array();
+      for (const auto& e : report.errors) {
+        lines.push_back(e.line);
+        out.Fail(file + ": " + platform::FormatRegIssue(e));
+      }
+      out.doc()["error_lines"] = lines;
+      out.Fail(file + ": " + std::to_string(report.errors.size()) +
+               " malformed lines (nothing imported)");
+      return;
+    }
     std::string where = file + ": " + platform::FormatRegIssue(*report.error);
     if (!lenient && report.keys + report.values + report.deletions == 0) {
       out.Fail(where + " (nothing imported)");

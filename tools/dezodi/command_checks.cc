@@ -22,8 +22,8 @@ void CheckCommandSection(const CheckedFile& file, const CheckedFunction& f, Find
   const std::string section = "Command" + Id(f.id);
   if (!file.index().SectionLine(section)) {
     findings.Warning(f.file, f.header_line,
-                     "function " + Id(f.id) + " has no [" + section +
-                         "] section in " + file.name() + ": it gives no command records");
+                     "function " + Id(f.id) + " has no [" + section + "] section in " +
+                         file.name() + ": it gives no command records");
     return;
   }
   int32_t count = file.Number(section, "Count", 0, findings);
@@ -81,8 +81,7 @@ void CheckUnreadSections(const CheckedFile& file, const std::string& prefix,
     int64_t value = 0;
     bool fits = number.size() - digits_from <= 10;
     if (fits) value = std::stoll(number);
-    fits = fits && value >= INT32_MIN && value <= INT32_MAX &&
-           std::to_string(value) == number;
+    fits = fits && value >= INT32_MIN && value <= INT32_MAX && std::to_string(value) == number;
     const uint32_t id = static_cast<uint32_t>(static_cast<int32_t>(value));
     if (!fits) {
       findings.Warning(file.name(), s.line,

@@ -75,9 +75,9 @@ class DefaultChecker {
       for (int32_t j = 0; j < f_.parameters; ++j) {
         const std::string key = "Param" + n + std::to_string(j);
         if (!defaults_.Has(section_, key)) {
-          findings_.Error(defaults_.name(), scheme_line,
-                          section_ + ": Scheme" + n + " has no " + key +
-                              ": the default reads as 999");
+          findings_.Error(
+              defaults_.name(), scheme_line,
+              section_ + ": Scheme" + n + " has no " + key + ": the default reads as 999");
           continue;
         }
         CheckPosition(key, j, defaults_.Number(section_, key, kNoPosition, findings_));

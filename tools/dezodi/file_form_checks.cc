@@ -29,14 +29,16 @@ void CheckEncoding(const CheckedFile& file, bool definitions, Findings& findings
       if (!definitions) {
         findings.Error(name, 0,
                        "is UTF-16 without a byte order mark: the profile reader reads no usable "
-                       "text from it; " + std::string(kPortable));
+                       "text from it; " +
+                           std::string(kPortable));
       }
       return;
     case TextEncoding::kUtf16BeMark:
       if (!definitions) {
         findings.Warning(name, 0,
                          "is UTF-16BE: read right here, but the Windows profile reader takes "
-                         "only UTF-16LE; " + std::string(kPortable));
+                         "only UTF-16LE; " +
+                             std::string(kPortable));
       }
       return;
     case TextEncoding::kUtf8Mark:
@@ -47,12 +49,14 @@ void CheckEncoding(const CheckedFile& file, bool definitions, Findings& findings
         findings.Warning(name, 1,
                          "starts with a UTF-8 byte order mark: read right here, but the Windows "
                          "profile reader reads the mark as three characters of the first line "
-                         "and loses \"" + first + "\"; " + kPortable);
+                         "and loses \"" +
+                             first + "\"; " + kPortable);
       } else if (index.first_non_ascii_line()) {
         findings.Warning(name, index.first_non_ascii_line(),
                          "is UTF-8 with a byte order mark: read right here, but the Windows "
                          "profile reader does not take the mark and garbles every character "
-                         "beyond ASCII" + at + "; " + kPortable);
+                         "beyond ASCII" +
+                             at + "; " + kPortable);
       }
       return;
     case TextEncoding::kUtf8NoMark:
@@ -60,20 +64,23 @@ void CheckEncoding(const CheckedFile& file, bool definitions, Findings& findings
       findings.Error(name, index.first_non_ascii_line(),
                      "is UTF-8 without a byte order mark: the profile reader reads it in the "
                      "ANSI code page and garbles every character beyond ASCII (\"K\xC3\xBChlung\" "
-                     "reads \"K\xC3\x83\xC2\xBChlung\"); " + std::string(kPortable));
+                     "reads \"K\xC3\x83\xC2\xBChlung\"); " +
+                         std::string(kPortable));
 #else
       findings.Warning(name, index.first_non_ascii_line(),
                        "is UTF-8 without a byte order mark: read right here, but the Windows "
                        "profile reader reads it in the ANSI code page and garbles every "
                        "character beyond ASCII (\"K\xC3\xBChlung\" reads "
-                       "\"K\xC3\x83\xC2\xBChlung\"); " + std::string(kPortable));
+                       "\"K\xC3\x83\xC2\xBChlung\"); " +
+                           std::string(kPortable));
 #endif
       return;
     case TextEncoding::kEightBit:
       findings.Warning(name, index.first_non_ascii_line(),
                        "is 8-bit text beyond ASCII: the profile reader reads it in code page "
                        "1252 on POSIX and in the system's ANSI code page on Windows, so its "
-                       "characters differ by locale; " + std::string(kPortable));
+                       "characters differ by locale; " +
+                           std::string(kPortable));
       return;
   }
 }
@@ -86,13 +93,16 @@ void CheckFileForm(const CheckedFile& file, bool definitions, Findings& findings
   for (const auto& odd : file.index().unclosed_headers()) {
     if (definitions && odd.text.find("[Function") != std::string::npos) {
       findings.Error(name, odd.line,
-                     "\"" + odd.text + "\" has no closing \"]\": the library lists a function "
-                     "from the line, but the profile reader sees no section there, so the "
-                     "function is not enabled");
+                     "\"" + odd.text +
+                         "\" has no closing \"]\": the library lists a function "
+                         "from the line, but the profile reader sees no section there, so the "
+                         "function is not enabled");
     } else {
       findings.Error(name, odd.line,
-                     "\"" + odd.text + "\" has no closing \"]\": the profile reader reads a key "
-                     "line, and the keys below it stay " + Within(odd.section));
+                     "\"" + odd.text +
+                         "\" has no closing \"]\": the profile reader reads a key "
+                         "line, and the keys below it stay " +
+                         Within(odd.section));
     }
   }
   for (const auto& odd : file.index().lines_without_equals()) {

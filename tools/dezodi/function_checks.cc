@@ -121,8 +121,9 @@ class DefinitionChecker {
       f.choices[1] = CheckChoices(section, "DC");
     } else if (file_.Has(section, "DCCount")) {
       findings_.Warning(file_.name(), file_.Line(section, "DCCount"),
-                        section + " is of type 1 (select on/off): the library reads no DC "
-                                  "choices for it, and ignores DCCount");
+                        section +
+                            " is of type 1 (select on/off): the library reads no DC "
+                            "choices for it, and ignores DCCount");
     }
     list_->functions.push_back(f);
   }
@@ -135,8 +136,7 @@ class DefinitionChecker {
     if (count > kMaxChoices) {
       findings_.Error(file_.name(), count_line,
                       section + ": " + count_key + "=" + std::to_string(count) +
-                          " is more than the library reads (" + std::to_string(kMaxChoices) +
-                          ")");
+                          " is more than the library reads (" + std::to_string(kMaxChoices) + ")");
       count = kMaxChoices;
     }
     const std::string promise = section + ": " + count_key + "=" + std::to_string(count);
@@ -160,9 +160,8 @@ class DefinitionChecker {
       auto [it, inserted] = first_choice.emplace(value, i);
       if (!inserted) {
         findings_.Error(file_.name(), file_.Line(section, option_key),
-                        section + ": " + option_key + " has the value " +
-                            std::to_string(value) + " of " + side + "Option" +
-                            std::to_string(it->second) +
+                        section + ": " + option_key + " has the value " + std::to_string(value) +
+                            " of " + side + "Option" + std::to_string(it->second) +
                             ": a stored value cannot tell the two choices apart");
       }
     }
@@ -211,7 +210,8 @@ bool CheckFunctionDefinitions(const CheckedFile& file, platform::TextFileReader&
     return false;
   }
   if (!checker.any_header()) {
-    findings.Error(file.name(), 0, "has no [Function...] header line: the library lists no function");
+    findings.Error(file.name(), 0,
+                   "has no [Function...] header line: the library lists no function");
     return false;
   }
   checker.CheckListed();

@@ -72,7 +72,8 @@ bool IniIndex::Load(const std::string& utf8_path) {
       continue;
     }
     size_t eq = line.find('=');
-    if (line[0] == '[') unclosed_headers_.push_back({section_written, line, line_number});
+    if (line[0] == '[')
+      unclosed_headers_.push_back({section_written, line, line_number});
     else if (eq == std::string::npos && in_named_section)
       lines_without_equals_.push_back({section_written, line, line_number});
     std::string key = Trim(line.substr(0, eq));

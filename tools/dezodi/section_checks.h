@@ -49,8 +49,7 @@ bool CheckFunctionDefinitions(const CheckedFile& file, platform::TextFileReader&
                               Findings& findings, FunctionList* list);
 
 // Section "Command%i" of `f`.
-void CheckCommandSection(const CheckedFile& commands, const CheckedFunction& f,
-                         Findings& findings);
+void CheckCommandSection(const CheckedFile& commands, const CheckedFunction& f, Findings& findings);
 
 // Section "Default%i" of `f`; the scheme keys it names go to `uses`.
 void CheckDefaultSection(const CheckedFile& defaults, const CheckedFile& functions,

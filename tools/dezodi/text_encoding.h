@@ -9,14 +9,14 @@
 namespace dezodi::cli {
 
 enum class TextEncoding {
-  kEmpty,          // no bytes, or a byte order mark alone
-  kAscii,          // every byte below 0x80, no byte order mark
-  kUtf8NoMark,     // non-ASCII bytes that are well-formed UTF-8, no mark
-  kEightBit,       // non-ASCII bytes that are not UTF-8, no mark
-  kUtf16NoMark,    // NUL bytes without a mark: UTF-16 that no reader detects
-  kUtf8Mark,       // EF BB BF
-  kUtf16LeMark,    // FF FE
-  kUtf16BeMark,    // FE FF
+  kEmpty,        // no bytes, or a byte order mark alone
+  kAscii,        // every byte below 0x80, no byte order mark
+  kUtf8NoMark,   // non-ASCII bytes that are well-formed UTF-8, no mark
+  kEightBit,     // non-ASCII bytes that are not UTF-8, no mark
+  kUtf16NoMark,  // NUL bytes without a mark: UTF-16 that no reader detects
+  kUtf8Mark,     // EF BB BF
+  kUtf16LeMark,  // FF FE
+  kUtf16BeMark,  // FE FF
 };
 
 TextEncoding DetectTextEncoding(std::string_view bytes);

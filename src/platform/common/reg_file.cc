@@ -160,6 +160,7 @@ RegImportReport ImportRegData(Registry& registry, std::string_view bytes, bool l
     }
   }
   report.ok = !report.error.has_value();
+  report.errors = std::move(parsed.errors);
   return report;
 }
 

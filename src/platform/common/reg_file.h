@@ -30,6 +30,9 @@ struct RegImportReport {
   // stopped a lenient import, or the first registry operation that failed
   // (strict stops there; what came before it stays applied).
   std::optional<RegIssue> error;
+  // Strict: every malformed line, in file order (the first is `error`);
+  // empty when no line was malformed.
+  std::vector<RegIssue> errors;
   // Lenient: lines left out, keys that could not be created.
   std::vector<RegIssue> warnings;
   RegFormat format = RegFormat::kVersion5;

@@ -74,15 +74,16 @@ class Parser {
  private:
   int LineNumber() const { return static_cast<int>(index_ + 1); }
 
-  // A line that is not right. Strict: the import fails here. Lenient: the
-  // line is left out. Returns whether parsing goes on.
+  // A line that is not right. Strict: the import fails, and parsing goes
+  // on to find the other malformed lines. Lenient: the line is left out.
   bool Malformed(int line, std::string why) {
     if (lenient_) {
       result_.warnings.push_back({line, std::move(why)});
       return true;
     }
-    result_.error = RegIssue{line, std::move(why)};
-    return false;
+    if (!result_.error) result_.error = RegIssue{line, why};
+    result_.errors.push_back({line, std::move(why)});
+    return true;
   }
 
   // Ends parsing in both modes; lenient keeps what came before.
@@ -147,6 +148,7 @@ class Parser {
     if (deletion) return DeletionLine(number, error, path);
     if (error != RegPathError::kNone) {
       has_key_ = false;
+      key_refused_ = true;
       return Malformed(number, std::string(RegPathErrorText(error)) +
                                    "; the values up to the next key line are left out");
     }
@@ -157,11 +159,13 @@ class Parser {
     op.path = path.store_path;
     result_.operations.push_back(std::move(op));
     has_key_ = true;
+    key_refused_ = false;
     return true;
   }
 
   bool DeletionLine(int number, RegPathError error, const RegKeyPath& path) {
     has_key_ = false;
+    key_refused_ = false;
     if (error == RegPathError::kUnknownRoot) {
       // regedit gives up on the whole file here.
       if (lenient_) return Stop(number, "deletion under an unknown root; the import stops here");
@@ -262,12 +266,14 @@ class Parser {
       op.type = ValueType::kDword;
       for (int i = 0; i < 4; ++i) op.data.push_back(static_cast<uint8_t>(value >> (8 * i)));
     } else if (HasPrefix(line, pos, "hex")) {
-      if (!ParseHexValue(pos, &op)) return lenient_;  // reported there
+      if (!ParseHexValue(pos, &op)) return true;  // reported there
     } else {
       return Malformed(number, "unknown value type");
     }
 
     if (!has_key_) {
+      // Strict has named the key line; its values add nothing.
+      if (!lenient_ && key_refused_) return true;
       return Malformed(number, "a value with no key line before it (or after a deletion)");
     }
     result_.operations.push_back(std::move(op));
@@ -412,6 +418,7 @@ class Parser {
   const bool lenient_;
   size_t index_ = 0;
   bool has_key_ = false;
+  bool key_refused_ = false;  // the last key line was malformed
   RegParseResult result_;
 };
 

@@ -51,6 +51,9 @@ struct RegParseResult {
   // Strict: the first malformed line. Lenient: the reason the import
   // stopped (a refused header, the deletion of a root).
   std::optional<RegIssue> error;
+  // Strict: every malformed line, in file order (the first is `error`);
+  // a value under a key line already reported is not reported again.
+  std::vector<RegIssue> errors;
 };
 
 // Strict (`lenient` false): any line that is not a key line, a value line,
