@@ -6,6 +6,7 @@
 
 #include "datafiles/data_file_locator.h"
 #include "datafiles/guid_text.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 #include "registry/scheme_identity.h"
 
@@ -40,14 +41,9 @@ bool ReadFriendlyName(platform::Power& power, const platform::Guid& guid, ZELStr
   library.reset();  // released before anything else is read
   if (result != platform::WinError::kSuccess) return false;
 
-  const uint32_t chars = std::min(size, kFriendlyNameBytes) / 2;
-  ZELString text;
-  for (uint32_t i = 0; i < chars && text.size() < kFriendlyNameMaxChars; ++i) {
-    // UTF-16 in the platform's (little-endian) byte order.
-    ZELCHAR c = static_cast<ZELCHAR>(buffer[2 * i] | (buffer[2 * i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
+  // UTF-16 in the platform's (little-endian) byte order.
+  ZELString text = GetTerminatedUtf16Le(buffer, std::min(size, kFriendlyNameBytes));
+  if (text.size() > kFriendlyNameMaxChars) text.resize(kFriendlyNameMaxChars);
   *name = text;
   return true;
 }

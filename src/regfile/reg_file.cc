@@ -9,6 +9,7 @@
 #include "regfile/reg_encoding.h"
 #include "regfile/reg_path.h"
 #include "regfile/reg_writer.h"
+#include "platform/coding.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
 
@@ -198,13 +199,9 @@ bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat forma
 }
 
 std::string EncodeRegFile(const ZELString& text, RegFormat format) {
-  if (format == RegFormat::kRegedit4) return Utf16ToCp1252(text);
+  if (format == RegFormat::kRegedit4) return ToCp1252(text);
   std::string out = "\xFF\xFE";
-  out.reserve(2 + text.size() * 2);
-  for (ZELCHAR c : text) {
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>((static_cast<uint16_t>(c) >> 8) & 0xFF));
-  }
+  AppendUtf16Le(text, &out);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 
@@ -42,22 +43,12 @@ ZELString CommonPath(const char* base, uint32_t id) {
 
 ZELString ParamName(int32_t index) { return Widen("param") + FormatInt(index); }
 
-// Stored values are little-endian whatever the host's byte order.
-void PutLittleEndian(uint32_t value, uint8_t* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetLittleEndian(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
-
 void PutRecord(const tag_ZELCOMMAND& record, uint8_t* out) {
   const uint32_t fields[] = {record.Size,      record.Id,    record.Param0,
                              record.Param1,    record.Flag,  record.Event,
                              record.Reserved0, record.State, record.Reserved1};
   for (uint32_t field : fields) {
-    PutLittleEndian(field, out);
+    PutFixed32(field, out);
     out += 4;
   }
 }
@@ -67,7 +58,7 @@ void GetRecord(const uint8_t* in, tag_ZELCOMMAND* record) {
                         &record->Param1,    &record->Flag,  &record->Event,
                         &record->Reserved0, &record->State, &record->Reserved1};
   for (uint32_t* field : fields) {
-    *field = GetLittleEndian(in);
+    *field = GetFixed32(in);
     in += 4;
   }
 }
@@ -134,7 +125,7 @@ int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
   // an earlier, longer write.
   for (size_t k = 0; k < values.size(); ++k) {
     uint8_t data[4];
-    PutLittleEndian(values[k], data);
+    PutFixed32(values[k], data);
     if (registry_.SetValue(*key_, ParamName(static_cast<int32_t>(k)), ValueType::kDword, data,
                            sizeof(data)) != WinError::kSuccess) {
       return 0;
@@ -159,7 +150,7 @@ int32_t CZELRegistry::Load(RegistryRoot root, const ZELString& path, int32_t cou
         type != ValueType::kDword || size != sizeof(data)) {
       return 0;
     }
-    values.push_back(GetLittleEndian(data));
+    values.push_back(GetFixed32(data));
   }
   Close();
   return 1;
