@@ -22,27 +22,6 @@ constexpr uint32_t kCommandListRoom = 4096;
 // ends the scan.
 constexpr uint32_t kSchemeNameRoom = 32;
 
-ZELString Backslash() { return Widen("\\"); }
-
-ZELString SchemePath(const char* base, int32_t scheme) {
-  return Widen(base) + Backslash() + FormatInt(scheme);
-}
-
-// "func%i" takes the signed reading of the identifier's 32 bits.
-ZELString FunctionKeyName(uint32_t id) {
-  return Widen("func") + FormatInt(static_cast<int32_t>(id));
-}
-
-ZELString PerSchemePath(const char* base, uint32_t id, int32_t scheme) {
-  return SchemePath(base, scheme) + Backslash() + FunctionKeyName(id);
-}
-
-ZELString CommonPath(const char* base, uint32_t id) {
-  return Widen(base) + Backslash() + FunctionKeyName(id);
-}
-
-ZELString ParamName(int32_t index) { return Widen("param") + FormatInt(index); }
-
 void PutRecord(const tag_ZELCOMMAND& record, uint8_t* out) {
   const uint32_t fields[] = {record.Size,      record.Id,    record.Param0,
                              record.Param1,    record.Flag,  record.Event,
@@ -90,31 +69,31 @@ WinError CZELRegistry::Create(RegistryRoot root, const ZELString& path, KeyAcces
 void CZELRegistry::Close() { key_.reset(); }
 
 int32_t CZELRegistry::SaveParameter(uint32_t id, int32_t scheme, const ZELValueArray& values) {
-  return Save(PerSchemePath(paths::kPolicyBase, id, scheme), values);
+  return Save(paths::FunctionKey(paths::kPolicyBase, id, scheme), values);
 }
 
 int32_t CZELRegistry::SaveParameter(uint32_t id, const ZELValueArray& values) {
-  return Save(CommonPath(paths::kPolicyBase, id), values);
+  return Save(paths::CommonFunctionKey(paths::kPolicyBase, id), values);
 }
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t scheme, int32_t count,
                                     ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, PerSchemePath(paths::kSchemeBase, id, scheme), count,
+  return Load(RegistryRoot::kLocalMachine, paths::FunctionKey(paths::kSchemeBase, id, scheme), count,
               values);
 }
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, CommonPath(paths::kSchemeBase, id), count, values);
+  return Load(RegistryRoot::kLocalMachine, paths::CommonFunctionKey(paths::kSchemeBase, id), count, values);
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t scheme, int32_t count,
                                       ZELValueArray& values) {
-  return Load(RegistryRoot::kCurrentUser, PerSchemePath(paths::kPolicyBase, id, scheme), count,
+  return Load(RegistryRoot::kCurrentUser, paths::FunctionKey(paths::kPolicyBase, id, scheme), count,
               values);
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kCurrentUser, CommonPath(paths::kPolicyBase, id), count, values);
+  return Load(RegistryRoot::kCurrentUser, paths::CommonFunctionKey(paths::kPolicyBase, id), count, values);
 }
 
 int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
@@ -126,7 +105,7 @@ int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
   for (size_t k = 0; k < values.size(); ++k) {
     uint8_t data[4];
     PutFixed32(values[k], data);
-    if (registry_.SetValue(*key_, ParamName(static_cast<int32_t>(k)), ValueType::kDword, data,
+    if (registry_.SetValue(*key_, paths::ParamValueName(static_cast<int32_t>(k)), ValueType::kDword, data,
                            sizeof(data)) != WinError::kSuccess) {
       return 0;
     }
@@ -146,7 +125,7 @@ int32_t CZELRegistry::Load(RegistryRoot root, const ZELString& path, int32_t cou
     ValueType type = ValueType::kNone;
     // A larger value fails with kMoreData; a shorter one is not a parameter
     // either.
-    if (registry_.QueryValue(*key_, ParamName(k), &type, data, &size) != WinError::kSuccess ||
+    if (registry_.QueryValue(*key_, paths::ParamValueName(k), &type, data, &size) != WinError::kSuccess ||
         type != ValueType::kDword || size != sizeof(data)) {
       return 0;
     }
@@ -157,7 +136,7 @@ int32_t CZELRegistry::Load(RegistryRoot root, const ZELString& path, int32_t cou
 }
 
 int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
-  if (Create(RegistryRoot::kCurrentUser, SchemePath(paths::kPolicyBase, scheme),
+  if (Create(RegistryRoot::kCurrentUser, paths::SchemeKey(paths::kPolicyBase, scheme),
              KeyAccess::kAllAccess) != WinError::kSuccess) {
     return 0;
   }
@@ -182,7 +161,7 @@ int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
 }
 
 int32_t CZELRegistry::LoadCommands(int32_t scheme, CommandList& list) {
-  if (Open(RegistryRoot::kLocalMachine, SchemePath(paths::kSchemeBase, scheme), KeyAccess::kRead) !=
+  if (Open(RegistryRoot::kLocalMachine, paths::SchemeKey(paths::kSchemeBase, scheme), KeyAccess::kRead) !=
       WinError::kSuccess) {
     return 0;
   }
@@ -221,7 +200,7 @@ int32_t CZELRegistry::DeleteRegistry() {
     ZELString subkey = FromBuffer(name, name_chars);
     if (!IsAllDigits(subkey)) continue;
     std::unique_ptr<platform::RegistryKey> scheme_key;
-    if (registry_.OpenKey(RegistryRoot::kLocalMachine, base + Backslash() + subkey,
+    if (registry_.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey),
                           KeyAccess::kReadWrite, &scheme_key) == WinError::kSuccess) {
       // A scheme without a stored list is fine; nothing else is deleted.
       registry_.DeleteValue(*scheme_key, cmd);
