@@ -20,8 +20,8 @@ using platform::ValueType;
 using platform::WinError;
 
 constexpr int kChoices = 4;
-constexpr char kMakerKey[] = "Software\\Varek Corporation";
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
+using paths::kMakerKey;
+using paths::kSchemeBase;
 constexpr char kNamesKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
 constexpr char kFriendlyName[] = "Bench balanced";
 
