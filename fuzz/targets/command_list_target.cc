@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "command/command_object.h"
+#include "registry/command_object.h"
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
 #include "platform/coding.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "command/command_object.h"
+#include "registry/command_object.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "function/function_object.h"
 #include "platform/platform.h"
