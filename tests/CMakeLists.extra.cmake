@@ -4,7 +4,8 @@ if(DEZODI_BUILD_TOOLS)
   dezodi_test_executable(dezodi_tools_tests tools)
   if(TARGET dezodi_tools_tests)
     find_package(nlohmann_json CONFIG REQUIRED)
-    target_link_libraries(dezodi_tools_tests PRIVATE nlohmann_json::nlohmann_json)
+    # The store paths come from the library's own header.
+    target_link_libraries(dezodi_tools_tests PRIVATE dezodi_registry nlohmann_json::nlohmann_json)
     target_compile_definitions(dezodi_tools_tests PRIVATE
       DEZODI_CLI="$<TARGET_FILE:dezodi_cli>"
       DEZODI_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples"

@@ -13,9 +13,10 @@
 
 #include "dezodi/dezodi.h"
 #include "e2e/export_names.h"
-#include "platform/common/reg_file.h"
+#include "regfile/reg_file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "registry/registry_paths.h"
 #include "support/dynamic_library.h"
 
 #if !defined(_WIN32)
@@ -35,7 +36,9 @@ constexpr char kLibraryName[] = "DEZODI.dll";
 constexpr char kLibraryName[] = "libdezodi.so";
 #endif
 
-constexpr char kPolicyBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies";
+using paths::kMakerKey;
+using paths::kPolicyBase;
+using paths::kSchemeBase;
 
 constexpr char kData[] =
     "[Function7]\r\nEnable=1\r\nType=1\r\nFlag=1\r\nACOption0=0\r\nACOption1=1\r\n"
@@ -51,13 +54,13 @@ constexpr char kStrings[] =
     "[Function]\r\nFunctionName3=Brightness\r\nFunctionName7=Lid\r\n"
     "[Label]\r\nLOW=Low\r\nHIGH=High\r\n";
 
-constexpr char kRegistrySeed[] =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[-HKEY_LOCAL_MACHINE\\Software\\Varek Corporation]\r\n\r\n"
-    "[-HKEY_CURRENT_USER\\Software\\Varek Corporation]\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\2]\r\n"
-    "\"SchemeGUID\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\5]\r\n"
+const std::string kRegistrySeed =
+    std::string("Windows Registry Editor Version 5.00\r\n\r\n") +
+    "[-HKEY_LOCAL_MACHINE\\" + kMakerKey + "]\r\n\r\n" +
+    "[-HKEY_CURRENT_USER\\" + kMakerKey + "]\r\n\r\n" +
+    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase + "\\2]\r\n"
+    "\"SchemeGUID\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n" +
+    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase + "\\5]\r\n"
     "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes]\r\n"
     "\"ActivePowerScheme\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
@@ -85,7 +88,6 @@ struct Exports {
   int32_t (*CreateCommandsCU)(int32_t);
 };
 
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
 
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -114,9 +116,9 @@ class LibraryEnvironment : public ::testing::Environment {
     WriteFile(dir_ / "en-US" / "ZELStrings.ini", kStrings);
 
     platform_ = platform::NewPlatform();
-    platform::RegImportReport report =
-        platform::ImportRegData(platform_->registry(), kRegistrySeed, false);
-    ASSERT_TRUE(report.ok) << (report.error ? platform::FormatRegIssue(*report.error) : "");
+    regfile::RegImportReport report =
+        regfile::ImportRegData(platform_->registry(), kRegistrySeed, false);
+    ASSERT_TRUE(report.ok) << (report.error ? regfile::FormatRegIssue(*report.error) : "");
 
     std::string error;
     library_ = testing::DynamicLibrary::Load((dir_ / kLibraryName).string(), &error);

@@ -1,13 +1,13 @@
 // The "Command%i" sections, and sections of that family no function reads.
 #include <set>
 
+#include "datafiles/data_file_vocabulary.h"
 #include "section_checks.h"
 
 namespace dezodi::cli {
 namespace {
 
-// The library reads no more command records than this.
-constexpr int32_t kMaxRecords = 1024;
+using namespace vocabulary;
 
 std::string Upper(std::string s) {
   for (char& c : s) {
@@ -19,25 +19,25 @@ std::string Upper(std::string s) {
 }  // namespace
 
 void CheckCommandSection(const CheckedFile& file, const CheckedFunction& f, Findings& findings) {
-  const std::string section = "Command" + Id(f.id);
+  const std::string section = kCommandSection + Id(f.id);
   if (!file.index().SectionLine(section)) {
     findings.Warning(f.file, f.header_line,
                      "function " + Id(f.id) + " has no [" + section + "] section in " +
                          file.name() + ": it gives no command records");
     return;
   }
-  int32_t count = file.Number(section, "Count", 0, findings);
-  const int count_line = file.Line(section, "Count");
-  if (count > kMaxRecords) {
+  int32_t count = file.Number(section, kCountKey, 0, findings);
+  const int count_line = file.Line(section, kCountKey);
+  if (count > kMaxEntries) {
     findings.Error(file.name(), count_line,
                    section + ": Count=" + std::to_string(count) +
-                       " is more than the library reads (" + std::to_string(kMaxRecords) + ")");
-    count = kMaxRecords;
+                       " is more than the library reads (" + std::to_string(kMaxEntries) + ")");
+    count = kMaxEntries;
   }
   for (int32_t k = 0; k < count; ++k) {
     const std::string n = std::to_string(k);
-    const std::string keys[] = {"Id" + n,    "Param" + n + "0", "Param" + n + "1",
-                                "Event" + n, "State" + n,       "Flag" + n};
+    const std::string keys[] = {kIdKey + n,    kParamKey + n + "0", kParamKey + n + "1",
+                                kEventKey + n, kStateKey + n,       kFlagKey + n};
     bool any = false;
     for (const auto& key : keys) any = any || file.Has(section, key);
     if (!any) {

@@ -4,6 +4,7 @@
 
 #include "check_findings.h"
 #include "checked_file.h"
+#include "datafiles/data_file_vocabulary.h"
 #include "section_checks.h"
 
 namespace dezodi::cli {
@@ -24,8 +25,8 @@ std::vector<Problem> CheckDataFiles(platform::ProfileReader& reader,
     CheckCommandSection(commands, f, findings);
     CheckDefaultSection(defaults, functions, f, findings, &list.uses);
   }
-  CheckUnreadSections(commands, "Command", list.headers, findings);
-  CheckUnreadSections(defaults, "Default", list.headers, findings);
+  CheckUnreadSections(commands, vocabulary::kCommandSection, list.headers, findings);
+  CheckUnreadSections(defaults, vocabulary::kDefaultSection, list.headers, findings);
   std::set<std::string> seen = {functions.name()};
   for (const CheckedFile* file : {&commands, &defaults}) {
     if (seen.insert(file->name()).second) CheckFileForm(*file, false, findings);

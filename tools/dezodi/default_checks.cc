@@ -1,13 +1,12 @@
 // The "Default%i" sections: each position against the option list the
 // default reader takes it from.
+#include "datafiles/data_file_vocabulary.h"
 #include "section_checks.h"
 
 namespace dezodi::cli {
 namespace {
 
-// Named schemes and OS scheme entries the default reader looks at.
-constexpr int kSchemeEntries = 10;
-constexpr int32_t kNoPosition = 999;
+using namespace vocabulary;
 
 class DefaultChecker {
  public:
@@ -17,7 +16,7 @@ class DefaultChecker {
         functions_(functions),
         f_(f),
         findings_(findings),
-        section_("Default" + Id(f.id)) {}
+        section_(kDefaultSection + Id(f.id)) {}
 
   void Run(std::vector<StringUse>* uses) {
     if (!defaults_.index().SectionLine(section_)) {
@@ -37,20 +36,20 @@ class DefaultChecker {
   void CheckOsSchemeEntries() {
     for (int j = 0; j < kSchemeEntries; ++j) {
       const std::string n = std::to_string(j);
-      if (!defaults_.Has(section_, "OSScheme" + n)) continue;
-      defaults_.Number(section_, "OSScheme" + n, 65535, findings_);
+      if (!defaults_.Has(section_, kOsSchemeKey + n)) continue;
+      defaults_.Number(section_, kOsSchemeKey + n, kNoScheme, findings_);
       for (int32_t k = 0; k < f_.parameters; ++k) {
-        const std::string key = "OSParam" + n + std::to_string(k);
+        const std::string key = kOsParamKey + n + std::to_string(k);
         if (!defaults_.Has(section_, key)) continue;  // position 0 by default
         CheckPosition(key, k, defaults_.Number(section_, key, 0, findings_));
       }
       // An OS scheme entry always gives two values; for a select on/off
       // function the second comes from a DCOption key it has no use for,
       // and is stored as its "param1".
-      if (f_.type == 1) {
-        const int32_t p = defaults_.Int(section_, "OSParam" + n + "1", 0);
-        if (!functions_.Has("Function" + Id(f_.id), "DCOption" + std::to_string(p))) {
-          findings_.Warning(defaults_.name(), defaults_.Line(section_, "OSScheme" + n),
+      if (f_.type == kSelectOnOffType) {
+        const int32_t p = defaults_.Int(section_, kOsParamKey + n + "1", 0);
+        if (!functions_.Has(kFunctionSection + Id(f_.id), kDcOptionKey + std::to_string(p))) {
+          findings_.Warning(defaults_.name(), defaults_.Line(section_, kOsSchemeKey + n),
                             section_ + ": OSScheme" + n +
                                 " of a select on/off function also gives a second value, "
                                 "from DCOption" +
@@ -63,31 +62,31 @@ class DefaultChecker {
   void CheckNamedSchemes(std::vector<StringUse>* uses) {
     for (int i = 0; i < kSchemeEntries; ++i) {
       const std::string n = std::to_string(i);
-      const std::string scheme_key = defaults_.Text(section_, "Scheme" + n, "---");
-      if (scheme_key == "---") break;
-      const int scheme_line = defaults_.Line(section_, "Scheme" + n);
+      const std::string scheme_key = defaults_.Text(section_, kSchemeKey + n, kEndOfList);
+      if (scheme_key == kEndOfList) break;
+      const int scheme_line = defaults_.Line(section_, kSchemeKey + n);
       if (scheme_key.empty()) {
         findings_.Error(defaults_.name(), scheme_line,
                         section_ + ": Scheme" + n + " is empty: no scheme name matches it");
       } else {
-        uses->push_back({"Scheme", scheme_key, defaults_.name(), scheme_line});
+        uses->push_back({kSchemeSection, scheme_key, defaults_.name(), scheme_line});
       }
       for (int32_t j = 0; j < f_.parameters; ++j) {
-        const std::string key = "Param" + n + std::to_string(j);
+        const std::string key = kParamKey + n + std::to_string(j);
         if (!defaults_.Has(section_, key)) {
           findings_.Error(
               defaults_.name(), scheme_line,
               section_ + ": Scheme" + n + " has no " + key + ": the default reads as 999");
           continue;
         }
-        CheckPosition(key, j, defaults_.Number(section_, key, kNoPosition, findings_));
+        CheckPosition(key, j, defaults_.Number(section_, key, kNone, findings_));
       }
     }
   }
 
   void CheckGeneralDefaults() {
     for (int32_t j = 0; j < f_.parameters; ++j) {
-      const std::string key = "Param" + std::to_string(j);
+      const std::string key = kParamKey + std::to_string(j);
       if (!defaults_.Has(section_, key)) {
         findings_.Error(defaults_.name(), defaults_.Line(section_),
                         section_ + ": no general default " + key + " for function " + Id(f_.id) +
@@ -95,17 +94,18 @@ class DefaultChecker {
                             "values");
         continue;
       }
-      CheckPosition(key, j, defaults_.Number(section_, key, kNoPosition, findings_));
+      CheckPosition(key, j, defaults_.Number(section_, key, kNone, findings_));
     }
   }
 
   // A choice position of parameter `parameter`.
   void CheckPosition(const std::string& key, int32_t parameter, int32_t read) {
     const uint32_t position = static_cast<uint32_t>(read);
-    const std::string side = parameter == 0 ? "AC" : "DC";
+    const std::string side = parameter == 0 ? kAcSide : kDcSide;
     const int32_t count = f_.choices[parameter == 0 ? 0 : 1];
     if (position >= static_cast<uint32_t>(count) ||
-        !functions_.Has("Function" + Id(f_.id), side + "Option" + std::to_string(position))) {
+        !functions_.Has(kFunctionSection + Id(f_.id),
+                        side + kOptionKey + std::to_string(position))) {
       findings_.Error(defaults_.name(), defaults_.Line(section_, key),
                       section_ + ": " + key + "=" + std::to_string(read) + " is beyond the " +
                           side + " choices of function " + Id(f_.id) + " (" +

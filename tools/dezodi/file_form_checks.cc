@@ -1,10 +1,13 @@
 // The form of a data or strings file: its encoding as both platforms'
 // profile readers take it, lines that read otherwise than they look, and
 // repeats.
+#include "datafiles/data_file_vocabulary.h"
 #include "section_checks.h"
 
 namespace dezodi::cli {
 namespace {
+
+using namespace vocabulary;
 
 constexpr char kPortable[] = "save it as UTF-16LE with a byte order mark, which every reader takes";
 
@@ -44,7 +47,7 @@ void CheckEncoding(const CheckedFile& file, bool definitions, Findings& findings
     case TextEncoding::kUtf8Mark:
       // A header on the first line of the definition file: the listing
       // pass has said so.
-      if (definitions && first.find("[Function") != std::string::npos) return;
+      if (definitions && first.find(kHeaderMark) != std::string::npos) return;
       if (first_line_counts) {
         findings.Warning(name, 1,
                          "starts with a UTF-8 byte order mark: read right here, but the Windows "
@@ -91,7 +94,7 @@ void CheckFileForm(const CheckedFile& file, bool definitions, Findings& findings
   const std::string& name = file.name();
   CheckEncoding(file, definitions, findings);
   for (const auto& odd : file.index().unclosed_headers()) {
-    if (definitions && odd.text.find("[Function") != std::string::npos) {
+    if (definitions && odd.text.find(kHeaderMark) != std::string::npos) {
       findings.Error(name, odd.line,
                      "\"" + odd.text +
                          "\" has no closing \"]\": the library lists a function "

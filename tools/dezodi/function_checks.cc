@@ -3,22 +3,22 @@
 #include <map>
 #include <set>
 
+#include "datafiles/data_file_vocabulary.h"
 #include "platform/text.h"
 #include "section_checks.h"
 
 namespace dezodi::cli {
 namespace {
 
-constexpr char kHeaderMark[] = "[Function";
+using namespace vocabulary;
+
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-// The library reads no more choices than this.
-constexpr int32_t kMaxChoices = 1024;
 
 // The library's reading of a header line's number (see the function
-// definition reader): after the first nine characters of the first field.
+// definition reader): after the first kHeaderPrefixChars characters of the first field.
 int32_t HeaderNumber(const std::string& field) {
-  if (field.size() <= 9) return 0;
-  size_t i = 9;
+  if (field.size() <= kHeaderPrefixChars) return 0;
+  size_t i = kHeaderPrefixChars;
   while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
@@ -81,10 +81,10 @@ class DefinitionChecker {
 
  private:
   void CheckFunction(uint32_t id, int header_line) {
-    const std::string section = "Function" + Id(id);
-    const int32_t enable = file_.Number(section, "Enable", 999, findings_);
-    const int enable_line = file_.Line(section, "Enable", header_line);
-    if (!file_.Has(section, "Enable")) {
+    const std::string section = kFunctionSection + Id(id);
+    const int32_t enable = file_.Number(section, kEnableKey, kNone, findings_);
+    const int enable_line = file_.Line(section, kEnableKey, header_line);
+    if (!file_.Has(section, kEnableKey)) {
       findings_.Error(file_.name(), header_line,
                       section + " has no Enable key: the library leaves the function out");
       return;
@@ -104,23 +104,23 @@ class DefinitionChecker {
     f.id = id;
     f.file = file_.name();
     f.header_line = header_line;
-    f.type = file_.Number(section, "Type", 0, findings_);
-    if (f.type != 1 && f.type != 2) {
-      findings_.Error(file_.name(), file_.Line(section, "Type", header_line),
+    f.type = file_.Number(section, kTypeKey, 0, findings_);
+    if (f.type != kSelectOnOffType && f.type != kSwitchPowerStatusType) {
+      findings_.Error(file_.name(), file_.Line(section, kTypeKey, header_line),
                       section + ": type " + std::to_string(f.type) +
                           " is neither 1 (select on/off) nor 2 (switch power status): the "
                           "library makes no function of it");
       return;
     }
-    file_.Number(section, "Group", 0, findings_);
-    file_.Number(section, "Flag", 0, findings_);
-    f.parameters = f.type == 1 ? 1 : 2;
-    list_->uses.push_back({"Function", "FunctionName" + Id(id), file_.name(), header_line});
-    f.choices[0] = CheckChoices(section, "AC");
-    if (f.type == 2) {
-      f.choices[1] = CheckChoices(section, "DC");
-    } else if (file_.Has(section, "DCCount")) {
-      findings_.Warning(file_.name(), file_.Line(section, "DCCount"),
+    file_.Number(section, kGroupKey, 0, findings_);
+    file_.Number(section, kFlagKey, 0, findings_);
+    f.parameters = f.type == kSelectOnOffType ? 1 : 2;
+    list_->uses.push_back({kFunctionSection, kFunctionNameKey + Id(id), file_.name(), header_line});
+    f.choices[0] = CheckChoices(section, kAcSide);
+    if (f.type == kSwitchPowerStatusType) {
+      f.choices[1] = CheckChoices(section, kDcSide);
+    } else if (file_.Has(section, std::string(kDcSide) + kCountKey)) {
+      findings_.Warning(file_.name(), file_.Line(section, std::string(kDcSide) + kCountKey),
                         section +
                             " is of type 1 (select on/off): the library reads no DC "
                             "choices for it, and ignores DCCount");
@@ -130,27 +130,27 @@ class DefinitionChecker {
 
   // ACCount/DCCount and their labels and options; the number of choices.
   int32_t CheckChoices(const std::string& section, const std::string& side) {
-    const std::string count_key = side + "Count";
+    const std::string count_key = side + kCountKey;
     int32_t count = file_.Number(section, count_key, 0, findings_);
     const int count_line = file_.Line(section, count_key);
-    if (count > kMaxChoices) {
+    if (count > kMaxEntries) {
       findings_.Error(file_.name(), count_line,
                       section + ": " + count_key + "=" + std::to_string(count) +
-                          " is more than the library reads (" + std::to_string(kMaxChoices) + ")");
-      count = kMaxChoices;
+                          " is more than the library reads (" + std::to_string(kMaxEntries) + ")");
+      count = kMaxEntries;
     }
     const std::string promise = section + ": " + count_key + "=" + std::to_string(count);
     std::map<int32_t, int32_t> first_choice;  // option value -> position
     for (int32_t i = 0; i < count; ++i) {
-      const std::string label_key = side + "Label" + std::to_string(i);
-      const std::string option_key = side + "Option" + std::to_string(i);
+      const std::string label_key = side + kLabelKey + std::to_string(i);
+      const std::string option_key = side + kOptionKey + std::to_string(i);
       if (!file_.Has(section, label_key)) {
         findings_.Error(file_.name(), count_line, promise + " but " + label_key + " is missing");
       } else if (std::string label = file_.Text(section, label_key, ""); label.empty()) {
         findings_.Error(file_.name(), file_.Line(section, label_key),
                         section + ": " + label_key + " is empty: the choice has no label");
       } else {
-        list_->uses.push_back({"Label", label, file_.name(), file_.Line(section, label_key)});
+        list_->uses.push_back({kLabelSection, label, file_.name(), file_.Line(section, label_key)});
       }
       if (!file_.Has(section, option_key)) {
         findings_.Error(file_.name(), count_line, promise + " but " + option_key + " is missing");
@@ -161,7 +161,7 @@ class DefinitionChecker {
       if (!inserted) {
         findings_.Error(file_.name(), file_.Line(section, option_key),
                         section + ": " + option_key + " has the value " + std::to_string(value) +
-                            " of " + side + "Option" + std::to_string(it->second) +
+                            " of " + side + kOptionKey + std::to_string(it->second) +
                             ": a stored value cannot tell the two choices apart");
       }
     }

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <set>
 
+#include "datafiles/data_file_vocabulary.h"
 #include "section_checks.h"
 
 namespace dezodi::cli {
 namespace {
 
-constexpr char kStringsFile[] = "ZELStrings.ini";
-constexpr char kFallbackLanguage[] = "en-US";
+using namespace vocabulary;
 
 void CheckOneStringsFile(const CheckedFile& strings, const std::vector<StringUse>& uses,
                          Findings& findings) {
