@@ -9,7 +9,9 @@ if(DEZODI_BUILD_TOOLS)
     target_compile_definitions(dezodi_tools_tests PRIVATE
       DEZODI_CLI="$<TARGET_FILE:dezodi_cli>"
       DEZODI_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples"
-      DEZODI_CONFORMANCE_DIR="${DEZODI_CONFORMANCE_DIR}")
+      DEZODI_CONFORMANCE_DIR="${DEZODI_CONFORMANCE_DIR}"
+      DEZODI_COMPLETION_SCRIPT="${CMAKE_SOURCE_DIR}/tools/dezodi/completion/dezodi.bash"
+      DEZODI_MANUAL_PAGE="${CMAKE_SOURCE_DIR}/tools/dezodi/dezodi.1")
     # The tool, its library and the sample data beside it.
     add_dependencies(dezodi_tools_tests dezodi_cli dezodi_samples)
   endif()

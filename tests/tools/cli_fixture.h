@@ -83,6 +83,12 @@ class CliTest : public ::testing::Test {
     return Spawn(argv, env);
   }
 
+  // Any program, with the environment Run gives dezodi.
+  CliResult Exec(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& env = {}) {
+    return Spawn(argv, env);
+  }
+
   // As Run with --json; the parsed standard output (null when it is none).
   nlohmann::json RunJson(const std::vector<std::string>& args, int expected_code = 0,
                          const std::map<std::string, std::string>& env = {}) {

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
+#include "display_width.h"
+
 namespace dezodi::cli {
-namespace {
-
-// Characters of UTF-8 text: bytes that do not continue a sequence.
-size_t Width(const std::string& text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-}  // namespace
 
 TextTable::TextTable(std::vector<std::string> headers, size_t indent)
     : headers_(std::move(headers)), indent_(indent) {}
@@ -22,7 +14,7 @@ void TextTable::Print(std::ostream& os) const {
   for (const auto& r : rows_) columns = std::max(columns, r.size());
   std::vector<size_t> widths(columns, 0);
   auto measure = [&](const std::vector<std::string>& cells) {
-    for (size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Width(cells[i]));
+    for (size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], DisplayWidth(cells[i]));
   };
   measure(headers_);
   for (const auto& r : rows_) measure(r);
@@ -31,7 +23,7 @@ void TextTable::Print(std::ostream& os) const {
     for (size_t i = 0; i < columns; ++i) {
       const std::string cell = i < cells.size() ? cells[i] : std::string();
       line += cell;
-      if (i + 1 < columns) line += std::string(widths[i] - Width(cell) + 2, ' ');
+      if (i + 1 < columns) line += std::string(widths[i] - DisplayWidth(cell) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     os << line << "\n";

@@ -1,5 +1,5 @@
-// Columns of text, padded to their widest cell (counted in characters, not
-// bytes, so UTF-8 names line up).
+// Columns of text, padded to their widest cell, measured in terminal
+// columns (display_width.h), so Japanese names line up with Latin ones.
 #ifndef DEZODI_TOOLS_DEZODI_TEXT_TABLE_H_
 #define DEZODI_TOOLS_DEZODI_TEXT_TABLE_H_
 
