@@ -83,6 +83,12 @@ class CliTest : public ::testing::Test {
     return Spawn(argv, env);
   }
 
+  // Standard output of dezodi args... --help.
+  std::string RunHelp(std::vector<std::string> args) {
+    args.push_back("--help");
+    return Run(args).out;
+  }
+
   // Any program, with the environment Run gives dezodi.
   CliResult Exec(const std::vector<std::string>& argv,
                  const std::map<std::string, std::string>& env = {}) {

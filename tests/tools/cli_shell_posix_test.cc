@@ -39,6 +39,17 @@ std::vector<std::string> HelpSubcommands(const std::string& help) {
 
 class CliShellTest : public CliTest {
  protected:
+  // Every command path of the program: "functions", ..., "reg import".
+  std::vector<std::string> CommandPaths() {
+    std::vector<std::string> paths;
+    for (const auto& command : HelpSubcommands(RunHelp({}))) {
+      paths.push_back(command);
+      for (const auto& sub : HelpSubcommands(RunHelp({command})))
+        paths.push_back(command + " " + sub);
+    }
+    return paths;
+  }
+
   // What the completion offers for the words of a command line, the last
   // being the one under the cursor.
   std::string Complete(std::vector<std::string> words) {
@@ -82,7 +93,7 @@ TEST_F(CliShellTest, CompletionOffersCommandsOptionsIdsSchemesAndPaths) {
     EXPECT_EQ(Complete(c.words), c.offered);
   }
   // Every command of the program, from its own help.
-  EXPECT_EQ(Complete({""}), Joined(HelpSubcommands(Run({"--help"}).out)));
+  EXPECT_EQ(Complete({""}), Joined(HelpSubcommands(RunHelp({}))));
 }
 
 TEST_F(CliShellTest, TheManualPageFormatsCleanlyAndNamesEveryCommand) {
@@ -95,15 +106,52 @@ TEST_F(CliShellTest, TheManualPageFormatsCleanlyAndNamesEveryCommand) {
   EXPECT_EQ(groff.err, "") << groff;
 
   const std::string page = ReadWholeFile(DEZODI_MANUAL_PAGE);
-  std::vector<std::string> commands = HelpSubcommands(Run({"--help"}).out);
+  const std::vector<std::string> commands = CommandPaths();
   ASSERT_FALSE(commands.empty());
-  for (const auto& sub : HelpSubcommands(Run({"reg", "--help"}).out))
-    commands.push_back("reg " + sub);
   for (std::string command : commands) {
     // roff writes a hyphen as "\-".
     for (size_t at = 0; (at = command.find('-', at)) != std::string::npos; at += 2)
       command.replace(at, 1, "\\-");
     EXPECT_NE(page.find(command), std::string::npos) << command;
+  }
+}
+
+TEST_F(CliShellTest, EachCommandsHelpNamesItsValuesAndTheGlobalOptions) {
+  const std::vector<std::string> paths = CommandPaths();
+  ASSERT_GT(paths.size(), 10u);
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    std::vector<std::string> args;
+    std::istringstream words(path);
+    for (std::string w; words >> w;) args.push_back(w);
+    args.push_back("--help");
+    CliResult r = Run(args);
+    EXPECT_EQ(r.code, 0) << r;
+    EXPECT_EQ(r.out.find(" TEXT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Global options"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--registry DIR"), std::string::npos) << r.out;
+    if (r.out.find("--scheme") != std::string::npos) {
+      EXPECT_NE(r.out.find("--scheme N"), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST_F(CliShellTest, AnUnknownCommandIsNamedAsSuch) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"frob"}, "frob"},
+      {{"reg", "frob"}, "reg frob"},
+      {{"--json", "frob", "1"}, "frob"},
+      {{"--registry", "show", "frob"}, "frob"},  // "show" is the directory here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    CliResult r = Run(c.args, {}, /*with_registry=*/false);
+    EXPECT_EQ(r.code, 2) << r;
+    EXPECT_NE(r.err.find("unknown command \"" + c.named + "\""), std::string::npos) << r;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "context.h"
+#include "help_text.h"
 #include "output.h"
 
 
@@ -33,8 +34,12 @@ int main(int argc, char** argv) {
   AddIniCommand(app, context);
   AddCheckCommand(app, context);
 
+  FinishHelp(app);
+
   try {
     std::vector<std::string> args = CommandLineArguments(argc, argv);
+    std::string unknown = UnknownCommand(app, args);
+    if (!unknown.empty()) throw UsageError("unknown command \"" + unknown + "\"");
     std::vector<const char*> pointers;
     for (const auto& a : args) pointers.push_back(a.c_str());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
