@@ -12,6 +12,7 @@
 namespace dezodi::regfile {
 
 using platform::DescribeWinError;
+using platform::EnumKeyName;
 using platform::KeyAccess;
 using platform::Registry;
 using platform::RegistryKey;
@@ -187,16 +188,15 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
 
     std::vector<ZELString> children;
     for (uint32_t index = 0;; ++index) {
-      ZELCHAR name[kNameRoom];
-      uint32_t chars = kNameRoom;
-      rc = registry.EnumKey(*key, index, name, &chars);
+      ZELString name;
+      rc = EnumKeyName(registry, *key, index, kNameRoom, &name);
       if (rc == WinError::kNoMoreItems) break;
       if (rc != WinError::kSuccess) {
         *error = "cannot list the subkeys of " + ToUtf8(current.written_path) + ": " +
                  DescribeWinError(rc);
         return false;
       }
-      children.emplace_back(name, chars);
+      children.push_back(std::move(name));
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       ZELString sep(1, '\\');

@@ -69,12 +69,10 @@ template <typename Wanted>
 int32_t CopySubkeys(platform::Registry& registry, RegistryKey& user_key, const ZELString& user_base,
                     const ZELString& machine_base, Wanted wanted) {
   for (uint32_t index = 0;; ++index) {
-    ZELCHAR name[kKeyNameRoom];
-    uint32_t name_chars = kKeyNameRoom;
-    WinError e = registry.EnumKey(user_key, index, name, &name_chars);
+    ZELString subkey;
+    WinError e = platform::EnumKeyName(registry, user_key, index, kKeyNameRoom, &subkey);
     if (e == WinError::kNoMoreItems) return 1;
     if (e != WinError::kSuccess) return 0;
-    ZELString subkey = FromBuffer(name, name_chars);
     if (!wanted(subkey)) continue;
     if (!CopyFunctionKey(registry, paths::JoinKey(user_base, subkey), paths::JoinKey(machine_base, subkey))) return 0;
   }
@@ -93,10 +91,9 @@ WinError DeleteTree(platform::Registry& registry, RegistryKey& parent, const ZEL
   if (e != WinError::kSuccess) return e;
   levels.push_back(std::move(first));
   while (!levels.empty()) {
-    ZELCHAR child[kKeyNameRoom];
-    uint32_t child_chars = kKeyNameRoom;
-    if (registry.EnumKey(*levels.back().key, 0, child, &child_chars) == WinError::kSuccess) {
-      Level next{nullptr, FromBuffer(child, child_chars)};
+    Level next{nullptr, ZELString()};
+    if (platform::EnumKeyName(registry, *levels.back().key, 0, kKeyNameRoom, &next.name) ==
+        WinError::kSuccess) {
       e = registry.OpenSubKey(*levels.back().key, next.name, KeyAccess::kReadWrite, &next.key);
       if (e != WinError::kSuccess) return e;
       levels.push_back(std::move(next));
@@ -201,10 +198,8 @@ int32_t RepairRegistry(platform::Registry& registry, int32_t delete_flag) {
     return -1;
   }
   for (uint32_t index = 0;;) {
-    ZELCHAR name[kKeyNameRoom];
-    uint32_t name_chars = kKeyNameRoom;
-    if (registry.EnumKey(*policies, index, name, &name_chars) != WinError::kSuccess) break;
-    ZELString subkey = FromBuffer(name, name_chars);
+    ZELString subkey;
+    if (platform::EnumKeyName(registry, *policies, index, kKeyNameRoom, &subkey) != WinError::kSuccess) break;
     int32_t number = LeadingNumber(subkey);
     if (PolicyIsIntact(registry, paths::JoinKey(policies_path, subkey))) {
       if (number > highest_intact) highest_intact = number;

@@ -56,10 +56,8 @@ int32_t FindSchemeByGUID(platform::Registry& registry, const ZELString& guid) {
   }
   const ZELString value_name = Widen(paths::kSchemeGuidValue);
   for (uint32_t index = 0;; ++index) {
-    ZELCHAR name[kKeyNameRoom];
-    uint32_t name_chars = kKeyNameRoom;
-    if (registry.EnumKey(*base_key, index, name, &name_chars) != WinError::kSuccess) break;
-    ZELString subkey = FromBuffer(name, name_chars);
+    ZELString subkey;
+    if (platform::EnumKeyName(registry, *base_key, index, kKeyNameRoom, &subkey) != WinError::kSuccess) break;
     std::unique_ptr<RegistryKey> scheme_key;
     // A scheme key we cannot look into might be the match: answering with a
     // later key could name the wrong scheme, so the scan gives up.

@@ -192,12 +192,10 @@ int32_t CZELRegistry::DeleteRegistry() {
   }
   const ZELString cmd = Widen(paths::kCommandListValue);
   for (uint32_t index = 0;; ++index) {
-    ZELCHAR name[kSchemeNameRoom];
-    uint32_t name_chars = kSchemeNameRoom;
+    ZELString subkey;
     // The end of the list, a name too long for the room or any other error
     // ends the scan.
-    if (registry_.EnumKey(*key_, index, name, &name_chars) != WinError::kSuccess) break;
-    ZELString subkey = FromBuffer(name, name_chars);
+    if (platform::EnumKeyName(registry_, *key_, index, kSchemeNameRoom, &subkey) != WinError::kSuccess) break;
     if (!IsAllDigits(subkey)) continue;
     std::unique_ptr<platform::RegistryKey> scheme_key;
     if (registry_.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey),
