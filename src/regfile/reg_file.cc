@@ -25,8 +25,6 @@ using platform::WinError;
 
 namespace {
 
-constexpr uint32_t kNameRoom = 512;
-
 // Brackets the writes of one import, however it ends.
 class AtomicScope {
  public:

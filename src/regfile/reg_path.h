@@ -3,6 +3,8 @@
 #ifndef DEZODI_REGFILE_REG_PATH_H_
 #define DEZODI_REGFILE_REG_PATH_H_
 
+#include <cstdint>
+
 #include "dezodi/dezodi.h"
 #include "platform/registry.h"
 
@@ -31,6 +33,10 @@ struct RegKeyPath {
 // Parses `text`. The root is compared ignoring ASCII case; trailing and
 // doubled separators are dropped as the registry drops them.
 RegPathError ParseRegKeyPath(const ZELString& text, RegKeyPath* out);
+
+// Room for a subkey name while reading a tree: 255 characters are the
+// registry's limit, Wine allows 256; anything longer is reported, not cut.
+inline constexpr uint32_t kNameRoom = 512;
 
 // The root name as files write it: "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
 ZELString RegRootName(platform::RegistryRoot root);

@@ -23,9 +23,6 @@ namespace {
 
 // regedit wraps a hex line once it reaches this many columns.
 constexpr size_t kWrapColumn = 77;
-// Room for a subkey name: 255 characters are the registry's limit, Wine
-// allows 256; anything longer is reported, not cut.
-constexpr uint32_t kNameRoom = 512;
 
 const ZELString kCrLf = Widen("\r\n");
 

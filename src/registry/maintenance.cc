@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "registry/buffer_rooms.h"
 #include "registry/registry_paths.h"
 #include "registry/string_value.h"
 
@@ -18,8 +19,6 @@ using platform::WinError;
 
 namespace {
 
-constexpr uint32_t kKeyNameRoom = 256;
-constexpr uint32_t kCommandListRoom = 4096;
 constexpr uint32_t kPolicyTextRoom = 256;
 
 // Copies "param0" and "param1" when they are 4-byte REG_DWORD values; any

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/text.h"
+#include "registry/buffer_rooms.h"
 #include "registry/registry_paths.h"
 #include "registry/string_value.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint32_t kSchemeGuidRoom = 256;
 constexpr uint32_t kActiveSchemeRoom = 260;
-constexpr uint32_t kKeyNameRoom = 256;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/coding.h"
+#include "registry/buffer_rooms.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 
@@ -16,8 +17,6 @@ using platform::WinError;
 
 namespace {
 
-// The most a stored command list may take: 113 records.
-constexpr uint32_t kCommandListRoom = 4096;
 // Room for a scheme key name while deleting command lists; a longer name
 // ends the scan.
 constexpr uint32_t kSchemeNameRoom = 32;
