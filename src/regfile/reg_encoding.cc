@@ -8,8 +8,6 @@
 namespace dezodi::regfile {
 namespace {
 
-constexpr char kVersion5Header[] = "Windows Registry Editor Version 5.00";
-
 // Splits at CRLF, LF or CR; a last line without an end still counts.
 template <typename Char>
 std::vector<std::basic_string<Char>> SplitLines(const std::basic_string<Char>& text) {

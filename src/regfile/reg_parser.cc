@@ -13,9 +13,6 @@ using platform::ValueType;
 
 namespace {
 
-constexpr char kVersion5Header[] = "Windows Registry Editor Version 5.00";
-constexpr char kRegedit4Header[] = "REGEDIT4";
-
 bool IsBlank(ZELCHAR c) { return c == ' ' || c == '\t'; }
 
 bool IsHexDigit(ZELCHAR c) {

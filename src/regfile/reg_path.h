@@ -48,9 +48,6 @@ ZELString RegFullPath(platform::RegistryRoot root, const ZELString& path);
 // A short explanation of `error` for messages.
 const char* RegPathErrorText(RegPathError error);
 
-// ASCII case-insensitive equality (the registry's rule for the names used here).
-bool EqualsIgnoringAsciiCase(const ZELString& a, const ZELString& b);
-
 }  // namespace dezodi::regfile
 
 #endif  // DEZODI_REGFILE_REG_PATH_H_

@@ -148,7 +148,7 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
     return false;
   }
   ZELString out =
-      Widen(format == RegFormat::kVersion5 ? "Windows Registry Editor Version 5.00" : "REGEDIT4");
+      Widen(format == RegFormat::kVersion5 ? kVersion5Header : kRegedit4Header);
   out += kCrLf;
 
   // Depth first without recursion: a deep tree must not exhaust the stack.

@@ -23,8 +23,11 @@
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 #include "support/fake_platform.h"
+#include "support/posix/scoped_env.h"
 
 namespace dezodi::reliability {
+
+using testing::ScopedEnv;
 
 // Function 3 switches AC and DC per scheme; function 7 is a select on/off
 // function whose parameter is common to all schemes. Their commands copy
@@ -103,34 +106,6 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
-};
-
-// Sets an environment variable (or unsets it, for null) for the life of the
-// object, then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    if (old) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
 };
 
 struct StoredValue {
