@@ -20,7 +20,7 @@
 #include "support/dynamic_library.h"
 
 #if !defined(_WIN32)
-#include "platform/posix/hive_faults.h"
+#include "support/posix/hive_faults.h"
 #endif
 
 namespace dezodi {
@@ -279,22 +279,22 @@ TEST_F(LibraryTest, RefusedWritesFailTheExport) {
   ASSERT_EQ(1, x_.CreateCommandsCU(5));
 
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::InjectValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
+            testing::InjectValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
   EXPECT_EQ(-1, x_.GetCommandCount(5));
   tag_ZELCOMMAND records[4];
   EXPECT_EQ(0, x_.GetCommand(5, records));
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::RemoveValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
+            testing::RemoveValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
 
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::InjectValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
+            testing::InjectValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
   EXPECT_EQ(0, x_.UpdateHKLM(5));
   const std::string machine_scheme = std::string(kSchemeBase) + "\\5";
   EXPECT_EQ(72u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme, "cmd").size());
   EXPECT_EQ(4u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param0").size());
   EXPECT_EQ("<no value>", ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param1"));
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::RemoveValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
+            testing::RemoveValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
   EXPECT_EQ(1, x_.UpdateHKLM(5));
 }
 #endif
