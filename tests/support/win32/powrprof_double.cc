@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/win32/windows_api.h"
 #include "support/win32/powrprof_double.h"
 
@@ -50,13 +51,7 @@ LONG ReadName(const GUID& scheme, std::wstring* name) {
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return rc;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_FILE_NOT_FOUND;
-  std::wstring text;
-  for (DWORD i = 0; i + 1 < size; i += 2) {
-    wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  *name = ResolveIndirect(text);
+  *name = ResolveIndirect(dezodi::GetTerminatedUtf16Le(data.data(), size));
   return ERROR_SUCCESS;
 }
 
