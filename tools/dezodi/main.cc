@@ -10,8 +10,6 @@
 #include "help_text.h"
 #include "output.h"
 
-
-
 int main(int argc, char** argv) {
   using namespace dezodi::cli;
   Context context;

@@ -14,7 +14,8 @@ void TextTable::Print(std::ostream& os) const {
   for (const auto& r : rows_) columns = std::max(columns, r.size());
   std::vector<size_t> widths(columns, 0);
   auto measure = [&](const std::vector<std::string>& cells) {
-    for (size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], DisplayWidth(cells[i]));
+    for (size_t i = 0; i < cells.size(); ++i)
+      widths[i] = std::max(widths[i], DisplayWidth(cells[i]));
   };
   measure(headers_);
   for (const auto& r : rows_) measure(r);
