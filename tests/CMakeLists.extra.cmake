@@ -3,8 +3,15 @@
 if(DEZODI_BUILD_TOOLS)
   dezodi_test_executable(dezodi_tools_tests tools)
   if(TARGET dezodi_tools_tests)
-    find_package(nlohmann_json CONFIG REQUIRED)
-    target_link_libraries(dezodi_tools_tests PRIVATE nlohmann_json::nlohmann_json)
+    find_package(nlohmann_json CONFIG QUIET)
+    target_link_libraries(dezodi_tools_tests PRIVATE dezodi_cli_overlay dezodi_test_support)
+    # The overlay keeps the registry contract.
+    target_sources(dezodi_tools_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/registry_contract.cc)
+    if(TARGET nlohmann_json::nlohmann_json)
+      target_link_libraries(dezodi_tools_tests PRIVATE nlohmann_json::nlohmann_json)
+    else()
+      target_link_libraries(dezodi_tools_tests PRIVATE dezodi_cli_deps)
+    endif()
     target_compile_definitions(dezodi_tools_tests PRIVATE
       DEZODI_CLI="$<TARGET_FILE:dezodi_cli>"
       DEZODI_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples"
