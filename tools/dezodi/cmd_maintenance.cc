@@ -1,121 +1,58 @@
-// active-scheme, update-machine, delete-stored, repair.
+// update-machine, delete-stored, repair: the library's maintenance requests,
+// through the exports, after a check that the store takes writes.
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "commands.h"
-#include "library_calls.h"
-#include "platform/text.h"
+#include "schemes.h"
 
 namespace dezodi::cli {
 namespace {
 
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
+using platform::RegistryRoot;
 
-// A terminated UTF-16LE text from registry or power bytes.
-std::string TextFromBytes(const std::vector<uint8_t>& data, uint32_t size) {
-  ZELString text;
-  for (size_t i = 0; i + 1 < size && i + 1 < data.size(); i += 2) {
-    ZELCHAR c = static_cast<ZELCHAR>(data[i] | (data[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return ToUtf8(text);
-}
-
-// "381b4222-f694-41f0-9685-ff5bb260df2e" (braces allowed) as a GUID record.
-bool ParseGuid(const std::string& text, platform::Guid* guid) {
-  std::string hex;
-  for (char c : text) {
-    if (c == '{' || c == '}' || c == '-') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    hex.push_back(c);
-  }
-  if (hex.size() != 32) return false;
-  auto part = [&](size_t at, size_t n) { return std::stoul(hex.substr(at, n), nullptr, 16); };
-  guid->data1 = static_cast<uint32_t>(part(0, 8));
-  guid->data2 = static_cast<uint16_t>(part(8, 4));
-  guid->data3 = static_cast<uint16_t>(part(12, 4));
-  for (int i = 0; i < 8; ++i) guid->data4[i] = static_cast<uint8_t>(part(16 + 2 * i, 2));
-  return true;
-}
-
-// The scheme's GUID and the operating system's name for it, for display;
-// what cannot be read stays empty.
-void DescribeScheme(Context& ctx, int32_t scheme, std::string* guid_text, std::string* name) {
-  platform::Registry& registry = ctx.platform().registry();
-  std::unique_ptr<platform::RegistryKey> key;
-  std::string path = std::string(kSchemeBase) + "\\" + std::to_string(scheme);
-  if (registry.OpenKey(platform::RegistryRoot::kLocalMachine, Widen(path),
-                       platform::KeyAccess::kRead, &key) != platform::WinError::kSuccess)
-    return;
-  std::vector<uint8_t> data(512);
-  uint32_t size = static_cast<uint32_t>(data.size());
-  platform::ValueType type;
-  if (registry.QueryValue(*key, Widen("SchemeGUID"), &type, data.data(), &size) !=
-      platform::WinError::kSuccess)
-    return;
-  *guid_text = TextFromBytes(data, size);
-  platform::Guid guid;
-  if (!ParseGuid(*guid_text, &guid)) return;
-  std::unique_ptr<platform::PowerLibrary> power = ctx.platform().power().LoadPowerLibrary();
-  if (!power) return;
-  std::vector<uint8_t> buffer(512);
-  uint32_t bytes = static_cast<uint32_t>(buffer.size());
-  if (power->ReadFriendlyName(guid, buffer.data(), &bytes) != platform::WinError::kSuccess) return;
-  *name = TextFromBytes(buffer, bytes);
-}
-
-void RunActiveScheme(Context& ctx) {
-  ctx.StartLibrary();
+void RunUpdateMachine(Context& ctx, const SchemeOption& option) {
   Output& out = ctx.out();
-  std::optional<int32_t> scheme = ActiveScheme(out);
-  out.doc()["scheme"] = scheme ? nlohmann::json(*scheme) : nlohmann::json(nullptr);
+  out.doc()["command"] = "update-machine";
+  std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
-  std::string guid, name;
-  DescribeScheme(ctx, *scheme, &guid, &name);
-  out.doc()["guid"] = guid.empty() ? nlohmann::json(nullptr) : nlohmann::json(guid);
-  out.doc()["name"] = name.empty() ? nlohmann::json(nullptr) : nlohmann::json(name);
-  out.text() << "Active scheme: " << *scheme;
-  if (!name.empty()) out.text() << " \"" << name << "\"";
-  if (!guid.empty()) out.text() << " (" << guid << ")";
-  out.text() << "\n";
-}
-
-void RunUpdateMachine(Context& ctx, const std::string& scheme_text) {
-  ctx.StartLibrary();
-  Output& out = ctx.out();
-  int32_t scheme = ParseScheme(scheme_text);
-  int32_t result = ZEL_cmd_UpdateHKLM(scheme);
-  out.doc()["scheme"] = scheme;
-  out.doc()["result"] = result;
+  if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
+  const std::string call = "ZEL_cmd_UpdateHKLM(" + std::to_string(*scheme) + ")";
+  int32_t result = ZEL_cmd_UpdateHKLM(*scheme);
+  out.Called(call, result);
   if (!result) {
-    out.ExportFailed("ZEL_cmd_UpdateHKLM(" + std::to_string(scheme) + ")", result,
-                     "no write access to the machine-wide store, or nothing stored for the "
-                     "current user in this scheme");
+    out.ExportFailed(call, result,
+                     "nothing stored for the current user in this scheme (" +
+                         ctx.StoreName(RegistryRoot::kCurrentUser) +
+                         "), or the machine-wide store refused (" +
+                         ctx.StoreName(RegistryRoot::kLocalMachine) + ")");
     return;
   }
-  out.text() << "ZEL_cmd_UpdateHKLM(" << scheme
-             << ") = 1: the current user's values and commands are now machine-wide\n";
+  out.text() << call << " = 1: the current user's values and list are now machine-wide\n";
 }
 
 void RunDeleteStored(Context& ctx) {
-  ctx.StartLibrary();
+  Output& out = ctx.out();
+  out.doc()["command"] = "delete-stored";
+  // The export answers 1 whatever it could delete: check first.
+  if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
   int32_t result = ZEL_cmd_DeleteRegistry();
-  ctx.out().doc()["result"] = result;
-  ctx.out().text() << "ZEL_cmd_DeleteRegistry() = " << result
-                   << ": stored machine-wide command lists removed where access allowed\n";
+  out.Called("ZEL_cmd_DeleteRegistry()", result);
+  out.text() << "ZEL_cmd_DeleteRegistry() = " << result
+             << ": the machine-wide stored command lists are removed\n";
 }
 
 void RunRepair(Context& ctx, bool remove) {
-  ctx.StartLibrary();
   Output& out = ctx.out();
+  out.doc()["command"] = "repair";
+  if (remove && !ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
+  const std::string call = std::string("ZEL_cmd_RepairRegistry(") + (remove ? "1" : "0") + ")";
   int32_t policy = ZEL_cmd_RepairRegistry(remove ? 1 : 0);
+  out.Called(call, policy);
   out.doc()["delete"] = remove;
-  out.doc()["result"] = policy;
   out.doc()["fallback_policy"] = policy >= 0 ? nlohmann::json(policy) : nlohmann::json(nullptr);
-  out.text() << "ZEL_cmd_RepairRegistry(" << (remove ? 1 : 0) << ") = " << policy << ": ";
+  out.text() << call << " = " << policy << ": ";
   if (policy >= 0) {
     out.text() << "the current power policy is broken; fall back to policy " << policy << "\n";
   } else {
@@ -127,15 +64,11 @@ void RunRepair(Context& ctx, bool remove) {
 }  // namespace
 
 void AddMaintenanceCommands(CLI::App& app, Context& ctx) {
-  app.add_subcommand("active-scheme",
-                     "ZEL_cmd_GetActiveScheme: the operating system's active scheme")
-      ->callback([&ctx] { RunActiveScheme(ctx); });
-
   auto* update = app.add_subcommand(
       "update-machine",
-      "ZEL_cmd_UpdateHKLM: copy the current user's data of a scheme machine-wide");
-  auto scheme = std::make_shared<std::string>();
-  update->add_option("--scheme", *scheme, "Scheme number")->required();
+      "ZEL_cmd_UpdateHKLM: copy the current user's data of a scheme machine-wide (apply does "
+      "it with a fresh list)");
+  auto scheme = AddSchemeOption(update);
   update->callback([&ctx, scheme] { RunUpdateMachine(ctx, *scheme); });
 
   app.add_subcommand("delete-stored",
