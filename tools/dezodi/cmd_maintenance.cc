@@ -35,6 +35,7 @@ void RunUpdateMachine(Context& ctx, const SchemeOption& option) {
 void RunDeleteStored(Context& ctx) {
   Output& out = ctx.out();
   out.doc()["command"] = "delete-stored";
+  ctx.StartLibrary();
   // The export answers 1 whatever it could delete: check first.
   if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
   int32_t result = ZEL_cmd_DeleteRegistry();
@@ -46,6 +47,7 @@ void RunDeleteStored(Context& ctx) {
 void RunRepair(Context& ctx, bool remove) {
   Output& out = ctx.out();
   out.doc()["command"] = "repair";
+  ctx.StartLibrary();
   if (remove && !ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
   const std::string call = std::string("ZEL_cmd_RepairRegistry(") + (remove ? "1" : "0") + ")";
   int32_t policy = ZEL_cmd_RepairRegistry(remove ? 1 : 0);

@@ -76,7 +76,8 @@ CoreSession& Context::reading() {
   if (!reading_) {
     platform::Platform& services = platform();
     overlay_ = std::make_unique<OverlayRegistry>(services.registry());
-    reading_ = std::make_unique<CoreSession>(services, library_resources(), *overlay_);
+    reading_ = std::make_unique<CoreSession>(services, library_resources(),
+                                             LibraryLanguage(*this), *overlay_);
   }
   return *reading_;
 }

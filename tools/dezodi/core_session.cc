@@ -5,25 +5,26 @@ namespace dezodi::cli {
 class CoreSession::SessionPlatform : public platform::Platform {
  public:
   SessionPlatform(platform::Platform& services, platform::Resources& resources,
-                  platform::Registry& registry)
-      : services_(services), resources_(resources), registry_(registry) {}
+                  platform::Language& language, platform::Registry& registry)
+      : services_(services), resources_(resources), language_(language), registry_(registry) {}
   platform::Registry& registry() override { return registry_; }
   platform::ProfileReader& profile() override { return services_.profile(); }
   platform::TextFileReader& text_files() override { return services_.text_files(); }
   platform::Resources& resources() override { return resources_; }
   platform::Module& module() override { return services_.module(); }
-  platform::Language& language() override { return services_.language(); }
+  platform::Language& language() override { return language_; }
   platform::Power& power() override { return services_.power(); }
 
  private:
   platform::Platform& services_;
   platform::Resources& resources_;
+  platform::Language& language_;
   platform::Registry& registry_;
 };
 
 CoreSession::CoreSession(platform::Platform& services, platform::Resources& resources,
-                         platform::Registry& registry)
-    : platform_(std::make_unique<SessionPlatform>(services, resources, registry)),
+                         platform::Language& language, platform::Registry& registry)
+    : platform_(std::make_unique<SessionPlatform>(services, resources, language, registry)),
       commands_(*platform_, [this]() -> CZELFunctionManager& { return functions(); }),
       store_(platform_->registry()) {}
 

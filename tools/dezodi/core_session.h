@@ -16,9 +16,9 @@ namespace dezodi::cli {
 
 class CoreSession {
  public:
-  // `services`, `resources` and `registry` outlive the session.
+  // `services`, `resources`, `language` and `registry` outlive the session.
   CoreSession(platform::Platform& services, platform::Resources& resources,
-              platform::Registry& registry);
+              platform::Language& language, platform::Registry& registry);
   ~CoreSession();
   CoreSession(const CoreSession&) = delete;
   CoreSession& operator=(const CoreSession&) = delete;

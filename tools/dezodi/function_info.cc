@@ -51,8 +51,15 @@ FunctionInfo FindFunction(CZELFunctionManager& functions, uint32_t id) {
 }
 
 std::vector<FunctionInfo> LoadedFunctions(CZELFunctionManager& functions) {
+  // In the definition file's order, as the library lists them.
   std::vector<FunctionInfo> list;
-  for (const auto& entry : functions.functions()) list.push_back(FindFunction(functions, entry.first));
+  ZELValueArray ids;
+  functions.GetFunctionIDs(ids);
+  for (uint32_t id : ids) {
+    if (functions.functions().count(id) && std::none_of(list.begin(), list.end(),
+                                                        [&](const FunctionInfo& f) { return f.id == id; }))
+      list.push_back(FindFunction(functions, id));
+  }
   return list;
 }
 

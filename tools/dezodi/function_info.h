@@ -30,7 +30,7 @@ struct FunctionInfo {
 // The function `id`; a UsageError naming `dezodi functions` when the
 // library has no such function.
 FunctionInfo FindFunction(CZELFunctionManager& functions, uint32_t id);
-// Every loaded function, by ascending identifier.
+// Every loaded function, in the order of the definition file.
 std::vector<FunctionInfo> LoadedFunctions(CZELFunctionManager& functions);
 
 // One choice of a parameter: its label and the value it stands for.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "context.h"
+#include "platform/language.h"
 #include "platform/resources.h"
 
 namespace dezodi::cli {
@@ -31,6 +32,11 @@ class LibraryResources : public platform::Resources {
  private:
   Context& context_;
 };
+
+// The language service the core finds the strings file with: the
+// library's language folders are beside the library, not beside the tool.
+// One definition per platform; lives as long as `context`.
+platform::Language& LibraryLanguage(Context& context);
 
 }  // namespace dezodi::cli
 

@@ -18,4 +18,7 @@ bool LookupLibraryString(Context& context, uint32_t id, ZELString* text) {
   return true;
 }
 
+// The tool lies beside DEZODI.dll, where the system looks.
+platform::Language& LibraryLanguage(Context& context) { return context.platform().language(); }
+
 }  // namespace dezodi::cli

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core_session.h"
+#include "library_strings.h"
 #include "overlay/overlay_registry.h"
 #include "overlay/split_registry.h"
 #include "platform/text.h"
@@ -92,7 +93,7 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
   SplitRegistry registry(ctx.platform().registry(), their_view);
   bool ok = false;
   {
-    CoreSession session(ctx.platform(), ctx.library_resources(), registry);
+    CoreSession session(ctx.platform(), ctx.library_resources(), LibraryLanguage(ctx), registry);
     registry.BeginAtomicScope();
     const std::string arg = std::to_string(scheme);
     int32_t created = session.commands().CreateCommandsCU(scheme, session.functions().functions());
