@@ -12,12 +12,33 @@ if(DEZODI_BUILD_TOOLS)
     else()
       target_link_libraries(dezodi_tools_tests PRIVATE dezodi_cli_deps)
     endif()
-    target_compile_definitions(dezodi_tools_tests PRIVATE
-      DEZODI_CLI="$<TARGET_FILE:dezodi_cli>"
-      DEZODI_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples"
-      DEZODI_CONFORMANCE_DIR="${DEZODI_CONFORMANCE_DIR}")
-    # The tool, its library and the sample data beside it.
-    add_dependencies(dezodi_tools_tests dezodi_cli dezodi_samples)
+    if(WIN32)
+      # Under Wine: the tool, DEZODI.dll, the data and the PowrProf.dll
+      # stand-in in a directory of their own (Wine's own power library has
+      # no friendly names); the programs see the build tree on drive Z:.
+      set(host_dir ${CMAKE_CURRENT_BINARY_DIR}/dezodi-host)
+      set(copy_data)
+      foreach(data_dir data en-US de-DE ja-JP)
+        list(APPEND copy_data COMMAND ${CMAKE_COMMAND} -E copy_directory
+             ${CMAKE_SOURCE_DIR}/samples/${data_dir} ${host_dir}/${data_dir})
+      endforeach()
+      add_custom_target(dezodi_host_for_tests ALL
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${host_dir}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:dezodi_cli>
+                $<TARGET_FILE:dezodi> $<TARGET_FILE:dezodi_test_powrprof> ${host_dir}
+        ${copy_data}
+        DEPENDS dezodi_cli dezodi dezodi_test_powrprof VERBATIM)
+      add_dependencies(dezodi_tools_tests dezodi_host_for_tests)
+      target_compile_definitions(dezodi_tools_tests PRIVATE
+        DEZODI_CLI="Z:${host_dir}/dezodi.exe"
+        DEZODI_SAMPLES_DIR="Z:${CMAKE_SOURCE_DIR}/samples")
+    else()
+      target_compile_definitions(dezodi_tools_tests PRIVATE
+        DEZODI_CLI="$<TARGET_FILE:dezodi_cli>"
+        DEZODI_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+      # The tool, its library and the sample data beside it.
+      add_dependencies(dezodi_tools_tests dezodi_cli dezodi_samples)
+    endif()
   endif()
 endif()
 

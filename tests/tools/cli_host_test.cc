@@ -165,7 +165,8 @@ TEST_F(CliTest, SchemesAreListedAndOneCanBeMadeActive) {
   CliResult unknown = Run({"set-active", "7"});
   EXPECT_EQ(unknown.code, 2) << unknown;
   EXPECT_NE(unknown.err.find("3 \"Quiet\""), std::string::npos) << unknown;
-  if (kOnWindows) GTEST_SKIP() << "Wine's power library takes PowerSetActiveScheme without storing it";
+  if (kOnWindows) GTEST_SKIP() << "Wine's PowerSetActiveScheme answers success and stores nothing (the "
+                                  "PowrProf.dll stand-in has none)";
   doc = RunJson({"set-active", "2"});
   EXPECT_EQ(doc["scheme"], 2);
   EXPECT_EQ(RunJson({"active-scheme"})["name"], "High performance");
@@ -273,14 +274,18 @@ TEST_F(CliTest, EveryRunAnswersInOneJsonShape) {
       EXPECT_EQ(doc["command"].get<std::string>().rfind(c.args[0], 0), 0u) << doc.dump();
     }
     for (const char* field : c.fields) EXPECT_TRUE(doc.contains(field)) << field << " " << doc.dump();
-    if (doc.contains("scheme")) EXPECT_TRUE(doc["scheme"].is_number_integer()) << doc.dump();
+    if (doc.contains("scheme")) {
+      EXPECT_TRUE(doc["scheme"].is_number_integer()) << doc.dump();
+    }
     if (doc.contains("calls")) {
       for (const auto& call : doc["calls"]) {
         EXPECT_TRUE(call["call"].is_string());
         EXPECT_TRUE(call["returned"].is_number_integer());
       }
     }
-    if (doc.contains("ac")) EXPECT_EQ(doc["ac"], doc["values"][0]);
+    if (doc.contains("ac")) {
+      EXPECT_EQ(doc["ac"], doc["values"][0]);
+    }
   }
 }
 

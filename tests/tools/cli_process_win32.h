@@ -6,7 +6,9 @@
 #define DEZODI_TESTS_TOOLS_CLI_PROCESS_WIN32_H_
 
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <map>

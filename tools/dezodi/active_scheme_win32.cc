@@ -1,7 +1,9 @@
 #include "active_scheme.h"
 
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include "datafiles/guid_text.h"

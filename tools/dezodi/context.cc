@@ -22,6 +22,7 @@ void SetEnvironment(const char* name, const std::string& value) {
 #endif
 }
 
+#ifndef _WIN32
 // --registry must name a directory: the library would make any path it is
 // given, so a typing error would start an empty registry silently.
 void PrepareRegistryDirectory(const std::string& dir, bool init) {
@@ -37,6 +38,7 @@ void PrepareRegistryDirectory(const std::string& dir, bool init) {
   std::filesystem::create_directories(dir, ec);
   if (ec) throw UsageError("--init could not create " + dir + ": " + ec.message());
 }
+#endif
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "library_strings.h"
 
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace dezodi::cli {
