@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "commands.h"
+#include "datafiles/data_file_vocabulary.h"
 #include "output.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {
 
-constexpr uint32_t kSwitchPowerStatus = 2;
-constexpr uint32_t kSelectOnOff = 1;
+constexpr uint32_t kSwitchPowerStatus = vocabulary::kSwitchPowerStatusType;
+constexpr uint32_t kSelectOnOff = vocabulary::kSelectOnOffType;
 
 const std::vector<Choice>& ChoicesAt(const Choices& all, size_t index) {
   static const std::vector<Choice> kNone;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/data_file_vocabulary.h"
 #include "dezodi/dezodi.h"
 #include "function/function_manager.h"
 
@@ -24,7 +25,7 @@ struct FunctionInfo {
   uint32_t flag = 0;
   int32_t parameter_count = 0;
   // Values common to all schemes.
-  bool common() const { return (flag & 1) != 0; }
+  bool common() const { return (flag & vocabulary::kCommonParametersFlag) != 0; }
 };
 
 // The function `id`; a UsageError naming `dezodi functions` when the

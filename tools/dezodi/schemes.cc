@@ -1,6 +1,7 @@
 #include "schemes.h"
 
 #include "commands.h"
+#include "datafiles/friendly_name.h"
 #include "datafiles/guid_text.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
@@ -11,22 +12,10 @@ namespace dezodi::cli {
 namespace {
 
 constexpr uint32_t kNameRoom = 256;
-constexpr uint32_t kFriendlyNameBytes = 1024;
-
 std::string FriendlyName(platform::Power& power, const std::string& guid_text) {
   platform::Guid guid;
-  if (!ParseGuidText(FromUtf8(guid_text), &guid)) return "";
-  std::unique_ptr<platform::PowerLibrary> library = power.LoadPowerLibrary();
-  if (!library) return "";
-  uint8_t buffer[kFriendlyNameBytes] = {};
-  uint32_t size = kFriendlyNameBytes;
-  if (library->ReadFriendlyName(guid, buffer, &size) != platform::WinError::kSuccess) return "";
   ZELString name;
-  for (uint32_t i = 0; i + 1 < std::min(size, kFriendlyNameBytes); i += 2) {
-    ZELCHAR c = static_cast<ZELCHAR>(buffer[i] | (buffer[i + 1] << 8));
-    if (c == 0) break;
-    name.push_back(c);
-  }
+  if (!ParseGuidText(FromUtf8(guid_text), &guid) || !ReadFriendlyName(power, guid, &name)) return "";
   return ToUtf8(name);
 }
 
