@@ -1,13 +1,11 @@
 // Runs the built dezodi as a user does: a child process with its own
 // environment, its standard output, standard error and exit status. Each
-// test gets a fresh registry directory seeded from the sample registry.
+// test gets a fresh registry seeded from the sample registry: hive files of
+// its own on POSIX, the system registry's keys removed first on Windows.
 #ifndef DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
 #define DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +17,19 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#ifdef _WIN32
+#include "tools/cli_process_win32.h"
+#else
+#include "tools/cli_process_posix.h"
+#endif
 
 namespace dezodi::testing {
+
+#ifdef _WIN32
+constexpr bool kOnWindows = true;
+#else
+constexpr bool kOnWindows = false;
+#endif
 
 struct CliResult {
   int code = -1;
@@ -47,11 +55,12 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ =
-        std::filesystem::temp_directory_path() / ("dezodi-cli-" + std::to_string(getpid()) + "-" +
-                                                  info->test_suite_name() + "-" + info->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dezodi-cli-" + std::to_string(ProcessId()) + "-" + info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(registry());
+    ResetRegistry();
+    if (!seeded_) return;
     CliResult seeded = Run({"reg", "import", SamplePath("registry/os-power.reg")});
     ASSERT_EQ(seeded.code, 0) << seeded;
   }
@@ -60,6 +69,9 @@ class CliTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
+
+  // A fixture of a derived suite may start from a registry with nothing in it.
+  void set_seeded(bool seeded) { seeded_ = seeded; }
 
   std::filesystem::path dir() const { return dir_; }
   std::string registry() const { return (dir_ / "registry").string(); }
@@ -70,12 +82,13 @@ class CliTest : public ::testing::Test {
     return std::string(DEZODI_CONFORMANCE_DIR) + "/reg/" + relative;
   }
 
-  // dezodi --registry <this test's registry> args...; `env` adds to or
+  // dezodi --registry <this test's registry> args... (no --registry on
+  // Windows, where the system registry is used); `env` adds to or
   // overrides the child's environment (the locale is C unless set here).
   CliResult Run(const std::vector<std::string>& args,
                 const std::map<std::string, std::string>& env = {}, bool with_registry = true) {
     std::vector<std::string> argv = {DEZODI_CLI};
-    if (with_registry) {
+    if (with_registry && !kOnWindows) {
       argv.push_back("--registry");
       argv.push_back(registry());
     }
@@ -107,55 +120,60 @@ class CliTest : public ::testing::Test {
     return doc;
   }
 
+  // Both stores as `reg export` gives them (and on POSIX the hive files'
+  // bytes): equal snapshots mean nothing was stored.
+  std::string Snapshot() {
+    std::string all;
+    const std::vector<std::string> keys =
+        kOnWindows ? std::vector<std::string>{"HKEY_LOCAL_MACHINE\\Software\\Varek Corporation",
+                                              "HKEY_CURRENT_USER\\Software\\Varek Corporation",
+                                              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\"
+                                              "Power\\User\\PowerSchemes",
+                                              "HKEY_CURRENT_USER\\Control Panel\\PowerCfg"}
+                   : std::vector<std::string>{"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"};
+    for (const auto& key : keys) {
+      CliResult r = Run({"reg", "export", key});
+      all += key + " exit " + std::to_string(r.code) + "\n" + r.out;
+    }
+    if (!kOnWindows) {
+      for (const char* hive : {"machine.hive", "user.hive"}) {
+        std::filesystem::path file = std::filesystem::path(registry()) / hive;
+        all += std::string(hive) + (std::filesystem::exists(file) ? " " + ReadWholeFile(file) : " none");
+      }
+    }
+    return all;
+  }
+
  private:
   CliResult Spawn(const std::vector<std::string>& argv,
                   const std::map<std::string, std::string>& extra_env) {
     std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string entry(*e);
-      size_t eq = entry.find('=');
-      std::string name = entry.substr(0, eq);
-      if (name.rfind("LC_", 0) == 0 || name == "LANG" || name.rfind("DEZODI_", 0) == 0) continue;
-      env[name] = eq == std::string::npos ? "" : entry.substr(eq + 1);
+    for (const auto& [name, value] : ProcessEnvironment()) {
+      if (name.rfind("LC_", 0) == 0 || name == "LANG" || name.rfind("DEZODI_", 0) == 0 ||
+          name.rfind("SUDO_", 0) == 0)
+        continue;
+      env[name] = value;
     }
     env["LC_ALL"] = "C";
-    env["HOME"] = dir_.string();
+    if (!kOnWindows) env["HOME"] = dir_.string();
     env.erase("XDG_DATA_HOME");
     for (const auto& [k, v] : extra_env) env[k] = v;
-    std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-
-    std::vector<char*> child_argv;
-    for (const auto& a : argv) child_argv.push_back(const_cast<char*>(a.c_str()));
-    child_argv.push_back(nullptr);
-    std::vector<char*> child_env;
-    for (const auto& e : env_strings) child_env.push_back(const_cast<char*>(e.c_str()));
-    child_env.push_back(nullptr);
 
     const std::string out_path = (dir_ / "stdout.txt").string();
     const std::string err_path = (dir_ / "stderr.txt").string();
     CliResult result;
-    pid_t pid = fork();
-    if (pid == 0) {
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execve(child_argv[0], child_argv.data(), child_env.data());
-      _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.code = SpawnProcess(argv, env, out_path, err_path);
     result.out = ReadWholeFile(out_path);
     result.err = ReadWholeFile(err_path);
+    // Text written in text mode on Windows ends lines with CRLF.
+    for (std::string* s : {&result.out, &result.err}) {
+      for (size_t at; (at = s->find("\r\n")) != std::string::npos;) s->erase(at, 1);
+    }
     return result;
   }
 
   std::filesystem::path dir_;
+  bool seeded_ = true;
 };
 
 }  // namespace dezodi::testing

@@ -80,7 +80,8 @@ TEST_F(CliShellTest, CompletionOffersCommandsOptionsIdsSchemesAndPaths) {
       {{"reg", "import", "--l"}, "--lenient"},
       {{"show", ""}, ids},
       {{"show", "1", "--sch"}, "--scheme"},
-      {{"show", "1", "--scheme", ""}, "0"},  // the active scheme of the seed
+      {{"show", "1", "--scheme", ""}, "0 1 2 3"},  // the schemes of the seed
+      {{"set-active", ""}, "0 1 2 3"},
       {{"--json", "get", "1"}, "1 10 11 12 13 14 15"},
       {{"set", "12", "--scheme", "0", "x"}, ""},  // values: no guess
       {{"check", "--dir", (dir() / "data-d").string()}, (dir() / "data-dir").string()},

@@ -9,7 +9,7 @@ namespace {
 const std::map<std::string, std::string>& ValueNames() {
   static const std::map<std::string, std::string> names = {
       {"scheme", "N"}, {"registry", "DIR"}, {"dir", "DIR"}, {"output", "FILE"},
-      {"data", "DIR"}, {"default", "D"},    {"size", "N"},
+      {"data", "DIR"}, {"default", "D"},    {"size", "N"},  {"for-user", "USER"},
   };
   return names;
 }

@@ -1,0 +1,167 @@
+// The POSIX host's own cases: a store that refuses writes, the registry
+// directory, the user's language, and root applying another user's values.
+#include <string>
+#include <vector>
+
+#include "tools/cli_fixture.h"
+
+namespace dezodi::testing {
+namespace {
+
+using nlohmann::json;
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const auto& a : args) text += a + " ";
+  return text;
+}
+
+TEST_F(CliTest, AStoreThatRefusesWritesFailsEveryWriterFirst) {
+  const std::map<std::string, std::string> read_only = {{"DEZODI_MACHINE_HIVE_READONLY", "1"}};
+  ASSERT_EQ(Run({"set", "1", "Never", "Never"}).code, 0);
+  const std::vector<std::vector<std::string>> kWriters = {
+      {"apply"},           {"set", "1", "--ac", "Never", "--apply"},
+      {"update-machine"},  {"delete-stored"},
+      {"set-active", "1"},
+  };
+  const std::string before = Snapshot();
+  for (const auto& args : kWriters) {
+    SCOPED_TRACE(Joined(args));
+    CliResult r = Run(args, read_only);
+    EXPECT_EQ(r.code, 1) << r;
+    EXPECT_NE(r.err.find("the machine-wide store refuses writes (" + registry() + "/machine.hive"),
+              std::string::npos)
+        << r;
+    EXPECT_EQ(before, Snapshot());
+  }
+}
+
+TEST_F(CliTest, TheRegistryDirectoryIsMadeOnlyWhenAsked) {
+  const std::string typo = (dir() / "registyr").string();
+  CliResult r = Run({"--registry", typo, "schemes"}, {}, false);
+  EXPECT_EQ(r.code, 2) << r;
+  EXPECT_NE(r.err.find("names no directory; create it with --init"), std::string::npos) << r;
+  EXPECT_FALSE(std::filesystem::exists(typo));
+  json doc = json::parse(Run({"--registry", typo, "--json", "schemes"}, {}, false).out);
+  EXPECT_EQ(doc["exit"], 2);
+
+  r = Run({"--registry", typo, "--init", "reg", "import", SamplePath("registry/os-power.reg")}, {},
+          false);
+  EXPECT_EQ(r.code, 0) << r;
+  EXPECT_TRUE(std::filesystem::is_directory(typo));
+}
+
+TEST_F(CliTest, WithoutTheOperatingSystemsDataTheMessagesSayWhatToImport) {
+  std::filesystem::create_directories(dir() / "empty");
+  const std::string empty = (dir() / "empty").string();
+  CliResult r = Run({"--registry", empty, "commands"}, {}, false);
+  EXPECT_EQ(r.code, 1) << r;
+  EXPECT_NE(r.err.find("no active scheme"), std::string::npos) << r;
+  EXPECT_NE(r.err.find(empty + "/machine.hive"), std::string::npos) << r;
+  EXPECT_NE(r.err.find("reg import"), std::string::npos) << r;
+  json doc = json::parse(Run({"--registry", empty, "--json", "schemes"}, {}, false).out);
+  EXPECT_EQ(doc["schemes"], json::array());
+  EXPECT_EQ(doc["warnings"].size(), 1u);
+}
+
+TEST_F(CliTest, TheUsersLanguageChoosesTheStringsFile) {
+  json doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", "de_DE.UTF-8"}});
+  EXPECT_EQ(doc["function"]["name"], "K\xC3\xBChlungsrichtlinie");  // code page 1252 file
+  doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}});
+  EXPECT_EQ(doc["function"]["name"],
+            "\xE3\x82\xB7\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xA0\xE5\x86"
+            "\xB7\xE5\x8D\xB4\xE3\x83\x9D\xE3\x83\xAA\xE3\x82\xB7\xE3"
+            "\x83\xBC");  // UTF-16 file
+  doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "fr_FR.UTF-8"}});
+  EXPECT_EQ(doc["function"]["name"], "System cooling policy");  // the en-US fallback
+
+  // German scheme names are not the system's English ones: Power saver
+  // falls back to the general defaults.
+  EXPECT_EQ(RunJson({"defaults", "1", "--scheme", "1"}, 0, {{"LC_ALL", "de_DE"}})["values"],
+            json({600, 300}));
+}
+
+// Two users with values of their own in their own hives, found through the
+// password database (a test one, through nss_wrapper); root's own pending
+// values must not be the ones copied.
+class SudoApplyTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    if (!std::filesystem::exists(kWrapper)) GTEST_SKIP() << "libnss-wrapper is not installed";
+    for (const char* user : {"alice", "bob"}) std::filesystem::create_directories(dir() / user);
+    WriteWholeFile(dir() / "passwd",
+                   "root:x:0:0:root:/root:/bin/sh\n"
+                   "alice:x:1001:1001::" +
+                       (dir() / "alice").string() +
+                       ":/bin/sh\n"
+                       "bob:x:1002:1002::" +
+                       (dir() / "bob").string() + ":/bin/sh\n");
+    WriteWholeFile(dir() / "group", "root:x:0:\nalice:x:1001:\nbob:x:1002:\n");
+  }
+
+  std::map<std::string, std::string> SudoEnv(const std::string& user) {
+    return {{"SUDO_USER", user},
+            {"LD_PRELOAD", kWrapper},
+            {"NSS_WRAPPER_PASSWD", (dir() / "passwd").string()},
+            {"NSS_WRAPPER_GROUP", (dir() / "group").string()},
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  }
+
+  // The user stores values as they would: their hive lies in their home.
+  void SetAs(const std::string& user, const std::vector<std::string>& set_args) {
+    std::vector<std::string> args = {"--registry", (dir() / user / ".local/share/dezodi").string(),
+                                     "--init", "set", "--force"};
+    args.insert(args.end(), set_args.begin(), set_args.end());
+    CliResult r = Run(args, {}, false);
+    ASSERT_EQ(r.code, 0) << r;
+  }
+
+  std::string UserHive(const std::string& user) {
+    return ReadWholeFile(dir() / user / ".local/share/dezodi/user.hive");
+  }
+
+  static constexpr const char* kWrapper = "/usr/lib/x86_64-linux-gnu/libnss_wrapper.so";
+};
+
+json Record(const json& doc, size_t index) { return doc["commands"][index]; }
+
+TEST_F(SudoApplyTest, RootAppliesTheInvokingUsersValues) {
+  SetAs("alice", {"1", "--scheme", "0", "15 minutes", "2 minutes"});
+  SetAs("bob", {"1", "--scheme", "0", "Never", "Never"});
+  ASSERT_EQ(Run({"set", "1", "5 minutes", "5 minutes"}).code, 0);  // root's own
+  const std::string alice_hive = UserHive("alice");
+
+  json doc = RunJson({"apply"}, 0, SudoEnv("alice"));
+  EXPECT_EQ(doc["user"], "alice");
+  EXPECT_EQ(Record(doc, 0)["param0"], 900);
+  EXPECT_EQ(Record(doc, 1)["param0"], 120);
+  EXPECT_EQ(RunJson({"get", "1"})["values"], json({900, 120}));
+  EXPECT_EQ(alice_hive, UserHive("alice"));  // only read
+
+  doc = RunJson({"apply", "--for-user", "bob"}, 0, SudoEnv(""));
+  EXPECT_EQ(Record(doc, 0)["param0"], 0);
+  EXPECT_EQ(RunJson({"get", "1"})["values"], json({0, 0}));
+
+  // Without sudo the current user's values are applied.
+  EXPECT_EQ(Record(RunJson({"apply"}), 0)["param0"], 300);
+}
+
+TEST_F(SudoApplyTest, ItSaysWhatIsMissing) {
+  CliResult r = Run({"apply"}, SudoEnv("bob"));
+  EXPECT_EQ(r.code, 1) << r;
+  EXPECT_NE(r.err.find("nothing stored for bob: no per-user store at " + (dir() / "bob").string()),
+            std::string::npos)
+      << r;
+  SetAs("bob", {"1", "--scheme", "0", "Never", "Never"});
+  auto env = SudoEnv("bob");
+  env["DEZODI_MACHINE_HIVE_READONLY"] = "1";
+  r = Run({"apply"}, env);
+  EXPECT_EQ(r.code, 1) << r;
+  EXPECT_NE(r.err.find("the machine-wide store refuses writes"), std::string::npos) << r;
+  r = Run({"apply", "--for-user", "carol"}, SudoEnv(""));
+  EXPECT_EQ(r.code, 2) << r;
+}
+
+}  // namespace
+}  // namespace dezodi::testing
