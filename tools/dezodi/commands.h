@@ -28,6 +28,10 @@ void AddRegCommands(CLI::App& app, Context& context);
 void AddIniCommand(CLI::App& app, Context& context);
 // check
 void AddCheckCommand(CLI::App& app, Context& context);
+// reset
+void AddResetCommand(CLI::App& app, Context& context);
+// diff
+void AddDiffCommand(CLI::App& app, Context& context);
 
 // --scheme N and --force of a command; the scheme defaults to the active one.
 struct SchemeOption {

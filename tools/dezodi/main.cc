@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   AddRegCommands(app, context);
   AddIniCommand(app, context);
   AddCheckCommand(app, context);
+  AddResetCommand(app, context);
+  AddDiffCommand(app, context);
 
   FinishHelp(app);
 
