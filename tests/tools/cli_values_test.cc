@@ -1,0 +1,122 @@
+// diff and reset: what differs from the defaults and where each value comes
+// from, and the way back to the defaults.
+#include <string>
+#include <vector>
+
+#include "tools/cli_fixture.h"
+
+namespace dezodi::testing {
+namespace {
+
+using nlohmann::json;
+
+// "1 AC: host 900 machine-wide, pending -, default 600" per listed value.
+std::vector<std::string> Listed(const json& scheme) {
+  std::vector<std::string> rows;
+  auto value = [](const json& v) {
+    return v.is_null() ? std::string("-") : std::to_string(v["value"].get<uint32_t>());
+  };
+  for (const auto& v : scheme["values"]) {
+    rows.push_back(std::to_string(v["id"].get<int>()) + " " + v["parameter"].get<std::string>() +
+                   ": host " + value(v["host"]) + " " + v["source"].get<std::string>() +
+                   ", pending " + value(v["pending"]) + ", default " + value(v["default"]));
+  }
+  return rows;
+}
+
+TEST_F(CliTest, DiffListsWhatDiffersAndResetBringsItBack) {
+  EXPECT_EQ(Listed(RunJson({"diff"})["schemes"][0]), std::vector<std::string>{});
+  ASSERT_EQ(Run({"set", "1", "15 minutes", "2 minutes", "--apply"}).code, 0);
+  ASSERT_EQ(Run({"set", "5", "Never", "Never"}).code, 0);  // pending only
+  json doc = RunJson({"diff"});
+  EXPECT_EQ(doc["schemes"][0]["scheme"], 0);
+  EXPECT_EQ(Listed(doc["schemes"][0]), (std::vector<std::string>{
+                                           "1 AC: host 900 machine-wide, pending -, default 600",
+                                           "1 DC: host 120 machine-wide, pending -, default 300",
+                                           "5 AC: host 1200 machine-wide, pending 0, default 1200",
+                                           "5 DC: host 600 machine-wide, pending 0, default 600",
+                                       }));
+  // --all lists every value of every function.
+  size_t parameters = 0;
+  const json functions = RunJson({"functions"});
+  for (const auto& f : functions["functions"]) parameters += f["parameter_count"].get<size_t>();
+  EXPECT_EQ(RunJson({"diff", "--all"})["schemes"][0]["values"].size(), parameters);
+
+  // The pending values back to the defaults; a second reset writes nothing.
+  doc = RunJson({"reset", "5"});
+  EXPECT_EQ(doc["written"], true);
+  const std::string after = Snapshot();
+  doc = RunJson({"reset", "5"});
+  EXPECT_EQ(doc["written"], false);
+  EXPECT_EQ(after, Snapshot());
+  EXPECT_EQ(Listed(RunJson({"diff"})["schemes"][0]).size(), 2u);
+
+  // Without --apply the host keeps its values; with it they are the defaults.
+  EXPECT_EQ(RunJson({"reset", "1"})["written"], true);
+  EXPECT_EQ(RunJson({"get", "1"})["values"], json({900, 120}));
+  EXPECT_EQ(RunJson({"reset", "--all", "--apply"})["written"], true);
+  EXPECT_EQ(RunJson({"get", "1"})["values"], json({600, 300}));
+  EXPECT_EQ(Listed(RunJson({"diff", "--all-schemes"})["schemes"][0]), std::vector<std::string>{});
+  const std::string clean = Snapshot();
+  EXPECT_EQ(RunJson({"reset", "--all", "--apply"})["written"], false);
+  EXPECT_EQ(clean, Snapshot());
+}
+
+TEST_F(CliTest, DiffNamesWhereEachDefaultIsWritten) {
+  struct Case {
+    int scheme;
+    const char* parameter;
+    const char* kind;
+    const char* key;
+    int line;  // in samples/data/data.ini
+    const char* scheme_key;
+  };
+  const Case cases[] = {
+      {0, "AC", "general", "Param0", 64, nullptr},
+      {0, "DC", "general", "Param1", 65, nullptr},
+      {1, "AC", "named-scheme", "Scheme0", 61, "SCHEME_POWER_SAVER"},
+      {2, "DC", "os-scheme", "OSScheme0", 58, nullptr},
+  };
+  json doc = RunJson({"diff", "--all-schemes", "--all"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scheme) + " " + c.parameter);
+    json found;
+    for (const auto& s : doc["schemes"]) {
+      if (s["scheme"] != c.scheme) continue;
+      for (const auto& v : s["values"]) {
+        if (v["id"] == 1 && v["parameter"] == c.parameter) found = v["default_origin"];
+      }
+    }
+    ASSERT_FALSE(found.is_null()) << doc.dump(1);
+    EXPECT_EQ(found["kind"], c.kind);
+    EXPECT_EQ(found["key"], c.key);
+    EXPECT_EQ(found["line"], c.line);
+    const std::string file = found["file"];
+    EXPECT_EQ(file.substr(file.size() - 8), "data.ini") << file;
+    if (c.scheme_key) {
+      EXPECT_EQ(found["scheme_key"], c.scheme_key);
+    }
+  }
+  CliResult text = Run({"diff", "--scheme", "1", "--all"});
+  EXPECT_NE(text.out.find(":61 Scheme0 SCHEME_POWER_SAVER = \"Power saver\""), std::string::npos)
+      << text;
+}
+
+TEST_F(CliTest, ResetAndDiffRefuseWhatTheyCannotDo) {
+  const std::vector<std::vector<std::string>> usage = {
+      {"reset"},
+      {"reset", "1", "--all"},
+      {"reset", "99"},
+      {"reset", "1", "--scheme", "9"},
+      {"diff", "--scheme", "0", "--all-schemes"},
+  };
+  const std::string before = Snapshot();
+  for (const auto& args : usage) {
+    CliResult r = Run(args);
+    EXPECT_EQ(r.code, 2) << r;
+  }
+  EXPECT_EQ(before, Snapshot());
+}
+
+}  // namespace
+}  // namespace dezodi::testing
