@@ -32,6 +32,8 @@ void AddCheckCommand(CLI::App& app, Context& context);
 void AddResetCommand(CLI::App& app, Context& context);
 // diff
 void AddDiffCommand(CLI::App& app, Context& context);
+// export-scheme, import-scheme
+void AddSchemeFileCommands(CLI::App& app, Context& context);
 
 // --scheme N and --force of a command; the scheme defaults to the active one.
 struct SchemeOption {

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   AddCheckCommand(app, context);
   AddResetCommand(app, context);
   AddDiffCommand(app, context);
+  AddSchemeFileCommands(app, context);
 
   FinishHelp(app);
 
