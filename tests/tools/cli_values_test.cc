@@ -102,6 +102,61 @@ TEST_F(CliTest, DiffNamesWhereEachDefaultIsWritten) {
       << text;
 }
 
+TEST_F(CliTest, ASchemeExportedAndImportedIntoAFreshRegistryGivesTheSameCommands) {
+  ASSERT_EQ(Run({"set", "1", "15 minutes", "2 minutes"}).code, 0);
+  ASSERT_EQ(Run({"set", "7", "--scheme", "0", "off"}).code, 0);  // common to all schemes
+  ASSERT_EQ(Run({"apply"}).code, 0);
+  const std::string file = (dir() / "balanced.json").string();
+  json exported = RunJson({"export-scheme", "0", "-o", file});
+  EXPECT_EQ(exported["functions"], 15);
+  json written = json::parse(ReadWholeFile(file));
+  EXPECT_EQ(written["format"], "dezodi-scheme");
+  EXPECT_EQ(written["name"], "Balanced");
+  EXPECT_EQ(written["functions"][0]["name"], "Turn off display after");
+  EXPECT_EQ(written["functions"][0]["labels"], json({"15 minutes", "2 minutes"}));
+  const json expected = RunJson({"commands"})["commands"];
+
+  ResetRegistry();
+  std::filesystem::remove_all(registry());
+  std::filesystem::create_directories(registry());
+  ASSERT_EQ(Run({"reg", "import", SamplePath("registry/os-power.reg")}).code, 0);
+  EXPECT_NE(RunJson({"commands"})["commands"], expected);
+  json imported = RunJson({"import-scheme", file, "--apply"});
+  EXPECT_EQ(imported["imported"], 15);
+  EXPECT_EQ(RunJson({"commands"})["commands"], expected);
+}
+
+TEST_F(CliTest, ASchemeFileWithAnyProblemImportsNothingAndListsEach) {
+  const std::string good = (dir() / "good.json").string();
+  ASSERT_EQ(Run({"export-scheme", "0", "-o", good}).code, 0);
+  json file = json::parse(ReadWholeFile(good));
+  file["functions"][0]["values"] = {1, 300};  // 1: no choice of AC
+  file["functions"][1]["id"] = 77;            // no such function
+  file["functions"][2]["labels"] = {"off"};   // function 15: value 1 is "on"
+  file["functions"][3]["values"] = {0};       // function 3 has two parameters
+  const std::string bad = (dir() / "bad.json").string();
+  WriteWholeFile(bad, file.dump());
+  const std::string before = Snapshot();
+  json doc = RunJson({"import-scheme", bad}, 1);
+  std::vector<std::string> problems = doc["problems"];
+  ASSERT_EQ(problems.size(), 4u) << doc.dump(1);
+  EXPECT_NE(problems[0].find("functions[0] (function 1): \"1\" is no choice of AC"),
+            std::string::npos);
+  EXPECT_NE(problems[1].find("functions[1]: the data files have no function 77"),
+            std::string::npos);
+  EXPECT_NE(problems[2].find("functions[2] (function 15): on/off label \"off\""),
+            std::string::npos);
+  EXPECT_NE(problems[3].find("functions[3] (function 3): \"values\" must hold 2 values"),
+            std::string::npos);
+  EXPECT_EQ(before, Snapshot());
+
+  WriteWholeFile(bad, "{\"format\": \"something else\"}");
+  EXPECT_EQ(RunJson({"import-scheme", bad}, 1)["problems"].size(), 1u);
+  WriteWholeFile(bad, "not json");
+  EXPECT_EQ(Run({"import-scheme", bad}).code, 1);
+  EXPECT_EQ(before, Snapshot());
+}
+
 TEST_F(CliTest, ResetAndDiffRefuseWhatTheyCannotDo) {
   const std::vector<std::vector<std::string>> usage = {
       {"reset"},
