@@ -33,7 +33,7 @@ void RunCheck(Context& ctx, const CheckOptions& options) {
   names.functions = LibraryString(ctx, 1, "data\\function.txt");
   names.commands = LibraryString(ctx, 2, "data\\command.txt");
   names.defaults = LibraryString(ctx, 3, "data\\default.txt");
-  std::string dir = options.dir;
+  std::string dir = options.dir.empty() ? ctx.data_dir : options.dir;
   if (dir.empty()) {
     std::string module = LibraryString(ctx, 4, "");
     dir = ToUtf8(p.module().RemoveFileSpec(p.module().GetModulePath(FromUtf8(module))));

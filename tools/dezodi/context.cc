@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core_session.h"
+#include "data_dir.h"
 #include "dezodi/dezodi.h"
 #include "library_strings.h"
 #include "overlay/overlay_registry.h"
@@ -78,8 +79,17 @@ CoreSession& Context::reading() {
   if (!reading_) {
     platform::Platform& services = platform();
     overlay_ = std::make_unique<OverlayRegistry>(services.registry());
-    reading_ = std::make_unique<CoreSession>(services, library_resources(),
-                                             LibraryLanguage(*this), *overlay_);
+    platform::Language* language = &LibraryLanguage(*this);
+    if (!data_dir.empty() && !data_module_) {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(std::filesystem::u8path(data_dir), ec))
+        throw UsageError("--data " + data_dir + ": no such directory");
+      data_module_ = std::make_unique<DataDirModule>(services.module(), data_dir);
+      data_language_ = std::make_unique<DataDirLanguage>(*language, data_dir);
+    }
+    if (data_language_) language = data_language_.get();
+    reading_ = std::make_unique<CoreSession>(services, library_resources(), *language, *overlay_,
+                                             data_module_.get());
   }
   return *reading_;
 }
@@ -114,11 +124,11 @@ bool Context::CheckWritable(platform::RegistryRoot root) {
   if (e == platform::WinError::kFileNotFound)
     e = registry.OpenKey(root, ZELString(), platform::KeyAccess::kWrite, &key);
   if (e == platform::WinError::kSuccess) return true;
-  out().Fail("the " + std::string(root == platform::RegistryRoot::kLocalMachine
-                                      ? "machine-wide"
-                                      : "per-user") +
-             " store refuses writes (" + StoreName(root) + ": " + platform::DescribeWinError(e) +
-             "); " + WriteAccessHint(root, command_line));
+  out().Fail(
+      "the " +
+      std::string(root == platform::RegistryRoot::kLocalMachine ? "machine-wide" : "per-user") +
+      " store refuses writes (" + StoreName(root) + ": " + platform::DescribeWinError(e) + "); " +
+      WriteAccessHint(root, command_line));
   return false;
 }
 

@@ -28,6 +28,8 @@ class Context {
   bool json = false;
   bool init = false;
   std::string registry_dir;
+  // --data: the reading commands take the data files from here.
+  std::string data_dir;
   // The command line after the program's name, for the hints in messages.
   std::string command_line;
 
@@ -71,6 +73,8 @@ class Context {
   std::unique_ptr<platform::Resources> library_resources_;
   std::unique_ptr<OverlayRegistry> overlay_;
   std::unique_ptr<CoreSession> reading_;
+  std::unique_ptr<platform::Module> data_module_;
+  std::unique_ptr<platform::Language> data_language_;
   std::unique_ptr<CZELRegistry> stored_;
   bool started_ = false;
 };

@@ -5,13 +5,18 @@ namespace dezodi::cli {
 class CoreSession::SessionPlatform : public platform::Platform {
  public:
   SessionPlatform(platform::Platform& services, platform::Resources& resources,
-                  platform::Language& language, platform::Registry& registry)
-      : services_(services), resources_(resources), language_(language), registry_(registry) {}
+                  platform::Language& language, platform::Registry& registry,
+                  platform::Module* module)
+      : services_(services),
+        resources_(resources),
+        language_(language),
+        registry_(registry),
+        module_(module ? *module : services.module()) {}
   platform::Registry& registry() override { return registry_; }
   platform::ProfileReader& profile() override { return services_.profile(); }
   platform::TextFileReader& text_files() override { return services_.text_files(); }
   platform::Resources& resources() override { return resources_; }
-  platform::Module& module() override { return services_.module(); }
+  platform::Module& module() override { return module_; }
   platform::Language& language() override { return language_; }
   platform::Power& power() override { return services_.power(); }
 
@@ -20,11 +25,13 @@ class CoreSession::SessionPlatform : public platform::Platform {
   platform::Resources& resources_;
   platform::Language& language_;
   platform::Registry& registry_;
+  platform::Module& module_;
 };
 
 CoreSession::CoreSession(platform::Platform& services, platform::Resources& resources,
-                         platform::Language& language, platform::Registry& registry)
-    : platform_(std::make_unique<SessionPlatform>(services, resources, language, registry)),
+                         platform::Language& language, platform::Registry& registry,
+                         platform::Module* module)
+    : platform_(std::make_unique<SessionPlatform>(services, resources, language, registry, module)),
       commands_(*platform_, [this]() -> CZELFunctionManager& { return functions(); }),
       store_(platform_->registry()) {}
 

@@ -17,8 +17,10 @@ namespace dezodi::cli {
 class CoreSession {
  public:
   // `services`, `resources`, `language` and `registry` outlive the session.
+  // `module`, when given, stands for the services' module lookup (--data).
   CoreSession(platform::Platform& services, platform::Resources& resources,
-              platform::Language& language, platform::Registry& registry);
+              platform::Language& language, platform::Registry& registry,
+              platform::Module* module = nullptr);
   ~CoreSession();
   CoreSession(const CoreSession&) = delete;
   CoreSession& operator=(const CoreSession&) = delete;

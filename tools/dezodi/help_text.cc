@@ -86,7 +86,12 @@ void FinishHelp(CLI::App& app) {
   AddFooters(app, GlobalOptions(app));
 }
 
-std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& args) {
+namespace {
+
+// Walks the command words of `args`; `known` gets the path of existing
+// commands, the result the first word that names none (with its path).
+std::string WalkCommands(const CLI::App& app, const std::vector<std::string>& args,
+                         std::string* known) {
   const CLI::App* at = &app;
   std::string path;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -101,8 +106,22 @@ std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& 
     path += (path.empty() ? "" : " ") + word;
     at = Subcommand(*at, word);
     if (!at) return path;
+    *known = path;
   }
   return "";
+}
+
+}  // namespace
+
+std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& args) {
+  std::string known;
+  return WalkCommands(app, args, &known);
+}
+
+std::string CommandPath(const CLI::App& app, const std::vector<std::string>& args) {
+  std::string known;
+  WalkCommands(app, args, &known);
+  return known;
 }
 
 }  // namespace dezodi::cli

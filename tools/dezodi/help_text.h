@@ -19,6 +19,9 @@ void FinishHelp(CLI::App& app);
 // command that does not exist; empty otherwise.
 std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& args);
 
+// The command `args` name ("show", "reg import"), as far as it exists.
+std::string CommandPath(const CLI::App& app, const std::vector<std::string>& args);
+
 }  // namespace dezodi::cli
 
 #endif  // DEZODI_TOOLS_DEZODI_HELP_TEXT_H_

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "context.h"
+#include "data_dir.h"
 #include "help_text.h"
 #include "output.h"
 
@@ -22,6 +23,19 @@ std::string ChosenCommand(const CLI::App& app) {
     name += (name.empty() ? "" : " ") + at->get_name();
   }
   return name;
+}
+
+// --data previews: a command that stores through the library's exports
+// would read the library's own data files instead.
+void CheckDataOption(const CLI::App& app, const std::vector<std::string>& args) {
+  bool data = false;
+  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+    data = data || args[i] == "--data" || args[i].rfind("--data=", 0) == 0;
+  const std::string command = dezodi::cli::CommandPath(app, args);
+  if (data && dezodi::cli::WritesThroughTheLibrary(command)) {
+    throw dezodi::cli::UsageError("--data previews data files: " + command +
+                                  " stores through the library, which reads its own");
+  }
 }
 
 }  // namespace
@@ -40,6 +54,9 @@ int main(int argc, char** argv) {
   app.add_option("--registry", context.registry_dir,
                  "Directory of the registry hives (POSIX; sets DEZODI_REGISTRY_DIR); it must "
                  "exist unless --init");
+  app.add_option("--data", context.data_dir,
+                 "Read the data files of DIR as the library reads those beside itself "
+                 "(reading commands and check; a preview for data-file authors)");
   app.add_flag("--init", context.init, "Create the --registry directory when it is missing");
   app.add_flag("--json", context.json, "Machine-readable output: one JSON document on stdout");
   app.require_subcommand(1);
@@ -72,6 +89,7 @@ int main(int argc, char** argv) {
   try {
     std::string unknown = UnknownCommand(app, args);
     if (!unknown.empty()) throw UsageError("unknown command \"" + unknown + "\"");
+    CheckDataOption(app, args);
     std::vector<const char*> pointers;
     for (const auto& a : args) pointers.push_back(a.c_str());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
