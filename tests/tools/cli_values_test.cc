@@ -157,6 +157,44 @@ TEST_F(CliTest, ASchemeFileWithAnyProblemImportsNothingAndListsEach) {
   EXPECT_EQ(before, Snapshot());
 }
 
+// A data-file author's loop: edit a copy, preview it in place, check it.
+TEST_F(CliTest, DataPreviewsADirectoryAsTheLibraryReadsIt) {
+  const std::filesystem::path preview = dir() / "preview";
+  std::filesystem::create_directories(preview);
+  for (const char* folder : {"data", "en-US"}) {
+    std::filesystem::copy(SamplePath(folder), preview / folder,
+                          std::filesystem::copy_options::recursive);
+  }
+  auto edit = [](const std::filesystem::path& file, const std::string& from,
+                 const std::string& to) {
+    std::string text = ReadWholeFile(file);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    WriteWholeFile(file, text.replace(at, from.size(), to));
+  };
+  edit(preview / "en-US" / "ZELStrings.ini", "FunctionName1=Turn off display after",
+       "FunctionName1=Screen off after");
+  edit(preview / "data" / "data.ini", "ACOption0=60", "ACOption0=45");
+  const std::string data = preview.string();
+
+  EXPECT_EQ(RunJson({"--data", data, "functions"})["functions"][0]["name"], "Screen off after");
+  EXPECT_EQ(RunJson({"functions"})["functions"][0]["name"], "Turn off display after");
+  json show = RunJson({"--data", data, "show", "1"});
+  EXPECT_EQ(show["choices"][0]["values"][0], 45) << show.dump(1);
+  EXPECT_EQ(RunJson({"--data", data, "check"})["directory"], data);
+
+  // A mistake shows in check of the preview, not in the library's own.
+  edit(preview / "data" / "data.ini", "ACOption1=120", "ACOption1=45");
+  json checked = RunJson({"--data", data, "check"}, 1);
+  EXPECT_EQ(checked["error_count"], 1) << checked.dump(1);
+  EXPECT_EQ(RunJson({"check"})["error_count"], 0);
+
+  const std::string before = Snapshot();
+  EXPECT_EQ(Run({"--data", data, "set", "1", "1 minute", "1 minute"}).code, 2);
+  EXPECT_EQ(Run({"--data", (dir() / "none").string(), "functions"}).code, 2);
+  EXPECT_EQ(before, Snapshot());
+}
+
 TEST_F(CliTest, ResetAndDiffRefuseWhatTheyCannotDo) {
   const std::vector<std::vector<std::string>> usage = {
       {"reset"},
