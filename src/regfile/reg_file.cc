@@ -6,12 +6,12 @@
 #include <memory>
 #include <utility>
 
-#include "regfile/reg_encoding.h"
-#include "regfile/reg_path.h"
-#include "regfile/reg_writer.h"
 #include "platform/coding.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
+#include "regfile/reg_writer.h"
 
 namespace dezodi::regfile {
 

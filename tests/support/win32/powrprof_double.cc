@@ -1,6 +1,8 @@
 // PowrProf.dll for tests: PowerReadFriendlyName answering from the registry
 // (see powrprof_double.h), with the documented buffer rules: no buffer asks
 // for the size, a buffer too small gets ERROR_MORE_DATA and the size needed.
+#include "support/win32/powrprof_double.h"
+
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "platform/coding.h"
 #include "platform/win32/windows_api.h"
-#include "support/win32/powrprof_double.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ LONG ReadName(const GUID& scheme, std::wstring* name) {
 }  // namespace
 
 extern "C" DWORD WINAPI PowerReadFriendlyName(HKEY root_power_key, const GUID* scheme,
-                                             const GUID* subgroup, const GUID* setting,
-                                             UCHAR* buffer, DWORD* buffer_size) {
+                                              const GUID* subgroup, const GUID* setting,
+                                              UCHAR* buffer, DWORD* buffer_size) {
   ++g_last_call.calls;
   g_last_call.root_key_given = root_power_key != nullptr;
   g_last_call.subgroup_given = subgroup != nullptr;
