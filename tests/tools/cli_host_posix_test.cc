@@ -20,10 +20,8 @@ TEST_F(CliTest, AStoreThatRefusesWritesFailsEveryWriterFirst) {
   const std::map<std::string, std::string> read_only = {{"DEZODI_MACHINE_HIVE_READONLY", "1"}};
   ASSERT_EQ(Run({"set", "1", "Never", "Never"}).code, 0);
   const std::vector<std::vector<std::string>> kWriters = {
-      {"apply"},
-      {"set", "1", "--ac", "Never", "--apply"},
-      {"update-machine"},
-      {"delete-stored"},
+      {"apply"},           {"set", "1", "--ac", "Never", "--apply"},
+      {"update-machine"},  {"delete-stored"},
       {"set-active", "1"},
   };
   const std::string before = Snapshot();
@@ -94,8 +92,11 @@ class SudoApplyTest : public CliTest {
     for (const char* user : {"alice", "bob"}) std::filesystem::create_directories(dir() / user);
     WriteWholeFile(dir() / "passwd",
                    "root:x:0:0:root:/root:/bin/sh\n"
-                   "alice:x:1001:1001::" + (dir() / "alice").string() + ":/bin/sh\n"
-                   "bob:x:1002:1002::" + (dir() / "bob").string() + ":/bin/sh\n");
+                   "alice:x:1001:1001::" +
+                       (dir() / "alice").string() +
+                       ":/bin/sh\n"
+                       "bob:x:1002:1002::" +
+                       (dir() / "bob").string() + ":/bin/sh\n");
     WriteWholeFile(dir() / "group", "root:x:0:\nalice:x:1001:\nbob:x:1002:\n");
   }
 
@@ -109,9 +110,8 @@ class SudoApplyTest : public CliTest {
 
   // The user stores values as they would: their hive lies in their home.
   void SetAs(const std::string& user, const std::vector<std::string>& set_args) {
-    std::vector<std::string> args = {"--registry",
-                                     (dir() / user / ".local/share/dezodi").string(), "--init",
-                                     "set", "--force"};
+    std::vector<std::string> args = {"--registry", (dir() / user / ".local/share/dezodi").string(),
+                                     "--init", "set", "--force"};
     args.insert(args.end(), set_args.begin(), set_args.end());
     CliResult r = Run(args, {}, false);
     ASSERT_EQ(r.code, 0) << r;

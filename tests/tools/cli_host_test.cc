@@ -165,8 +165,9 @@ TEST_F(CliTest, SchemesAreListedAndOneCanBeMadeActive) {
   CliResult unknown = Run({"set-active", "7"});
   EXPECT_EQ(unknown.code, 2) << unknown;
   EXPECT_NE(unknown.err.find("3 \"Quiet\""), std::string::npos) << unknown;
-  if (kOnWindows) GTEST_SKIP() << "Wine's PowerSetActiveScheme answers success and stores nothing (the "
-                                  "PowrProf.dll stand-in has none)";
+  if (kOnWindows)
+    GTEST_SKIP() << "Wine's PowerSetActiveScheme answers success and stores nothing (the "
+                    "PowrProf.dll stand-in has none)";
   doc = RunJson({"set-active", "2"});
   EXPECT_EQ(doc["scheme"], 2);
   EXPECT_EQ(RunJson({"active-scheme"})["name"], "High performance");
@@ -195,7 +196,10 @@ TEST_F(CliTest, AnUnknownSchemeOrFunctionIsAUsageErrorEverywhere) {
       {"set-active", "99"},
   };
   const std::vector<std::vector<std::string>> kUnknownFunction = {
-      {"show", "99"}, {"get", "99"}, {"set", "99", "1"}, {"defaults", "99"},
+      {"show", "99"},
+      {"get", "99"},
+      {"set", "99", "1"},
+      {"defaults", "99"},
   };
   const std::string before = Snapshot();
   for (const auto* table : {&kUnknownScheme, &kUnknownFunction}) {
@@ -203,7 +207,8 @@ TEST_F(CliTest, AnUnknownSchemeOrFunctionIsAUsageErrorEverywhere) {
       SCOPED_TRACE(Joined(args));
       CliResult r = Run(args);
       EXPECT_EQ(r.code, 2) << r;
-      const char* named = table == &kUnknownScheme ? "0 \"Balanced\", 1 \"Power saver\"" : "dezodi functions";
+      const char* named =
+          table == &kUnknownScheme ? "0 \"Balanced\", 1 \"Power saver\"" : "dezodi functions";
       EXPECT_NE(r.err.find(named), std::string::npos) << r;
       std::vector<std::string> with_json = args;
       with_json.insert(with_json.begin(), "--json");
@@ -219,7 +224,8 @@ TEST_F(CliTest, AnUnknownSchemeOrFunctionIsAUsageErrorEverywhere) {
   json doc = RunJson({"commands", "--scheme", "99", "--force"});
   EXPECT_EQ(doc["count"], 18);
   EXPECT_GE(doc["warnings"].size(), 14u);
-  EXPECT_NE(doc["warnings"][0].get<std::string>().find("neither machine-wide values nor defaults in scheme 99"),
+  EXPECT_NE(doc["warnings"][0].get<std::string>().find(
+                "neither machine-wide values nor defaults in scheme 99"),
             std::string::npos);
   EXPECT_EQ(RunJson({"get", "1", "--scheme", "99", "--force"}, 1)["errors"].size(), 1u);
 }
@@ -234,7 +240,9 @@ TEST_F(CliTest, EveryRunAnswersInOneJsonShape) {
   const Case kCases[] = {
       {{"functions", "--scheme", "1"}, 0, {"functions", "count", "scheme"}},
       {{"show", "2"}, 0, {"id", "scheme", "function", "choices", "current", "pending", "defaults"}},
-      {{"get", "2", "--scheme", "1"}, 0, {"id", "scheme", "values", "labels", "ac", "dc", "source"}},
+      {{"get", "2", "--scheme", "1"},
+       0,
+       {"id", "scheme", "values", "labels", "ac", "dc", "source"}},
       {{"get", "7", "--user"}, 0, {"id", "scheme", "values"}},
       {{"defaults", "2"}, 0, {"id", "scheme", "values", "labels", "ac", "dc"}},
       {{"set", "2", "--ac", "80 %"}, 0, {"id", "scheme", "values", "ac", "dc", "pending", "calls"}},
@@ -273,7 +281,8 @@ TEST_F(CliTest, EveryRunAnswersInOneJsonShape) {
     if (!c.args.empty() && c.args[0] != "no-such-command") {
       EXPECT_EQ(doc["command"].get<std::string>().rfind(c.args[0], 0), 0u) << doc.dump();
     }
-    for (const char* field : c.fields) EXPECT_TRUE(doc.contains(field)) << field << " " << doc.dump();
+    for (const char* field : c.fields)
+      EXPECT_TRUE(doc.contains(field)) << field << " " << doc.dump();
     if (doc.contains("scheme")) {
       EXPECT_TRUE(doc["scheme"].is_number_integer()) << doc.dump();
     }

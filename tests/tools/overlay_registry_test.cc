@@ -48,11 +48,13 @@ TEST(OverlayRegistry, ReadsThroughAndKeepsEveryWriteAbove) {
   const int writes_before = below.write_count();
 
   std::unique_ptr<platform::RegistryKey> a, b, c, soft;
-  ASSERT_EQ(WinError::kSuccess, overlay.OpenKey(kUser, Widen("soft\\a"), KeyAccess::kAllAccess, &a));
+  ASSERT_EQ(WinError::kSuccess,
+            overlay.OpenKey(kUser, Widen("soft\\a"), KeyAccess::kAllAccess, &a));
   uint8_t two[4] = {2, 0, 0, 0};
   ASSERT_EQ(WinError::kSuccess, overlay.SetValue(*a, Widen("V"), ValueType::kDword, two, 4));
   ASSERT_EQ(WinError::kSuccess, overlay.DeleteValue(*a, Widen("gone")));
-  ASSERT_EQ(WinError::kSuccess, overlay.CreateKey(kUser, Widen("Soft\\C\\D"), KeyAccess::kWrite, &c));
+  ASSERT_EQ(WinError::kSuccess,
+            overlay.CreateKey(kUser, Widen("Soft\\C\\D"), KeyAccess::kWrite, &c));
   ASSERT_EQ(WinError::kSuccess, overlay.OpenKey(kUser, Widen("Soft"), KeyAccess::kRead, &soft));
   ASSERT_EQ(WinError::kSuccess, overlay.DeleteKey(*soft, Widen("B")));
 
@@ -64,7 +66,8 @@ TEST(OverlayRegistry, ReadsThroughAndKeepsEveryWriteAbove) {
   EXPECT_EQ(2, data[0]);
   size = 4;
   EXPECT_EQ(WinError::kFileNotFound, overlay.QueryValue(*a, Widen("gone"), &type, data, &size));
-  EXPECT_EQ(WinError::kFileNotFound, overlay.OpenKey(kUser, Widen("Soft\\B"), KeyAccess::kRead, &b));
+  EXPECT_EQ(WinError::kFileNotFound,
+            overlay.OpenKey(kUser, Widen("Soft\\B"), KeyAccess::kRead, &b));
   std::vector<std::string> children;
   for (uint32_t i = 0;; ++i) {
     ZELCHAR name[256];

@@ -78,8 +78,8 @@ CoreSession& Context::reading() {
   if (!reading_) {
     platform::Platform& services = platform();
     overlay_ = std::make_unique<OverlayRegistry>(services.registry());
-    reading_ = std::make_unique<CoreSession>(services, library_resources(),
-                                             LibraryLanguage(*this), *overlay_);
+    reading_ = std::make_unique<CoreSession>(services, library_resources(), LibraryLanguage(*this),
+                                             *overlay_);
   }
   return *reading_;
 }
@@ -114,11 +114,11 @@ bool Context::CheckWritable(platform::RegistryRoot root) {
   if (e == platform::WinError::kFileNotFound)
     e = registry.OpenKey(root, ZELString(), platform::KeyAccess::kWrite, &key);
   if (e == platform::WinError::kSuccess) return true;
-  out().Fail("the " + std::string(root == platform::RegistryRoot::kLocalMachine
-                                      ? "machine-wide"
-                                      : "per-user") +
-             " store refuses writes (" + StoreName(root) + ": " + platform::DescribeWinError(e) +
-             "); " + WriteAccessHint(root, command_line));
+  out().Fail(
+      "the " +
+      std::string(root == platform::RegistryRoot::kLocalMachine ? "machine-wide" : "per-user") +
+      " store refuses writes (" + StoreName(root) + ": " + platform::DescribeWinError(e) + "); " +
+      WriteAccessHint(root, command_line));
   return false;
 }
 

@@ -23,8 +23,9 @@ std::string DataFilesNote(CoreSession& session) {
     if (!platform.text_files().ReadLines(path, [](const std::string&) {}))
       missing.push_back(ToUtf8(path));
   }
-  std::string where = dir.empty() ? std::string("the working directory (no library directory known)")
-                                  : "the data directory " + ToUtf8(dir);
+  std::string where = dir.empty()
+                          ? std::string("the working directory (no library directory known)")
+                          : "the data directory " + ToUtf8(dir);
   if (missing.empty()) return where + " holds every data file";
   std::string text = where + ": cannot read ";
   for (size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];

@@ -1,8 +1,7 @@
-#include "library_strings.h"
-
 #include <sys/stat.h>
 
 #include "datafiles/data_file_locator.h"
+#include "library_strings.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
