@@ -61,6 +61,8 @@ constexpr char kRegistrySeed[] =
     "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\6]\r\n"
     "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\7]\r\n"
+    "\"SchemeGUID\"=\"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes]\r\n"
     "\"ActivePowerScheme\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
@@ -68,7 +70,10 @@ constexpr char kRegistrySeed[] =
     "\"FriendlyName\"=\"Balanced\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
     "a1841308-3541-4fab-bc81-f71556f20b4a]\r\n"
-    "\"FriendlyName\"=\"Power saver\"\r\n\r\n";
+    "\"FriendlyName\"=\"Power saver\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
+    "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c]\r\n"
+    "\"FriendlyName\"=\"\xC3\x89" "conomie\"\r\n\r\n";  // precomposed E with acute
 
 struct Exports {
   void (*InitDEZODI)();
@@ -83,6 +88,7 @@ struct Exports {
   int32_t (*GetFunctionName)(uint32_t, ZELCHAR*, uint32_t);
   int32_t (*GetParameters)(uint32_t, int32_t, ZELValueArray&);
   int32_t (*SetParameters)(uint32_t, int32_t, const ZELValueArray&);
+  int32_t (*GetDefaultParameters)(uint32_t, int32_t, ZELValueArray&);
   int32_t (*GetLabels)(uint32_t, int32_t, ZELStringArray&);
   int32_t (*CreateCommands)(int32_t);
   int32_t (*CreateCommandsCU)(int32_t);
@@ -167,6 +173,7 @@ class LibraryTest : public ::testing::Test {
     Resolve(&x_.GetFunctionName, "ZEL_func_GetFunctionName");
     Resolve(&x_.GetParameters, "ZEL_func_GetParameters");
     Resolve(&x_.SetParameters, "ZEL_func_SetParameters");
+    Resolve(&x_.GetDefaultParameters, "ZEL_func_GetDefaultParameters");
     Resolve(&x_.GetLabels, "ZEL_func_GetLabels");
     Resolve(&x_.CreateCommands, "ZEL_func_CreateCommands");
     Resolve(&x_.CreateCommandsCU, "ZEL_func_CreateCommandsCU");
@@ -288,6 +295,27 @@ TEST_F(LibraryTest, AnUpdateCopiesAListWithTheValuesItWasMadeFrom) {
   ZELValueArray values;
   ASSERT_EQ(1, x_.GetParameters(3, 6, values));
   EXPECT_EQ(defaults, values);
+}
+
+// A strings file whose scheme name is written with a combining accent matches
+// the precomposed friendly name, as the platform compares names.
+TEST_F(LibraryTest, NamedSchemesMatchCanonicallyEquivalentNames) {
+  std::string data = kData;
+  const std::string section = "[Default3]\r\n";
+  data.insert(data.find(section) + section.size(), "Scheme0=Eco\r\nParam00=1\r\nParam01=0\r\n");
+  // UTF-16 with a byte order mark, which both builds' profile readers take.
+  std::string strings = "\xFF\xFE";
+  for (ZELCHAR c : FromUtf8(std::string(kStrings) + "[Scheme]\r\nEco=E\xCC\x81" "conomie\r\n")) {
+    strings.push_back(static_cast<char>(c & 0xFF));
+    strings.push_back(static_cast<char>((c >> 8) & 0xFF));
+  }
+  WriteFile(LibraryEnvironment::dir_ / "data" / "data.ini", data);
+  WriteFile(LibraryEnvironment::dir_ / "en-US" / "ZELStrings.ini", strings);
+  ZELValueArray values;
+  EXPECT_EQ(1, x_.GetDefaultParameters(3, 7, values));
+  EXPECT_EQ((ZELValueArray{20, 10}), values);  // the named scheme's, not the general 10/20
+  WriteFile(LibraryEnvironment::dir_ / "data" / "data.ini", kData);
+  WriteFile(LibraryEnvironment::dir_ / "en-US" / "ZELStrings.ini", kStrings);
 }
 
 #if !defined(_WIN32)

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/posix/collation_posix.h"
 #include "platform/posix/language_posix.h"
 #include "platform/posix/module_posix.h"
 #include "platform/posix/power_posix.h"
@@ -22,6 +23,7 @@ class PosixPlatform : public Platform {
   Module& module() override { return module_; }
   Language& language() override { return language_; }
   Power& power() override { return power_; }
+  Collation& collation() override { return collation_; }
 
  private:
   PosixRegistry registry_;
@@ -31,6 +33,7 @@ class PosixPlatform : public Platform {
   PosixModule module_;
   PosixLanguage language_;
   PosixPower power_;
+  PosixCollation collation_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/win32/collation_win32.h"
 #include "platform/win32/language_win32.h"
 #include "platform/win32/module_win32.h"
 #include "platform/win32/power_win32.h"
@@ -20,6 +21,7 @@ class Win32Platform : public Platform {
   Module& module() override { return module_; }
   Language& language() override { return language_; }
   Power& power() override { return power_; }
+  Collation& collation() override { return collation_; }
 
  private:
   Win32Registry registry_;
@@ -29,6 +31,7 @@ class Win32Platform : public Platform {
   Win32Module module_;
   Win32Language language_;
   Win32Power power_;
+  Win32Collation collation_;
 };
 
 }  // namespace
