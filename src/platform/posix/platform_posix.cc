@@ -14,7 +14,7 @@ namespace {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() : power_(registry_) {}
+  PosixPlatform() : power_(registry_, language_, profile_) {}
 
   Registry& registry() override { return registry_; }
   ProfileReader& profile() override { return profile_; }
