@@ -229,8 +229,9 @@ TEST_F(DefaultValuesTest, LongestFriendlyNameStillMatches) {
 // Whether a named scheme's text and the friendly name are the same name is
 // the platform's answer, not an equality of code units.
 TEST_F(DefaultValuesTest, NamedSchemesAreComparedAsThePlatformComparesNames) {
-  platform_.fake_power().names[kBalancedGuid] = "Caf\xC3\xA9";        // precomposed
-  platform_.files().Put(kStringsFile, "\xEF\xBB\xBF[Scheme]\nCafe=Cafe\xCC\x81\n");  // combining
+  // A precomposed friendly name; the strings file has a combining accent.
+  platform_.fake_power().names[kBalancedGuid] = "Caf\xC3\xA9";
+  platform_.files().Put(kStringsFile, "\xEF\xBB\xBF[Scheme]\nCafe=Cafe\xCC\x81\n");
   PutDefaults("Scheme0=Cafe\nParam00=2\nParam0=1");
   ZELValueArray values;
   EXPECT_EQ(Read(1, &values), 1);

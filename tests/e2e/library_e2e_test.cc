@@ -73,7 +73,9 @@ constexpr char kRegistrySeed[] =
     "\"FriendlyName\"=\"Power saver\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
     "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c]\r\n"
-    "\"FriendlyName\"=\"\xC3\x89" "conomie\"\r\n\r\n";  // precomposed E with acute
+    // A precomposed E with acute.
+    "\"FriendlyName\"=\"\xC3\x89"
+    "conomie\"\r\n\r\n";
 
 struct Exports {
   void (*InitDEZODI)();

@@ -1,9 +1,9 @@
 // The platform's comparison of names, on the backend this build runs on:
 // lstrcmpW on Windows (under Wine here), Unicode normalisation on POSIX.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 
@@ -23,8 +23,8 @@ void ExpectCases(const CompareCase* begin, const CompareCase* end) {
   std::unique_ptr<Platform> platform = NewPlatform();
   for (const CompareCase* c = begin; c != end; ++c) {
     EXPECT_EQ(c->equal, platform->collation().Equal(Z(c->left), Z(c->right))) << c->label;
-    EXPECT_EQ(c->equal, platform->collation().Equal(Z(c->right), Z(c->left))) << c->label
-                                                                              << " (swapped)";
+    EXPECT_EQ(c->equal, platform->collation().Equal(Z(c->right), Z(c->left)))
+        << c->label << " (swapped)";
   }
 }
 

@@ -132,7 +132,8 @@ TEST_F(PosixPowerTest, IndirectNamesComeFromTheModulesTableInTheUsersLanguage) {
       {"@a,b\\powrprof.dll,-2,Balanced", "Ausbalanciert"},
       {"@powrprof.dll,-4,High performance", "High performance"},  // not in the table
       {"@powrprof.dll,-9,Quiet", "Quiet"},                        // empty in the table
-      {"@powrprof.dll,-65538,Balanced", "Balanced"},  // not a 16-bit number, never 2
+      // Not a 16-bit number: never taken for 2.
+      {"@powrprof.dll,-65538,Balanced", "Balanced"},
       {"@powrprof.dll,-4294967298,Balanced", "Balanced"},
       {"@other.dll,-2,Balanced", "Balanced"},  // no table for the module
       {"@,-2,Balanced", "Balanced"},

@@ -1,10 +1,10 @@
 // The number at the start of a text, for both kinds of text the library reads.
 #include "platform/text.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace dezodi {
 namespace {

@@ -1,11 +1,11 @@
 #include "platform/posix/collation_posix.h"
 
+#include <unicode/unorm2.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
-
-#include <unicode/unorm2.h>
 
 namespace dezodi::platform {
 namespace {
@@ -50,8 +50,7 @@ bool PosixCollation::Equal(const ZELString& left, const ZELString& right) {
   // (every ASCII text is) are not equivalent, and need no copy.
   if (IsComposed(nfc, a) && IsComposed(nfc, b)) return false;
   std::u16string composed_a, composed_b;
-  return Composed(nfc, a, &composed_a) && Composed(nfc, b, &composed_b) &&
-         composed_a == composed_b;
+  return Composed(nfc, a, &composed_a) && Composed(nfc, b, &composed_b) && composed_a == composed_b;
 }
 
 }  // namespace dezodi::platform

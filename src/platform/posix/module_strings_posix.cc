@@ -54,9 +54,9 @@ bool ModuleStrings::Lookup(const ZELString& module, uint32_t number, ZELString* 
     return false;
   }
   std::vector<ZELCHAR> buffer(kTextRoom, 0);
-  const uint32_t chars = profile_.ReadProfileText(
-      Widen("Strings"), FormatInt(static_cast<int32_t>(number)), ZELString(), buffer.data(),
-      kTextRoom, table);
+  const uint32_t chars =
+      profile_.ReadProfileText(Widen("Strings"), FormatInt(static_cast<int32_t>(number)),
+                               ZELString(), buffer.data(), kTextRoom, table);
   if (chars == 0) return false;
   *text = FromBuffer(buffer.data(), chars);
   return true;
