@@ -168,7 +168,6 @@ std::unique_ptr<platform::PowerLibrary> FakePower::LoadPowerLibrary() {
 }
 
 bool FakeCollation::Equal(const ZELString& left, const ZELString& right) {
-  ++calls;
   const std::string a = ToUtf8(left.substr(0, left.find(ZELCHAR{0})));
   const std::string b = ToUtf8(right.substr(0, right.find(ZELCHAR{0})));
   if (a == b) return true;

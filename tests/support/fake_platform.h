@@ -95,7 +95,6 @@ class FakeCollation : public platform::Collation {
   bool Equal(const ZELString& left, const ZELString& right) override;
 
   std::vector<std::pair<std::string, std::string>> equal_pairs;
-  int calls = 0;
 };
 
 std::string GuidToText(const platform::Guid& guid);
