@@ -75,10 +75,15 @@ TEST_F(CliTest, TheUsersLanguageChoosesTheStringsFile) {
   doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "fr_FR.UTF-8"}});
   EXPECT_EQ(doc["function"]["name"], "System cooling policy");  // the en-US fallback
 
-  // German scheme names are not the system's English ones: Power saver
-  // falls back to the general defaults.
-  EXPECT_EQ(RunJson({"defaults", "1", "--scheme", "1"}, 0, {{"LC_ALL", "de_DE"}})["values"],
-            json({600, 300}));
+  // The sample data gives the operating system's scheme names in each
+  // language, so the defaults do not depend on the user's language.
+  for (const char* locale : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(RunJson({"defaults", "1", "--scheme", "1"}, 0, {{"LC_ALL", locale}})["values"],
+              json({300, 120}));
+    EXPECT_EQ(RunJson({"defaults", "2", "--scheme", "3"}, 0, {{"LC_ALL", locale}})["values"],
+              json({80, 60}));
+  }
 }
 
 // Two users with values of their own in their own hives, found through the

@@ -14,6 +14,7 @@ class CoreSession::SessionPlatform : public platform::Platform {
   platform::Module& module() override { return services_.module(); }
   platform::Language& language() override { return language_; }
   platform::Power& power() override { return services_.power(); }
+  platform::Collation& collation() override { return services_.collation(); }
 
  private:
   platform::Platform& services_;
