@@ -78,8 +78,7 @@ CoreSession& Context::reading() {
   if (!reading_) {
     platform::Platform& services = platform();
     overlay_ = std::make_unique<OverlayRegistry>(services.registry());
-    reading_ = std::make_unique<CoreSession>(services, library_resources(), LibraryLanguage(*this),
-                                             *overlay_);
+    reading_ = std::make_unique<CoreSession>(services, library_services(), *overlay_);
   }
   return *reading_;
 }
@@ -94,9 +93,9 @@ CZELRegistry& Context::stored() {
   return *stored_;
 }
 
-platform::Resources& Context::library_resources() {
+LibraryServices Context::library_services() {
   if (!library_resources_) library_resources_ = std::make_unique<LibraryResources>(*this);
-  return *library_resources_;
+  return {*library_resources_, LibraryLanguage(*this), LibraryPower(*this)};
 }
 
 std::string Context::StoreName(platform::RegistryRoot root) {

@@ -4,28 +4,27 @@ namespace dezodi::cli {
 
 class CoreSession::SessionPlatform : public platform::Platform {
  public:
-  SessionPlatform(platform::Platform& services, platform::Resources& resources,
-                  platform::Language& language, platform::Registry& registry)
-      : services_(services), resources_(resources), language_(language), registry_(registry) {}
+  SessionPlatform(platform::Platform& services, const LibraryServices& library,
+                  platform::Registry& registry)
+      : services_(services), library_(library), registry_(registry) {}
   platform::Registry& registry() override { return registry_; }
   platform::ProfileReader& profile() override { return services_.profile(); }
   platform::TextFileReader& text_files() override { return services_.text_files(); }
-  platform::Resources& resources() override { return resources_; }
+  platform::Resources& resources() override { return library_.resources; }
   platform::Module& module() override { return services_.module(); }
-  platform::Language& language() override { return language_; }
-  platform::Power& power() override { return services_.power(); }
+  platform::Language& language() override { return library_.language; }
+  platform::Power& power() override { return library_.power; }
   platform::Collation& collation() override { return services_.collation(); }
 
  private:
   platform::Platform& services_;
-  platform::Resources& resources_;
-  platform::Language& language_;
+  LibraryServices library_;
   platform::Registry& registry_;
 };
 
-CoreSession::CoreSession(platform::Platform& services, platform::Resources& resources,
-                         platform::Language& language, platform::Registry& registry)
-    : platform_(std::make_unique<SessionPlatform>(services, resources, language, registry)),
+CoreSession::CoreSession(platform::Platform& services, const LibraryServices& library,
+                         platform::Registry& registry)
+    : platform_(std::make_unique<SessionPlatform>(services, library, registry)),
       commands_(*platform_, [this]() -> CZELFunctionManager& { return functions(); }),
       store_(platform_->registry()) {}
 

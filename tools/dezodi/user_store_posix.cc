@@ -92,7 +92,7 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
   SplitRegistry registry(ctx.platform().registry(), their_view);
   bool ok = false;
   {
-    CoreSession session(ctx.platform(), ctx.library_resources(), LibraryLanguage(ctx), registry);
+    CoreSession session(ctx.platform(), ctx.library_services(), registry);
     registry.BeginAtomicScope();
     const std::string arg = std::to_string(scheme);
     int32_t created = session.commands().CreateCommandsCU(scheme, session.functions().functions());
