@@ -170,3 +170,59 @@ TEST_F(SudoApplyTest, ItSaysWhatIsMissing) {
 
 }  // namespace
 }  // namespace dezodi::testing
+
+namespace dezodi::testing {
+namespace {
+
+// The library copied to a directory of its own (the tool loads it through
+// LD_LIBRARY_PATH), with or without data beside it.
+class DataFilesTest : public CliTest {
+ protected:
+  std::map<std::string, std::string> LibraryIn(const std::filesystem::path& lib) {
+    std::filesystem::create_directories(lib);
+    std::filesystem::copy_file(std::string(DEZODI_LIBRARY_FILE), lib / "libdezodi.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    return {{"LD_LIBRARY_PATH", lib.string()}};
+  }
+};
+
+TEST_F(DataFilesTest, MissingDataIsAWarningThatNamesTheFilesAndStoresNothing) {
+  const std::filesystem::path lib = dir() / "lib";
+  auto env = LibraryIn(lib);
+  const std::string before = Snapshot();
+  // The listing fails; the records are an empty list, with a warning.
+  json doc = RunJson({"functions"}, 1, env);
+  ASSERT_EQ(doc["errors"].size(), 1u) << doc.dump();
+  EXPECT_NE(
+      doc["errors"][0].get<std::string>().find("cannot read " + lib.string() + "/data/data.ini"),
+      std::string::npos)
+      << doc.dump();
+  doc = RunJson({"commands"}, 0, env);
+  EXPECT_EQ(doc["count"], 0);
+  ASSERT_EQ(doc["warnings"].size(), 1u) << doc.dump();
+  const std::string warning = doc["warnings"][0];
+  EXPECT_NE(warning.find("no functions are loaded"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("the data directory " + lib.string() + ": cannot read"), std::string::npos)
+      << warning;
+  EXPECT_EQ(before, Snapshot());
+}
+
+TEST_F(DataFilesTest, AListTheLibraryCannotReadBackIsAWarning) {
+  const std::filesystem::path lib = dir() / "lib";
+  auto env = LibraryIn(lib);
+  std::filesystem::copy(SamplePath("en-US"), lib / "en-US");
+  std::filesystem::create_directories(lib / "data");
+  std::string data = ReadWholeFile(SamplePath("data/data.ini"));
+  const std::string two = "[Command1]\nCount=2\n";
+  ASSERT_NE(data.find(two), std::string::npos);
+  data.replace(data.find(two), two.size(), "[Command1]\nCount=100\n");
+  WriteWholeFile(lib / "data" / "data.ini", data);
+  json doc = RunJson({"commands"}, 0, env);
+  EXPECT_EQ(doc["count"], 116);
+  ASSERT_EQ(doc["warnings"].size(), 1u) << doc.dump();
+  EXPECT_NE(doc["warnings"][0].get<std::string>().find("the library reads at most 113 back"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace dezodi::testing
