@@ -1,5 +1,7 @@
-// The POSIX host's own cases: a store that refuses writes, the registry
-// directory, the user's language, and root applying another user's values.
+// The cases that need the POSIX hives: a store that refuses writes, the
+// registry directory, the user's language from the environment, root
+// applying another user's values, the library moved away from its data.
+// Under Wine they are skipped, each with the reason.
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ std::string Joined(const std::vector<std::string>& args) {
 }
 
 TEST_F(CliTest, AStoreThatRefusesWritesFailsEveryWriterFirst) {
+  if (kOnWindows)
+    GTEST_SKIP() << "a read-only machine store needs the POSIX hives "
+                    "(DEZODI_MACHINE_HIVE_READONLY); Wine runs as an administrator";
   const std::map<std::string, std::string> read_only = {{"DEZODI_MACHINE_HIVE_READONLY", "1"}};
   ASSERT_EQ(Run({"set", "1", "Never", "Never"}).code, 0);
   const std::vector<std::vector<std::string>> kWriters = {
@@ -37,6 +42,8 @@ TEST_F(CliTest, AStoreThatRefusesWritesFailsEveryWriterFirst) {
 }
 
 TEST_F(CliTest, TheRegistryDirectoryIsMadeOnlyWhenAsked) {
+  if (kOnWindows)
+    GTEST_SKIP() << "--registry names the POSIX hives' directory; Windows has one system registry";
   const std::string typo = (dir() / "registyr").string();
   CliResult r = Run({"--registry", typo, "schemes"}, {}, false);
   EXPECT_EQ(r.code, 2) << r;
@@ -52,6 +59,7 @@ TEST_F(CliTest, TheRegistryDirectoryIsMadeOnlyWhenAsked) {
 }
 
 TEST_F(CliTest, WithoutTheOperatingSystemsDataTheMessagesSayWhatToImport) {
+  if (kOnWindows) GTEST_SKIP() << "an empty registry of its own needs --registry (POSIX hives)";
   std::filesystem::create_directories(dir() / "empty");
   const std::string empty = (dir() / "empty").string();
   CliResult r = Run({"--registry", empty, "commands"}, {}, false);
@@ -65,6 +73,7 @@ TEST_F(CliTest, WithoutTheOperatingSystemsDataTheMessagesSayWhatToImport) {
 }
 
 TEST_F(CliTest, TheUsersLanguageChoosesTheStringsFile) {
+  if (kOnWindows) GTEST_SKIP() << "the language comes from LC_ALL/LANG on POSIX only";
   json doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", "de_DE.UTF-8"}});
   EXPECT_EQ(doc["function"]["name"], "K\xC3\xBChlungsrichtlinie");  // code page 1252 file
   doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}});
@@ -93,6 +102,7 @@ class SudoApplyTest : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
+    if (kOnWindows) GTEST_SKIP() << "two users' hives and sudo exist on POSIX only";
     if (!std::filesystem::exists(kWrapper)) GTEST_SKIP() << "libnss-wrapper is not installed";
     for (const char* user : {"alice", "bob"}) std::filesystem::create_directories(dir() / user);
     WriteWholeFile(dir() / "passwd",
@@ -187,6 +197,8 @@ class DataFilesTest : public CliTest {
 };
 
 TEST_F(DataFilesTest, MissingDataIsAWarningThatNamesTheFilesAndStoresNothing) {
+  if (kOnWindows)
+    GTEST_SKIP() << "the library is moved away from its data through LD_LIBRARY_PATH (POSIX)";
   const std::filesystem::path lib = dir() / "lib";
   auto env = LibraryIn(lib);
   const std::string before = Snapshot();
@@ -208,6 +220,8 @@ TEST_F(DataFilesTest, MissingDataIsAWarningThatNamesTheFilesAndStoresNothing) {
 }
 
 TEST_F(DataFilesTest, AListTheLibraryCannotReadBackIsAWarning) {
+  if (kOnWindows)
+    GTEST_SKIP() << "the library is moved beside other data through LD_LIBRARY_PATH (POSIX)";
   const std::filesystem::path lib = dir() / "lib";
   auto env = LibraryIn(lib);
   std::filesystem::copy(SamplePath("en-US"), lib / "en-US");
