@@ -190,6 +190,43 @@ TEST_F(CliTest, ActiveSchemeAndRepair) {
   EXPECT_EQ(policies.out.find("PowerPolicies\\3]"), std::string::npos) << policies;
 }
 
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {},
+      {"no-such-command"},
+      {"get", "one", "--scheme", "0"},   // not an identifier
+      {"get", "1", "--scheme", "zero"},  // not a scheme number
+      {"functions", "--no-such-option"},
+      {"set", "1", "--scheme", "0", "600"},         // two values needed
+      {"set", "1", "--scheme", "0", "601", "300"},  // no such choice
+      {"set", "1", "--scheme", "0", "17 minutes", "Never"},
+      {"set", "7", "--ac", "on"},  // no AC and DC sides
+      {"ini", "file.ini", "Section"},
+      {"reg"},
+  };
+  for (const auto& args : kCases) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    CliResult r = Run(args);
+    EXPECT_EQ(r.code, 2) << r;
+    EXPECT_FALSE(r.err.empty()) << r;
+  }
+  CliResult r = Run({"set", "1", "--scheme", "0", "17 minutes", "Never"});
+  EXPECT_NE(r.err.find("20 minutes (1200)"), std::string::npos) << r;
+}
+
+// Scheme 9 has no GUID: no defaults, so no values; the library's refusal
+// exits with 1 and says where the defaults come from.
+TEST_F(CliTest, LibraryRefusalsExitWithOne) {
+  for (const char* command : {"get", "defaults"}) {
+    CliResult r = Run({command, "1", "--scheme", "9", "--force"});
+    EXPECT_EQ(r.code, 1) << r;
+    EXPECT_NE(r.err.find("scheme 9"), std::string::npos) << r;
+    EXPECT_NE(r.err.find("the data directory"), std::string::npos) << r;
+  }
+}
+
 TEST_F(CliTest, HelpAndVersion) {
   CliResult help = Run({"--help"});
   EXPECT_EQ(help.code, 0) << help;

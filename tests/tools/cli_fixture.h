@@ -56,7 +56,8 @@ class CliTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           ("dezodi-cli-" + std::to_string(ProcessId()) + "-" + info->test_suite_name() + "-" + info->name());
+           ("dezodi-cli-" + std::to_string(ProcessId()) + "-" + info->test_suite_name() + "-" +
+            info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(registry());
     ResetRegistry();
@@ -138,7 +139,8 @@ class CliTest : public ::testing::Test {
     if (!kOnWindows) {
       for (const char* hive : {"machine.hive", "user.hive"}) {
         std::filesystem::path file = std::filesystem::path(registry()) / hive;
-        all += std::string(hive) + (std::filesystem::exists(file) ? " " + ReadWholeFile(file) : " none");
+        all += std::string(hive) +
+               (std::filesystem::exists(file) ? " " + ReadWholeFile(file) : " none");
       }
     }
     return all;

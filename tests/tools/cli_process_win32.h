@@ -18,15 +18,16 @@
 namespace dezodi::testing {
 
 inline std::wstring WideFromUtf8(const std::string& text) {
-  int chars = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  int chars =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(chars), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), chars);
   return wide;
 }
 
 inline std::string Utf8FromWide(const std::wstring& text) {
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                  nullptr, nullptr);
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                  0, nullptr, nullptr);
   std::string narrow(static_cast<size_t>(bytes), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), bytes,
                       nullptr, nullptr);
@@ -67,7 +68,8 @@ inline int SpawnProcess(const std::vector<std::string>& argv,
                         const std::map<std::string, std::string>& env, const std::string& out_path,
                         const std::string& err_path) {
   std::wstring command_line;
-  for (const auto& a : argv) command_line += (command_line.empty() ? L"" : L" ") + Quoted(WideFromUtf8(a));
+  for (const auto& a : argv)
+    command_line += (command_line.empty() ? L"" : L" ") + Quoted(WideFromUtf8(a));
   std::wstring block;
   for (const auto& [k, v] : env) block += WideFromUtf8(k + "=" + v) + L'\0';
   block += L'\0';
@@ -85,8 +87,9 @@ inline int SpawnProcess(const std::vector<std::string>& argv,
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                                CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+  BOOL started =
+      CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
   DWORD code = static_cast<DWORD>(-1);
   if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);

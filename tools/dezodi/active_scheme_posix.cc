@@ -1,5 +1,4 @@
 #include "active_scheme.h"
-
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
@@ -11,8 +10,9 @@ bool MakeSchemeActive(Context& ctx, const SchemeInfo& scheme) {
   if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return false;
   platform::Registry& registry = ctx.platform().registry();
   std::unique_ptr<platform::RegistryKey> key;
-  platform::WinError e = registry.CreateKey(RegistryRoot::kLocalMachine, Widen(paths::kActiveSchemeKey),
-                                            platform::KeyAccess::kWrite, &key);
+  platform::WinError e =
+      registry.CreateKey(RegistryRoot::kLocalMachine, Widen(paths::kActiveSchemeKey),
+                         platform::KeyAccess::kWrite, &key);
   if (e == platform::WinError::kSuccess) {
     // A REG_SZ with its terminator, as the operating system stores it.
     ZELString text = FromUtf8(scheme.guid);
@@ -28,7 +28,8 @@ bool MakeSchemeActive(Context& ctx, const SchemeInfo& scheme) {
   if (e != platform::WinError::kSuccess) {
     ctx.out().Fail("HKEY_LOCAL_MACHINE\\" + std::string(paths::kActiveSchemeKey) + "\\" +
                    paths::kActiveSchemeValue + " could not be written (" +
-                   ctx.StoreName(RegistryRoot::kLocalMachine) + "): " + platform::DescribeWinError(e));
+                   ctx.StoreName(RegistryRoot::kLocalMachine) +
+                   "): " + platform::DescribeWinError(e));
     return false;
   }
   return true;

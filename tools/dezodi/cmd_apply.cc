@@ -75,7 +75,8 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
     list.push_back(j);
     std::string current = v.current ? ValuesText(f, *v.current, choices) : "(none)";
     if (v.current && !v.machine) current += " (defaults)";
-    table.AddRow({IdText(f.id), f.name, current, v.pending() ? ValuesText(f, *v.user, choices) : ""});
+    table.AddRow(
+        {IdText(f.id), f.name, current, v.pending() ? ValuesText(f, *v.user, choices) : ""});
   }
 
   // The stored list against the lists the two sets of values give.
@@ -88,10 +89,11 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
   const bool agrees_current = has_stored && SameRecords(stored, from_current);
   const bool agrees_user = has_stored && SameRecords(stored, from_user);
   out.doc()["functions"] = list;
-  out.doc()["list"] = {{"stored", has_stored},
-                       {"count", has_stored ? nlohmann::json(stored.size()) : nlohmann::json(nullptr)},
-                       {"agrees_with_current", agrees_current},
-                       {"agrees_with_pending", agrees_user}};
+  out.doc()["list"] = {
+      {"stored", has_stored},
+      {"count", has_stored ? nlohmann::json(stored.size()) : nlohmann::json(nullptr)},
+      {"agrees_with_current", agrees_current},
+      {"agrees_with_pending", agrees_user}};
   out.doc()["pending"] = any_pending;
 
   std::ostream& t = out.text();
@@ -100,7 +102,8 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
   if (!has_stored) {
     t << "No list is stored machine-wide: the host gets one generated from the values above.\n";
   } else if (agrees_current) {
-    t << "The stored list (" << stored.size() << " records) agrees with the values the host gets.\n";
+    t << "The stored list (" << stored.size()
+      << " records) agrees with the values the host gets.\n";
   } else {
     t << "The stored list (" << stored.size()
       << " records) does not agree with the values the host gets: it carries other values.\n";
@@ -154,7 +157,8 @@ void AddApplyCommands(CLI::App& app, Context& ctx) {
   apply->callback([&ctx, scheme, for_user] { RunApply(ctx, *scheme, *for_user); });
 
   auto* status = app.add_subcommand(
-      "status", "Per function: what the host gets, your pending value; whether the stored list agrees");
+      "status",
+      "Per function: what the host gets, your pending value; whether the stored list agrees");
   auto status_scheme = AddSchemeOption(status);
   status->callback([&ctx, status_scheme] { RunStatus(ctx, *status_scheme); });
 }

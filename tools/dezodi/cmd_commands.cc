@@ -115,8 +115,9 @@ void RunCreate(Context& ctx, const SchemeOption& option, bool user) {
   if (!scheme) return;
   if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
   WarnRecordsWithoutValues(ctx, *scheme, user);
-  const std::string call = std::string(user ? "ZEL_func_CreateCommandsCU" : "ZEL_func_CreateCommands") +
-                           "(" + std::to_string(*scheme) + ")";
+  const std::string call =
+      std::string(user ? "ZEL_func_CreateCommandsCU" : "ZEL_func_CreateCommands") + "(" +
+      std::to_string(*scheme) + ")";
   int32_t result = user ? ZEL_func_CreateCommandsCU(*scheme) : ZEL_func_CreateCommands(*scheme);
   out.Called(call, result);
   if (!result) {
@@ -125,7 +126,8 @@ void RunCreate(Context& ctx, const SchemeOption& option, bool user) {
                          ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
     return;
   }
-  out.text() << call << " = 1: the list is stored for the current user; `dezodi update-machine --scheme "
+  out.text() << call
+             << " = 1: the list is stored for the current user; `dezodi update-machine --scheme "
              << *scheme << "` copies it machine-wide (`dezodi apply` does both)\n";
 }
 

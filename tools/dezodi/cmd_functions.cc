@@ -36,9 +36,7 @@ nlohmann::json OptionalValues(const FunctionInfo& f, const std::optional<ZELValu
   return values ? ValuesJson(f, *values, choices) : nlohmann::json(nullptr);
 }
 
-std::string ApplyHint(int32_t scheme) {
-  return "dezodi apply --scheme " + std::to_string(scheme);
-}
+std::string ApplyHint(int32_t scheme) { return "dezodi apply --scheme " + std::to_string(scheme); }
 
 void RunFunctions(Context& ctx, const SchemeOption& option) {
   Output& out = ctx.out();
@@ -121,7 +119,8 @@ void RunShow(Context& ctx, const std::string& id_text, const SchemeOption& optio
       }
       table.Print(t);
     }
-    choice_list.push_back({{"parameter", ParameterName(f, i)}, {"labels", labels}, {"values", values}});
+    choice_list.push_back(
+        {{"parameter", ParameterName(f, i)}, {"labels", labels}, {"values", values}});
   }
   out.doc()["function"] = FunctionJson(f);
   out.doc()["choices"] = choice_list;
@@ -132,11 +131,12 @@ void RunShow(Context& ctx, const std::string& id_text, const SchemeOption& optio
   bool has_defaults = session.functions().GetDefaultParameters(f.id, *scheme, defaults) != 0;
   const char* source = v.machine ? "machine-wide" : "defaults";
   t << "\n  scheme " << *scheme << ":\n";
-  t << "    current  " << (v.current ? ValuesText(f, *v.current, choices) : "(no values, no defaults)")
+  t << "    current  "
+    << (v.current ? ValuesText(f, *v.current, choices) : "(no values, no defaults)")
     << (v.current ? std::string("  (") + source + ")" : "") << "\n";
   if (v.pending()) {
-    t << "    pending  " << ValuesText(f, *v.user, choices) << "  (stored for you; " << ApplyHint(*scheme)
-      << " makes them current)\n";
+    t << "    pending  " << ValuesText(f, *v.user, choices) << "  (stored for you; "
+      << ApplyHint(*scheme) << " makes them current)\n";
   }
   t << "    defaults " << (has_defaults ? ValuesText(f, defaults, choices) : "(none)") << "\n";
   out.doc()["current"] = OptionalValues(f, v.current, choices);
@@ -164,10 +164,11 @@ void RunGet(Context& ctx, const std::string& id_text, const SchemeOption& option
   if (!shown) {
     out.doc()["values"] = nullptr;
     if (user) {
-      out.text() << "(nothing stored for the current user: " << ctx.StoreName(RegistryRoot::kCurrentUser)
-                 << ")\n";
+      out.text() << "(nothing stored for the current user: "
+                 << ctx.StoreName(RegistryRoot::kCurrentUser) << ")\n";
     } else {
-      out.Fail("function " + IdText(f.id) + " has neither machine-wide values nor defaults in scheme " +
+      out.Fail("function " + IdText(f.id) +
+               " has neither machine-wide values nor defaults in scheme " +
                std::to_string(*scheme) + ": " + DataFilesNote(session));
     }
     return;
@@ -177,7 +178,8 @@ void RunGet(Context& ctx, const std::string& id_text, const SchemeOption& option
   out.doc()["pending"] = v.pending();
   out.text() << ValuesText(f, *shown, choices) << "\n";
   if (!user && v.pending())
-    out.text() << "(pending for you: " << ValuesText(f, *v.user, choices) << "; " << ApplyHint(*scheme) << ")\n";
+    out.text() << "(pending for you: " << ValuesText(f, *v.user, choices) << "; "
+               << ApplyHint(*scheme) << ")\n";
 }
 
 void RunDefaults(Context& ctx, const std::string& id_text, const SchemeOption& option) {
@@ -196,7 +198,8 @@ void RunDefaults(Context& ctx, const std::string& id_text, const SchemeOption& o
   if (!result) {
     out.Fail(std::string("no complete defaults for function ") + IdText(f.id) + " in scheme " +
              std::to_string(*scheme) + ": " +
-             (values.empty() ? "the scheme has no GUID or friendly name, or " : "a parameter has none (999), or ") +
+             (values.empty() ? "the scheme has no GUID or friendly name, or "
+                             : "a parameter has none (999), or ") +
              DataFilesNote(session));
   }
 }
@@ -247,13 +250,14 @@ void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option)
   if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
   if (request.apply && !ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
 
-  const std::string call = "ZEL_func_SetParameters(" + IdText(f.id) + ", " +
-                           std::to_string(*scheme) + ", values)";
+  const std::string call =
+      "ZEL_func_SetParameters(" + IdText(f.id) + ", " + std::to_string(*scheme) + ", values)";
   int32_t result = ZEL_func_SetParameters(f.id, *scheme, values);
   out.Called(call, result);
   if (!result) {
-    out.ExportFailed(call, result,
-                     "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
+    out.ExportFailed(
+        call, result,
+        "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
     return;
   }
   out.doc()["pending"] = !request.apply;
@@ -275,7 +279,8 @@ void AddFunctionCommands(CLI::App& app, Context& ctx) {
   auto functions_scheme = std::make_shared<SchemeOption>();
   functions->add_option("--scheme", functions_scheme->text,
                         "Also show each function's values in scheme N");
-  functions->add_flag("--force", functions_scheme->force, "Use a scheme number that is no known scheme");
+  functions->add_flag("--force", functions_scheme->force,
+                      "Use a scheme number that is no known scheme");
   functions->callback([&ctx, functions_scheme] { RunFunctions(ctx, *functions_scheme); });
 
   auto* show = app.add_subcommand(
@@ -292,7 +297,8 @@ void AddFunctionCommands(CLI::App& app, Context& ctx) {
   get->add_option("ID", *get_id, "Function identifier")->required();
   auto get_scheme = AddSchemeOption(get);
   get->add_flag("--user", *get_user, "The values stored for the current user instead");
-  get->callback([&ctx, get_id, get_scheme, get_user] { RunGet(ctx, *get_id, *get_scheme, *get_user); });
+  get->callback(
+      [&ctx, get_id, get_scheme, get_user] { RunGet(ctx, *get_id, *get_scheme, *get_user); });
 
   auto* set = app.add_subcommand(
       "set", "Store values for the current user (pending until apply; --apply applies them)");

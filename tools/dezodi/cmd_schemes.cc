@@ -65,8 +65,8 @@ void RunSetActive(Context& ctx, const std::string& text) {
     if (s.number == number) target = &s;
   }
   if (!target) {
-    throw UsageError("scheme " + std::to_string(number) + " is not known; the schemes: " +
-                     SchemesText(schemes) + " (dezodi schemes)");
+    throw UsageError("scheme " + std::to_string(number) +
+                     " is not known; the schemes: " + SchemesText(schemes) + " (dezodi schemes)");
   }
   out.doc()["scheme"] = number;
   if (target->guid.empty()) {
@@ -91,8 +91,9 @@ void RunSetActive(Context& ctx, const std::string& text) {
 void AddSchemeCommands(CLI::App& app, Context& ctx) {
   app.add_subcommand("schemes", "The power schemes the library sees; * marks the active one")
       ->callback([&ctx] { RunSchemes(ctx); });
-  app.add_subcommand("active-scheme", "The operating system's active scheme")
-      ->callback([&ctx] { RunActiveScheme(ctx); });
+  app.add_subcommand("active-scheme", "The operating system's active scheme")->callback([&ctx] {
+    RunActiveScheme(ctx);
+  });
   auto* set_active = app.add_subcommand("set-active", "Make scheme N the active one");
   auto number = std::make_shared<std::string>();
   set_active->add_option("N", *number, "Scheme number")->required();

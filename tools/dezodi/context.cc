@@ -79,17 +79,22 @@ CoreSession& Context::reading() {
   if (!reading_) {
     platform::Platform& services = platform();
     overlay_ = std::make_unique<OverlayRegistry>(services.registry());
-    platform::Language* language = &LibraryLanguage(*this);
+    LibraryServices library = library_services();
     if (!data_dir.empty() && !data_module_) {
       std::error_code ec;
       if (!std::filesystem::is_directory(std::filesystem::u8path(data_dir), ec))
         throw UsageError("--data " + data_dir + ": no such directory");
       data_module_ = std::make_unique<DataDirModule>(services.module(), data_dir);
-      data_language_ = std::make_unique<DataDirLanguage>(*language, data_dir);
+      data_language_ = std::make_unique<DataDirLanguage>(library.language, data_dir);
     }
-    if (data_language_) language = data_language_.get();
-    reading_ = std::make_unique<CoreSession>(services, library_resources(), *language, *overlay_,
-                                             data_module_.get());
+    if (data_module_) {
+      reading_ = std::make_unique<CoreSession>(
+          services,
+          LibraryServices{library.resources, *data_language_, library.power, data_module_.get()},
+          *overlay_);
+    } else {
+      reading_ = std::make_unique<CoreSession>(services, library, *overlay_);
+    }
   }
   return *reading_;
 }
@@ -104,9 +109,9 @@ CZELRegistry& Context::stored() {
   return *stored_;
 }
 
-platform::Resources& Context::library_resources() {
+LibraryServices Context::library_services() {
   if (!library_resources_) library_resources_ = std::make_unique<LibraryResources>(*this);
-  return *library_resources_;
+  return {*library_resources_, LibraryLanguage(*this), LibraryPower(*this)};
 }
 
 std::string Context::StoreName(platform::RegistryRoot root) {

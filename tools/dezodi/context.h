@@ -16,6 +16,7 @@ namespace dezodi::cli {
 
 class CoreSession;
 class OverlayRegistry;
+struct LibraryServices;
 
 class Context {
  public:
@@ -56,8 +57,8 @@ class Context {
   // taken for what a user stored).
   CZELRegistry& stored();
 
-  // The library's table as the core's resources.
-  platform::Resources& library_resources();
+  // The services the core must find as the library finds them.
+  LibraryServices library_services();
 
   // The store of `root` as a user finds it: the hive file on POSIX, the
   // registry root on Windows.

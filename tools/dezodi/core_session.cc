@@ -4,34 +4,29 @@ namespace dezodi::cli {
 
 class CoreSession::SessionPlatform : public platform::Platform {
  public:
-  SessionPlatform(platform::Platform& services, platform::Resources& resources,
-                  platform::Language& language, platform::Registry& registry,
-                  platform::Module* module)
-      : services_(services),
-        resources_(resources),
-        language_(language),
-        registry_(registry),
-        module_(module ? *module : services.module()) {}
+  SessionPlatform(platform::Platform& services, const LibraryServices& library,
+                  platform::Registry& registry)
+      : services_(services), library_(library), registry_(registry) {}
   platform::Registry& registry() override { return registry_; }
   platform::ProfileReader& profile() override { return services_.profile(); }
   platform::TextFileReader& text_files() override { return services_.text_files(); }
-  platform::Resources& resources() override { return resources_; }
-  platform::Module& module() override { return module_; }
-  platform::Language& language() override { return language_; }
-  platform::Power& power() override { return services_.power(); }
+  platform::Resources& resources() override { return library_.resources; }
+  platform::Module& module() override {
+    return library_.module ? *library_.module : services_.module();
+  }
+  platform::Language& language() override { return library_.language; }
+  platform::Power& power() override { return library_.power; }
+  platform::Collation& collation() override { return services_.collation(); }
 
  private:
   platform::Platform& services_;
-  platform::Resources& resources_;
-  platform::Language& language_;
+  LibraryServices library_;
   platform::Registry& registry_;
-  platform::Module& module_;
 };
 
-CoreSession::CoreSession(platform::Platform& services, platform::Resources& resources,
-                         platform::Language& language, platform::Registry& registry,
-                         platform::Module* module)
-    : platform_(std::make_unique<SessionPlatform>(services, resources, language, registry, module)),
+CoreSession::CoreSession(platform::Platform& services, const LibraryServices& library,
+                         platform::Registry& registry)
+    : platform_(std::make_unique<SessionPlatform>(services, library, registry)),
       commands_(*platform_, [this]() -> CZELFunctionManager& { return functions(); }),
       store_(platform_->registry()) {}
 

@@ -14,13 +14,23 @@
 
 namespace dezodi::cli {
 
+// The services that must be found as the library finds them (its string
+// table, its language folders, the scheme names in the user's language),
+// where the tool's own copy of the platform layer would look beside the
+// tool.
+struct LibraryServices {
+  platform::Resources& resources;
+  platform::Language& language;
+  platform::Power& power;
+  // Where the module lies, when not where the services find it (--data).
+  platform::Module* module = nullptr;
+};
+
 class CoreSession {
  public:
-  // `services`, `resources`, `language` and `registry` outlive the session.
-  // `module`, when given, stands for the services' module lookup (--data).
-  CoreSession(platform::Platform& services, platform::Resources& resources,
-              platform::Language& language, platform::Registry& registry,
-              platform::Module* module = nullptr);
+  // `services`, `library` and `registry` outlive the session.
+  CoreSession(platform::Platform& services, const LibraryServices& library,
+              platform::Registry& registry);
   ~CoreSession();
   CoreSession(const CoreSession&) = delete;
   CoreSession& operator=(const CoreSession&) = delete;

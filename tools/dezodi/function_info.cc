@@ -57,8 +57,8 @@ std::vector<FunctionInfo> LoadedFunctions(CZELFunctionManager& functions) {
   ZELValueArray ids;
   functions.GetFunctionIDs(ids);
   for (uint32_t id : ids) {
-    if (functions.functions().count(id) && std::none_of(list.begin(), list.end(),
-                                                        [&](const FunctionInfo& f) { return f.id == id; }))
+    if (functions.functions().count(id) &&
+        std::none_of(list.begin(), list.end(), [&](const FunctionInfo& f) { return f.id == id; }))
       list.push_back(FindFunction(functions, id));
   }
   return list;
@@ -111,8 +111,12 @@ nlohmann::json ValuesJson(const FunctionInfo& f, const ZELValueArray& values,
 }
 
 nlohmann::json FunctionJson(const FunctionInfo& f) {
-  return {{"id", static_cast<int32_t>(f.id)}, {"name", f.name},   {"type", f.type},
-          {"group", f.group},                 {"flag", f.flag},   {"common", f.common()},
+  return {{"id", static_cast<int32_t>(f.id)},
+          {"name", f.name},
+          {"type", f.type},
+          {"group", f.group},
+          {"flag", f.flag},
+          {"common", f.common()},
           {"parameter_count", f.parameter_count}};
 }
 
@@ -139,8 +143,8 @@ uint32_t ResolveValue(const FunctionInfo& f, size_t index, const std::string& te
   std::string known;
   for (const auto& choice : c)
     known += "\n  " + choice.label + " (" + std::to_string(choice.value) + ")";
-  throw UsageError("\"" + text + "\" is no choice of " + ParameterName(f, index) +
-                   " of function " + IdText(f.id) + "; the choices:" + known);
+  throw UsageError("\"" + text + "\" is no choice of " + ParameterName(f, index) + " of function " +
+                   IdText(f.id) + "; the choices:" + known);
 }
 
 }  // namespace dezodi::cli

@@ -8,6 +8,7 @@
 
 #include "context.h"
 #include "platform/language.h"
+#include "platform/power.h"
 #include "platform/resources.h"
 
 namespace dezodi::cli {
@@ -37,6 +38,10 @@ class LibraryResources : public platform::Resources {
 // library's language folders are beside the library, not beside the tool.
 // One definition per platform; lives as long as `context`.
 platform::Language& LibraryLanguage(Context& context);
+
+// The power library as the library sees it, its scheme names looked up
+// with LibraryLanguage. One definition per platform.
+platform::Power& LibraryPower(Context& context);
 
 }  // namespace dezodi::cli
 

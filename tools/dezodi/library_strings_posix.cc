@@ -1,8 +1,8 @@
-#include "library_strings.h"
-
 #include <sys/stat.h>
 
 #include "datafiles/data_file_locator.h"
+#include "library_strings.h"
+#include "platform/posix/power_posix.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
@@ -56,6 +56,12 @@ class LanguageBesideLibrary : public platform::Language {
 platform::Language& LibraryLanguage(Context& context) {
   static LanguageBesideLibrary language(context);
   return language;
+}
+
+platform::Power& LibraryPower(Context& context) {
+  static platform::PosixPower power(context.platform().registry(), LibraryLanguage(context),
+                                    context.platform().profile());
+  return power;
 }
 
 }  // namespace dezodi::cli

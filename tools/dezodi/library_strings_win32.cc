@@ -22,5 +22,6 @@ bool LookupLibraryString(Context& context, uint32_t id, ZELString* text) {
 
 // The tool lies beside DEZODI.dll, where the system looks.
 platform::Language& LibraryLanguage(Context& context) { return context.platform().language(); }
+platform::Power& LibraryPower(Context& context) { return context.platform().power(); }
 
 }  // namespace dezodi::cli

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <vector>
 
-#include "registry/command_object.h"
 #include "dezodi/dezodi.h"
 #include "output.h"
+#include "registry/command_object.h"
 
 namespace dezodi::cli {
 

@@ -47,8 +47,8 @@ void WarnRecordsWithoutValues(Context& ctx, int32_t scheme, bool user) {
     if (session.functions().GetDefaultParameters(f.id, scheme, defaults)) continue;
     ctx.out().Warn("function " + IdText(f.id) + " \"" + f.name + "\" has neither " +
                    (user ? "values stored for the current user" : "machine-wide values") +
-                   " nor defaults in scheme " + std::to_string(scheme) +
-                   ": its records carry 0 (" + DataFilesNote(session) + ")");
+                   " nor defaults in scheme " + std::to_string(scheme) + ": its records carry 0 (" +
+                   DataFilesNote(session) + ")");
   }
 }
 

@@ -15,7 +15,8 @@ constexpr uint32_t kNameRoom = 256;
 std::string FriendlyName(platform::Power& power, const std::string& guid_text) {
   platform::Guid guid;
   ZELString name;
-  if (!ParseGuidText(FromUtf8(guid_text), &guid) || !ReadFriendlyName(power, guid, &name)) return "";
+  if (!ParseGuidText(FromUtf8(guid_text), &guid) || !ReadFriendlyName(power, guid, &name))
+    return "";
   return ToUtf8(name);
 }
 
@@ -82,13 +83,12 @@ std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool 
   if (text.empty()) {
     int32_t active = GetActiveScheme(session.registry());
     if (active < 0) {
-      ctx.out().Fail(
-          "no active scheme: \"" + std::string(paths::kActiveSchemeValue) +
-          "\" of HKEY_LOCAL_MACHINE\\" + paths::kActiveSchemeKey +
-          " names no scheme of HKEY_LOCAL_MACHINE\\" + paths::kSchemeBase + " (" +
-          ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
-          "); import the operating system's power data (dezodi reg import "
-          "samples/registry/os-power.reg) or give --scheme N");
+      ctx.out().Fail("no active scheme: \"" + std::string(paths::kActiveSchemeValue) +
+                     "\" of HKEY_LOCAL_MACHINE\\" + paths::kActiveSchemeKey +
+                     " names no scheme of HKEY_LOCAL_MACHINE\\" + paths::kSchemeBase + " (" +
+                     ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
+                     "); import the operating system's power data (dezodi reg import "
+                     "samples/registry/os-power.reg) or give --scheme N");
       return std::nullopt;
     }
     ctx.out().doc()["scheme"] = active;

@@ -1,5 +1,3 @@
-#include "user_store.h"
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include "overlay/overlay_registry.h"
 #include "overlay/split_registry.h"
 #include "platform/text.h"
+#include "user_store.h"
 
 namespace dezodi::cli {
 namespace {
@@ -82,8 +81,8 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
     ScopedEnv home_dir("HOME", home.c_str());
     theirs = platform::NewPlatform();
     std::unique_ptr<platform::RegistryKey> root;
-    platform::WinError e =
-        theirs->registry().OpenKey(RegistryRoot::kCurrentUser, ZELString(), platform::KeyAccess::kRead, &root);
+    platform::WinError e = theirs->registry().OpenKey(RegistryRoot::kCurrentUser, ZELString(),
+                                                      platform::KeyAccess::kRead, &root);
     if (e != platform::WinError::kSuccess) {
       out.Fail("the per-user store of " + user + " cannot be read: " + hive);
       return false;
@@ -93,7 +92,7 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
   SplitRegistry registry(ctx.platform().registry(), their_view);
   bool ok = false;
   {
-    CoreSession session(ctx.platform(), ctx.library_resources(), LibraryLanguage(ctx), registry);
+    CoreSession session(ctx.platform(), ctx.library_services(), registry);
     registry.BeginAtomicScope();
     const std::string arg = std::to_string(scheme);
     int32_t created = session.commands().CreateCommandsCU(scheme, session.functions().functions());

@@ -236,7 +236,8 @@ WinError OverlayRegistry::Children(Key& key, std::vector<ZELString>* names) {
   if (!exists) return WinError::kKeyDeleted;
   std::map<ZELString, ZELString> by_fold;
   auto child_id = [&](const ZELString& folded) {
-    return NodeId{key.id.first, key.id.second.empty() ? folded : key.id.second + ZELCHAR('\\') + folded};
+    return NodeId{key.id.first,
+                  key.id.second.empty() ? folded : key.id.second + ZELCHAR('\\') + folded};
   };
   for (uint32_t index = 0; below; ++index) {
     ZELCHAR buffer[platform::kMaxKeyNameChars + 1];

@@ -30,8 +30,7 @@ class OverlayRegistry : public platform::Registry {
                                platform::KeyAccess access,
                                std::unique_ptr<platform::RegistryKey>* key) override;
   platform::WinError QueryValue(platform::RegistryKey& key, const ZELString& name,
-                                platform::ValueType* type, uint8_t* data,
-                                uint32_t* size) override;
+                                platform::ValueType* type, uint8_t* data, uint32_t* size) override;
   platform::WinError SetValue(platform::RegistryKey& key, const ZELString& name,
                               platform::ValueType type, const uint8_t* data,
                               uint32_t size) override;
@@ -57,12 +56,12 @@ class OverlayRegistry : public platform::Registry {
     State state = State::kAsBelow;
     // Deleted once: the values below are gone even when it is made again.
     bool below_values_hidden = false;
-    ZELString name;                         // the last component as written
-    std::map<ZELString, Value> values;      // by folded name
+    ZELString name;                     // the last component as written
+    std::map<ZELString, Value> values;  // by folded name
   };
   struct Path {
     platform::RegistryRoot root;
-    std::vector<ZELString> parts;           // as written
+    std::vector<ZELString> parts;  // as written
   };
   using NodeId = std::pair<platform::RegistryRoot, ZELString>;  // folded, '\'-joined
   class Key;

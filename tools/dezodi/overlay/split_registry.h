@@ -26,8 +26,7 @@ class SplitRegistry : public platform::Registry {
                                platform::KeyAccess access,
                                std::unique_ptr<platform::RegistryKey>* key) override;
   platform::WinError QueryValue(platform::RegistryKey& key, const ZELString& name,
-                                platform::ValueType* type, uint8_t* data,
-                                uint32_t* size) override;
+                                platform::ValueType* type, uint8_t* data, uint32_t* size) override;
   platform::WinError SetValue(platform::RegistryKey& key, const ZELString& name,
                               platform::ValueType type, const uint8_t* data,
                               uint32_t size) override;

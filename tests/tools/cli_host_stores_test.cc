@@ -1,5 +1,7 @@
-// The POSIX host's own cases: a store that refuses writes, the registry
-// directory, the user's language, and root applying another user's values.
+// The cases that need the POSIX hives: a store that refuses writes, the
+// registry directory, the user's language from the environment, root
+// applying another user's values, the library moved away from its data.
+// Under Wine they are skipped, each with the reason.
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ std::string Joined(const std::vector<std::string>& args) {
 }
 
 TEST_F(CliTest, AStoreThatRefusesWritesFailsEveryWriterFirst) {
+  if (kOnWindows)
+    GTEST_SKIP() << "a read-only machine store needs the POSIX hives "
+                    "(DEZODI_MACHINE_HIVE_READONLY); Wine runs as an administrator";
   const std::map<std::string, std::string> read_only = {{"DEZODI_MACHINE_HIVE_READONLY", "1"}};
   ASSERT_EQ(Run({"set", "1", "Never", "Never"}).code, 0);
   const std::vector<std::vector<std::string>> kWriters = {
@@ -37,6 +42,8 @@ TEST_F(CliTest, AStoreThatRefusesWritesFailsEveryWriterFirst) {
 }
 
 TEST_F(CliTest, TheRegistryDirectoryIsMadeOnlyWhenAsked) {
+  if (kOnWindows)
+    GTEST_SKIP() << "--registry names the POSIX hives' directory; Windows has one system registry";
   const std::string typo = (dir() / "registyr").string();
   CliResult r = Run({"--registry", typo, "schemes"}, {}, false);
   EXPECT_EQ(r.code, 2) << r;
@@ -52,6 +59,7 @@ TEST_F(CliTest, TheRegistryDirectoryIsMadeOnlyWhenAsked) {
 }
 
 TEST_F(CliTest, WithoutTheOperatingSystemsDataTheMessagesSayWhatToImport) {
+  if (kOnWindows) GTEST_SKIP() << "an empty registry of its own needs --registry (POSIX hives)";
   std::filesystem::create_directories(dir() / "empty");
   const std::string empty = (dir() / "empty").string();
   CliResult r = Run({"--registry", empty, "commands"}, {}, false);
@@ -65,6 +73,7 @@ TEST_F(CliTest, WithoutTheOperatingSystemsDataTheMessagesSayWhatToImport) {
 }
 
 TEST_F(CliTest, TheUsersLanguageChoosesTheStringsFile) {
+  if (kOnWindows) GTEST_SKIP() << "the language comes from LC_ALL/LANG on POSIX only";
   json doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", "de_DE.UTF-8"}});
   EXPECT_EQ(doc["function"]["name"], "K\xC3\xBChlungsrichtlinie");  // code page 1252 file
   doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}});
@@ -75,10 +84,15 @@ TEST_F(CliTest, TheUsersLanguageChoosesTheStringsFile) {
   doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "fr_FR.UTF-8"}});
   EXPECT_EQ(doc["function"]["name"], "System cooling policy");  // the en-US fallback
 
-  // German scheme names are not the system's English ones: Power saver
-  // falls back to the general defaults.
-  EXPECT_EQ(RunJson({"defaults", "1", "--scheme", "1"}, 0, {{"LC_ALL", "de_DE"}})["values"],
-            json({600, 300}));
+  // The sample data gives the operating system's scheme names in each
+  // language, so the defaults do not depend on the user's language.
+  for (const char* locale : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(RunJson({"defaults", "1", "--scheme", "1"}, 0, {{"LC_ALL", locale}})["values"],
+              json({300, 120}));
+    EXPECT_EQ(RunJson({"defaults", "2", "--scheme", "3"}, 0, {{"LC_ALL", locale}})["values"],
+              json({80, 60}));
+  }
 }
 
 // Two users with values of their own in their own hives, found through the
@@ -88,6 +102,7 @@ class SudoApplyTest : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
+    if (kOnWindows) GTEST_SKIP() << "two users' hives and sudo exist on POSIX only";
     if (!std::filesystem::exists(kWrapper)) GTEST_SKIP() << "libnss-wrapper is not installed";
     for (const char* user : {"alice", "bob"}) std::filesystem::create_directories(dir() / user);
     WriteWholeFile(dir() / "passwd",
@@ -161,6 +176,66 @@ TEST_F(SudoApplyTest, ItSaysWhatIsMissing) {
   EXPECT_NE(r.err.find("the machine-wide store refuses writes"), std::string::npos) << r;
   r = Run({"apply", "--for-user", "carol"}, SudoEnv(""));
   EXPECT_EQ(r.code, 2) << r;
+}
+
+}  // namespace
+}  // namespace dezodi::testing
+
+namespace dezodi::testing {
+namespace {
+
+// The library copied to a directory of its own (the tool loads it through
+// LD_LIBRARY_PATH), with or without data beside it.
+class DataFilesTest : public CliTest {
+ protected:
+  std::map<std::string, std::string> LibraryIn(const std::filesystem::path& lib) {
+    std::filesystem::create_directories(lib);
+    std::filesystem::copy_file(std::string(DEZODI_LIBRARY_FILE), lib / "libdezodi.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    return {{"LD_LIBRARY_PATH", lib.string()}};
+  }
+};
+
+TEST_F(DataFilesTest, MissingDataIsAWarningThatNamesTheFilesAndStoresNothing) {
+  if (kOnWindows)
+    GTEST_SKIP() << "the library is moved away from its data through LD_LIBRARY_PATH (POSIX)";
+  const std::filesystem::path lib = dir() / "lib";
+  auto env = LibraryIn(lib);
+  const std::string before = Snapshot();
+  // The listing fails; the records are an empty list, with a warning.
+  json doc = RunJson({"functions"}, 1, env);
+  ASSERT_EQ(doc["errors"].size(), 1u) << doc.dump();
+  EXPECT_NE(
+      doc["errors"][0].get<std::string>().find("cannot read " + lib.string() + "/data/data.ini"),
+      std::string::npos)
+      << doc.dump();
+  doc = RunJson({"commands"}, 0, env);
+  EXPECT_EQ(doc["count"], 0);
+  ASSERT_EQ(doc["warnings"].size(), 1u) << doc.dump();
+  const std::string warning = doc["warnings"][0];
+  EXPECT_NE(warning.find("no functions are loaded"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("the data directory " + lib.string() + ": cannot read"), std::string::npos)
+      << warning;
+  EXPECT_EQ(before, Snapshot());
+}
+
+TEST_F(DataFilesTest, AListTheLibraryCannotReadBackIsAWarning) {
+  if (kOnWindows)
+    GTEST_SKIP() << "the library is moved beside other data through LD_LIBRARY_PATH (POSIX)";
+  const std::filesystem::path lib = dir() / "lib";
+  auto env = LibraryIn(lib);
+  std::filesystem::copy(SamplePath("en-US"), lib / "en-US");
+  std::filesystem::create_directories(lib / "data");
+  std::string data = ReadWholeFile(SamplePath("data/data.ini"));
+  const std::string two = "[Command1]\nCount=2\n";
+  ASSERT_NE(data.find(two), std::string::npos);
+  data.replace(data.find(two), two.size(), "[Command1]\nCount=100\n");
+  WriteWholeFile(lib / "data" / "data.ini", data);
+  json doc = RunJson({"commands"}, 0, env);
+  EXPECT_EQ(doc["count"], 116);
+  ASSERT_EQ(doc["warnings"].size(), 1u) << doc.dump();
+  EXPECT_NE(doc["warnings"][0].get<std::string>().find("the library reads at most 113 back"),
+            std::string::npos);
 }
 
 }  // namespace
