@@ -32,6 +32,9 @@ std::string DescribeWinError(WinError error) {
     case WinError::kGenFailure:
       name = "device failure";
       break;
+    case WinError::kSharingViolation:
+      name = "another process holds the file";
+      break;
     case WinError::kInvalidParameter:
       name = "invalid parameter";
       break;
