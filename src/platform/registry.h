@@ -131,6 +131,11 @@ class Registry {
   // durable one by one commit nothing, but still report faults.
   virtual void BeginAtomicScope() {}
   virtual ScopeResult EndAtomicScope() { return {}; }
+  // The file (or name) of a hive whose lock another process holds right
+  // now, for telling people why a call failed; "" when none is, or where the
+  // backend cannot tell.
+  virtual std::string LockedHive() { return std::string(); }
+
   // Fails the open scope: its End stores nothing of it and answers kFailed
   // with `error`. Outside a scope it does nothing.
   virtual void FailAtomicScope(WinError error) { (void)error; }

@@ -1,5 +1,6 @@
 #include "platform/posix/registry_posix.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,31 @@ void MakeDirectories(const std::string& path, mode_t mode) {
     if (!prefix.empty() && mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return;
     if (pos == std::string::npos) return;
   }
+}
+
+// Whether another process holds a lock on `length` bytes at `offset` of
+// `path` that keeps others from writing.
+bool LockHeld(const std::string& path, off_t offset, off_t length) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  close(fd);
+  return held;
+}
+
+// SQLite's lock bytes: the log's write lock in the shared-memory file, and
+// the main file's pending, reserved and shared bytes (a writer in another
+// journal mode, or a connection holding the file exclusively).
+bool HiveLocked(const std::string& file) {
+  constexpr off_t kLogWriteLock = 120;
+  constexpr off_t kPendingByte = 0x40000000;
+  constexpr off_t kLockBytes = 2 + 510;
+  return LockHeld(file + "-shm", kLogWriteLock, 1) || LockHeld(file, kPendingByte, kLockBytes);
 }
 
 }  // namespace
@@ -449,6 +475,14 @@ ScopeResult PosixRegistry::EndAtomicScope() {
   if (result.end == ScopeEnd::kCommitted) result.stored.clear();
   scope_.Leave();
   return result;
+}
+
+std::string PosixRegistry::LockedHive() {
+  for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
+    HiveLocation location;
+    if (Succeeded(LocateHive(root, &location)) && HiveLocked(location.file)) return location.file;
+  }
+  return std::string();
 }
 
 void PosixRegistry::FailAtomicScope(WinError error) {

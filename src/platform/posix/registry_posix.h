@@ -72,6 +72,8 @@ class PosixRegistry : public Registry {
   void BeginAtomicScope() override;
   ScopeResult EndAtomicScope() override;
   void FailAtomicScope(WinError error) override;
+  // Looks at the existing hive files only: creates and opens nothing.
+  std::string LockedHive() override;
 
  private:
   struct Hive;
