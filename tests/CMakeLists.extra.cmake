@@ -11,6 +11,20 @@ if(DEZODI_BUILD_TOOLS)
       DEZODI_CONFORMANCE_DIR="${DEZODI_CONFORMANCE_DIR}")
     # The tool, its library and the sample data beside it.
     add_dependencies(dezodi_tools_tests dezodi_cli dezodi_samples)
+    if(NOT WIN32)
+      # Faults injected into the tool's hive files, and the hives looked at
+      # from the test process.
+      add_library(dezodi_io_fault_shim MODULE ${CMAKE_CURRENT_SOURCE_DIR}/tools/posix/io_fault_shim.cc)
+      # Preloaded into instrumented programs too: it must not need the
+      # sanitizers' runtime itself.
+      target_compile_options(dezodi_io_fault_shim PRIVATE -fno-sanitize=all)
+      target_link_options(dezodi_io_fault_shim PRIVATE -fno-sanitize=all)
+      target_link_libraries(dezodi_io_fault_shim PRIVATE ${CMAKE_DL_LIBS})
+      add_dependencies(dezodi_tools_tests dezodi_io_fault_shim)
+      target_compile_definitions(dezodi_tools_tests PRIVATE
+        DEZODI_IO_FAULT_SHIM="$<TARGET_FILE:dezodi_io_fault_shim>")
+      target_link_libraries(dezodi_tools_tests PRIVATE dezodi_platform dezodi_regfile)
+    endif()
   endif()
 endif()
 
