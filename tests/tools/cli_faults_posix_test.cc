@@ -7,8 +7,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +172,46 @@ TEST_F(CliFaultTest, EveryFailedWriteSyncOrTruncateLeavesTheStateBeforeOrAfterAn
                 c.name, operations, stored, nothing, part);
     EXPECT_GT(nothing, 0) << "no fault made the command fail";
   }
+}
+
+// A real full disk: a small tmpfs, filled up while the hives are open.
+TEST_F(CliFaultTest, AFullDiskFailsTheWriteKeepsWhatWasStoredAndTheNextWriteWorks) {
+  const fs::path mount_point = dir() / "small";
+  fs::create_directories(mount_point);
+  if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount_point.string()};
+  const std::string small = (mount_point / "registry").string();
+  fs::create_directories(small);
+  auto RunSmall = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--registry", small});
+    return Run(args, {}, /*with_registry=*/false);
+  };
+  ASSERT_EQ(RunSmall({"reg", "import", SamplePath("registry/os-power.reg")}).code, 0);
+  ASSERT_EQ(RunSmall({"set", "1", "--scheme", "0", "15 minutes", "NEVER"}).code, 0);
+  const std::string stored = RunSmall({"--json", "get", "1", "--scheme", "0", "--user"}).out;
+
+  HiveHolder holder(small);
+  {
+    std::ofstream filler(mount_point / "filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  CliResult r = RunSmall({"set", "1", "--scheme", "0", "300", "600"});
+  EXPECT_EQ(r.code, 1) << r;
+  EXPECT_NE(r.err.find("nothing was stored"), std::string::npos) << r;
+  EXPECT_EQ(RunSmall({"--json", "get", "1", "--scheme", "0", "--user"}).out, stored);
+  std::string problem;
+  EXPECT_TRUE(HivesSound(small, &problem)) << problem;
+
+  fs::remove(mount_point / "filler");
+  r = RunSmall({"--json", "set", "1", "--scheme", "0", "300", "600"});
+  EXPECT_EQ(r.code, 0) << r;
+  EXPECT_NE(RunSmall({"--json", "get", "1", "--scheme", "0", "--user"}).out, stored);
 }
 
 }  // namespace
