@@ -19,6 +19,7 @@ enum class WinError : uint32_t {
   kWriteFault = 29,
   kReadFault = 30,
   kGenFailure = 31,
+  kDiskFull = 112,
   kInvalidParameter = 87,
   kCallNotImplemented = 120,
   kBadPathname = 161,

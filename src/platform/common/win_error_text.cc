@@ -35,6 +35,9 @@ std::string DescribeWinError(WinError error) {
     case WinError::kSharingViolation:
       name = "another process holds the file";
       break;
+    case WinError::kDiskFull:
+      name = "disk full";
+      break;
     case WinError::kInvalidParameter:
       name = "invalid parameter";
       break;

@@ -167,6 +167,7 @@ WinError WinErrorFromSqlite(int sqlite_code) {
                  ? WinError::kReadFault
                  : WinError::kWriteFault;
     case SQLITE_FULL:
+      return WinError::kDiskFull;
     case SQLITE_CONSTRAINT:  // also a trigger's RAISE (an injected fault)
       return WinError::kWriteFault;
     case SQLITE_BUSY:  // the budget for lock waits is spent
@@ -191,6 +192,7 @@ WinError WinErrorFromErrno(int error_number) {
     case ENOMEM:
       return WinError::kNotEnoughMemory;
     case ENOSPC:
+      return WinError::kDiskFull;
     case EIO:
       return WinError::kWriteFault;
     default:

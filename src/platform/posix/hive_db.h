@@ -22,7 +22,8 @@ namespace dezodi::platform {
 // The one place where SQLite result codes and errno values become WinError.
 // A file that is not a hive (not SQLite, or another program's database)
 // gives kBadDatabase; a refused write kAccessDenied; a failed write
-// (including an injected fault) kWriteFault.
+// (including an injected fault) kWriteFault, a full disk kDiskFull, a lock
+// that stayed taken beyond the budget kSharingViolation.
 WinError WinErrorFromSqlite(int sqlite_code);
 WinError WinErrorFromErrno(int error_number);
 
