@@ -49,8 +49,9 @@ ZELString Parent(const ZELString& path, ZELString* last) {
 }
 
 // Deletes `path` and everything below it, deepest keys first, without
-// recursion. A missing key is no error.
-WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path) {
+// recursion: for registries that cannot delete a tree at once. Each level
+// opens its path from the root, so this is quadratic in the depth.
+WinError DeleteTreeByWalking(Registry& registry, RegistryRoot root, const ZELString& path) {
   std::vector<ZELString> stack{path};
   while (!stack.empty()) {
     ZELString current = stack.back();
@@ -76,6 +77,19 @@ WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path
     stack.pop_back();
   }
   return WinError::kSuccess;
+}
+
+// Deletes `path` and everything below it. A missing key is no error.
+WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path) {
+  ZELString last;
+  ZELString parent_path = Parent(path, &last);
+  if (last.empty()) return DeleteTreeByWalking(registry, root, path);
+  std::unique_ptr<RegistryKey> parent;
+  WinError rc = registry.OpenKey(root, parent_path, KeyAccess::kRead, &parent);
+  if (rc == WinError::kSuccess) rc = registry.DeleteTree(*parent, last);
+  if (rc == WinError::kFileNotFound) return WinError::kSuccess;
+  if (rc == WinError::kCallNotImplemented) return DeleteTreeByWalking(registry, root, path);
+  return rc;
 }
 
 class Applier {

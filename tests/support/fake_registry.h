@@ -37,6 +37,7 @@ class FakeRegistry : public platform::Registry {
   platform::WinError EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
                                platform::ValueType* type, std::vector<uint8_t>* data) override;
   platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override;
+  platform::WinError DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) override;
 
   // Fault injection: writes (set, delete, create of a missing key) under a
   // root are refused with kAccessDenied, as for a read-only hive.

@@ -132,6 +132,8 @@ enum HiveDb::Query : int {
   kWriteValue,
   kRemoveValue,
   kValueAt,
+  kDeleteTreeValues,
+  kDeleteTreeKeys,
   kQueryCount
 };
 
@@ -260,7 +262,10 @@ WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
                       std::unique_ptr<HiveDb>* db) {
   Header header = ReadHeader(path);
   if (header == Header::kForeign) return WinError::kBadDatabase;
-  bool has_content = header != Header::kNone || FileSize(path + "-wal") > 0;
+  // A log whose hive file is gone is no content (the registry moves it
+  // aside); one beside a hive of zero bytes may hold the hive's first commit.
+  bool has_content =
+      header != Header::kNone || (FileSize(path) >= 0 && FileSize(path + "-wal") > 0);
   if (!has_content && (!writable || !initialize)) return WinError::kFileNotFound;
 
   Content content = header == Header::kHive ? Content::kHive : Content::kEmpty;
@@ -409,6 +414,14 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
       "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
       "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      // A subtree in one statement each, through the (parent, fold) index:
+      // linear in its size whatever its depth.
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+      " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+      " DELETE FROM vals WHERE key IN tree",
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+      " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+      " DELETE FROM keys WHERE id IN tree",
   };
   static_assert(sizeof(kSql) / sizeof(kSql[0]) == kQueryCount, "one SQL text per query");
   sqlite3_stmt*& cached = statements_[query];
@@ -524,6 +537,19 @@ WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
 
 WinError HiveDb::DeleteKeyRow(int64_t key) {
   for (Query query : {kDeleteValues, kDeleteKey}) {
+    sqlite3_stmt* s = nullptr;
+    WinError e = Prepare(query, &s);
+    if (!Succeeded(e)) return e;
+    Reset reset(s);
+    sqlite3_bind_int64(s, 1, key);
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  }
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::DeleteSubtree(int64_t key) {
+  for (Query query : {kDeleteTreeValues, kDeleteTreeKeys}) {
     sqlite3_stmt* s = nullptr;
     WinError e = Prepare(query, &s);
     if (!Succeeded(e)) return e;

@@ -170,4 +170,12 @@ WinError Win32Registry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   return FromWin32(RegDeleteKeyW(handle, subkey.c_str()));
 }
 
+WinError Win32Registry::DeleteTree(RegistryKey& parent, const ZELString& subkey) {
+  HKEY handle = Handle(parent);
+  if (!handle) return WinError::kInvalidHandle;
+  // An empty name would empty `parent` itself.
+  if (subkey.empty() || subkey[0] == 0) return WinError::kInvalidParameter;
+  return FromWin32(RegDeleteTreeW(handle, subkey.c_str()));
+}
+
 }  // namespace dezodi::platform

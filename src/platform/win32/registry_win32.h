@@ -26,6 +26,7 @@ class Win32Registry : public Registry {
   WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name, ValueType* type,
                      std::vector<uint8_t>* data) override;
   WinError DeleteKey(RegistryKey& parent, const ZELString& subkey) override;
+  WinError DeleteTree(RegistryKey& parent, const ZELString& subkey) override;
 };
 
 }  // namespace dezodi::platform
