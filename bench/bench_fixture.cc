@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::bench {
@@ -95,19 +96,14 @@ bool SetBytes(platform::Registry& registry, RegistryKey& key, const char* name, 
 bool SetString(platform::Registry& registry, RegistryKey& key, const char* name,
                const std::string& text) {
   std::vector<uint8_t> bytes;
-  for (char c : text) {
-    bytes.push_back(static_cast<uint8_t>(c));
-    bytes.push_back(0);
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
+  AppendUtf16Le(Widen(text) + ZELCHAR(0), &bytes);
   return SetBytes(registry, key, name, ValueType::kString, bytes.data(), bytes.size());
 }
 
 bool SetDword(platform::Registry& registry, RegistryKey& key, const std::string& name,
               uint32_t value) {
-  uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                      static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t bytes[4];
+  PutFixed32(value, bytes);
   return SetBytes(registry, key, name.c_str(), ValueType::kDword, bytes, 4);
 }
 

@@ -63,6 +63,16 @@ struct ScopeResult {
   std::vector<RegistryRoot> stored;
 };
 
+// What a look at where a root's data lie found, for a person to read:
+// `error` is the failure the root's opens answer with (kSuccess when none),
+// `problem` says which file, what is wrong and what to do, `note` what was
+// set right on the way.
+struct RootDiagnosis {
+  WinError error = WinError::kSuccess;
+  std::string problem;
+  std::string note;
+};
+
 // An open key. Closing is destroying it.
 class RegistryKey {
  public:
@@ -123,6 +133,24 @@ class Registry {
   // Deletes `subkey` of `parent` with its values. A key that has subkeys is
   // not deleted: kAccessDenied. Missing: kFileNotFound.
   virtual WinError DeleteKey(RegistryKey& parent, const ZELString& subkey) = 0;
+
+  // Deletes `subkey` of `parent` with every key below it and their values,
+  // whatever the depth. Empty `subkey`: kInvalidParameter; missing:
+  // kFileNotFound. As DeleteKey, no right on the handle is needed. The core
+  // never deletes trees (the .reg importer does), so a backend without it
+  // answers kCallNotImplemented and the importer walks the tree instead.
+  virtual WinError DeleteTree(RegistryKey& parent, const ZELString& subkey) {
+    (void)parent, (void)subkey;
+    return WinError::kCallNotImplemented;
+  }
+
+  // Why `root` cannot be used, for the host to explain what the library
+  // can only answer with a failure value (the two look at the same things).
+  // A backend whose store needs no such look finds nothing.
+  virtual RootDiagnosis DiagnoseRoot(RegistryRoot root) {
+    (void)root;
+    return {};
+  }
 
   // Brackets one export call: every write between the outermost Begin and its
   // End is committed at once, or not at all if the process dies or the scope

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/coding.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
 #include "regfile/reg_encoding.h"
@@ -96,8 +97,9 @@ ZELString Parent(const ZELString& path, ZELString* last) {
 }
 
 // Deletes `path` and everything below it, deepest keys first, without
-// recursion. A missing key is no error.
-WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path) {
+// recursion: for registries that cannot delete a tree at once. Each level
+// opens its path from the root, so this is quadratic in the depth.
+WinError DeleteTreeByWalking(Registry& registry, RegistryRoot root, const ZELString& path) {
   std::vector<ZELString> stack{path};
   while (!stack.empty()) {
     ZELString current = stack.back();
@@ -123,6 +125,19 @@ WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path
     stack.pop_back();
   }
   return WinError::kSuccess;
+}
+
+// Deletes `path` and everything below it. A missing key is no error.
+WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path) {
+  ZELString last;
+  ZELString parent_path = Parent(path, &last);
+  if (last.empty()) return DeleteTreeByWalking(registry, root, path);
+  std::unique_ptr<RegistryKey> parent;
+  WinError rc = registry.OpenKey(root, parent_path, KeyAccess::kRead, &parent);
+  if (rc == WinError::kSuccess) rc = registry.DeleteTree(*parent, last);
+  if (rc == WinError::kFileNotFound) return WinError::kSuccess;
+  if (rc == WinError::kCallNotImplemented) return DeleteTreeByWalking(registry, root, path);
+  return rc;
 }
 
 class Applier {
@@ -280,13 +295,9 @@ bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat forma
 }
 
 std::string EncodeRegFile(const ZELString& text, RegFormat format) {
-  if (format == RegFormat::kRegedit4) return Utf16ToCp1252(text);
+  if (format == RegFormat::kRegedit4) return ToCp1252(text);
   std::string out = "\xFF\xFE";
-  out.reserve(2 + text.size() * 2);
-  for (ZELCHAR c : text) {
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>((static_cast<uint16_t>(c) >> 8) & 0xFF));
-  }
+  AppendUtf16Le(text, &out);
   return out;
 }
 

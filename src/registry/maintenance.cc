@@ -22,21 +22,20 @@ constexpr uint32_t kKeyNameRoom = 256;
 constexpr uint32_t kCommandListRoom = 4096;
 constexpr uint32_t kPolicyTextRoom = 256;
 
-ZELString Join(const ZELString& a, const ZELString& b) { return a + Widen("\\") + b; }
-
 // Copies "param0" and "param1" when they are 4-byte REG_DWORD values; any
 // other per-user value is not a parameter and is left behind. False when a
 // write into the machine-wide key fails.
 bool CopyParameters(platform::Registry& registry, RegistryKey& from, RegistryKey& to) {
-  for (const char* name : {"param0", "param1"}) {
+  for (int32_t index : {0, 1}) {
+    const ZELString name = paths::ParamValueName(index);
     uint8_t data[4];
     uint32_t size = sizeof(data);
     ValueType type = ValueType::kNone;
-    if (registry.QueryValue(from, Widen(name), &type, data, &size) != WinError::kSuccess ||
+    if (registry.QueryValue(from, name, &type, data, &size) != WinError::kSuccess ||
         type != ValueType::kDword || size != sizeof(data)) {
       continue;
     }
-    if (registry.SetValue(to, Widen(name), ValueType::kDword, data, sizeof(data)) !=
+    if (registry.SetValue(to, name, ValueType::kDword, data, sizeof(data)) !=
         WinError::kSuccess) {
       return false;
     }
@@ -77,7 +76,7 @@ int32_t CopySubkeys(platform::Registry& registry, RegistryKey& user_key, const Z
     if (e != WinError::kSuccess) return 0;
     ZELString subkey = FromBuffer(name, name_chars);
     if (!wanted(subkey)) continue;
-    if (!CopyFunctionKey(registry, Join(user_base, subkey), Join(machine_base, subkey))) return 0;
+    if (!CopyFunctionKey(registry, paths::JoinKey(user_base, subkey), paths::JoinKey(machine_base, subkey))) return 0;
   }
 }
 
@@ -138,8 +137,8 @@ bool PolicyIsIntact(platform::Registry& registry, const ZELString& path) {
 int32_t UpdateHKLM(platform::Registry& registry, int32_t scheme) {
   const ZELString user_base = Widen(paths::kPolicyBase);
   const ZELString machine_base = Widen(paths::kSchemeBase);
-  const ZELString user_scheme_path = Join(user_base, FormatInt(scheme));
-  const ZELString machine_scheme_path = Join(machine_base, FormatInt(scheme));
+  const ZELString user_scheme_path = paths::JoinKey(user_base, FormatInt(scheme));
+  const ZELString machine_scheme_path = paths::JoinKey(machine_base, FormatInt(scheme));
 
   std::unique_ptr<RegistryKey> user_scheme;
   // A missing per-user key is found out below, when its subkeys are listed.
@@ -207,7 +206,7 @@ int32_t RepairRegistry(platform::Registry& registry, int32_t delete_flag) {
     if (registry.EnumKey(*policies, index, name, &name_chars) != WinError::kSuccess) break;
     ZELString subkey = FromBuffer(name, name_chars);
     int32_t number = LeadingNumber(subkey);
-    if (PolicyIsIntact(registry, Join(policies_path, subkey))) {
+    if (PolicyIsIntact(registry, paths::JoinKey(policies_path, subkey))) {
       if (number > highest_intact) highest_intact = number;
       ++index;
       continue;

@@ -24,7 +24,7 @@ constexpr uint32_t kKeyNameRoom = 256;
 int32_t GetSchemeGUID(platform::Registry& registry, ZELCHAR* text, uint32_t* capacity,
                       int32_t scheme) {
   if (capacity == nullptr) return 0;
-  ZELString path = Widen(paths::kSchemeBase) + Widen("\\") + FormatInt(scheme);
+  ZELString path = paths::SchemeKey(paths::kSchemeBase, scheme);
   std::unique_ptr<RegistryKey> key;
   if (registry.OpenKey(RegistryRoot::kLocalMachine, path, KeyAccess::kRead, &key) !=
       WinError::kSuccess) {
@@ -63,7 +63,7 @@ int32_t FindSchemeByGUID(platform::Registry& registry, const ZELString& guid) {
     std::unique_ptr<RegistryKey> scheme_key;
     // A scheme key we cannot look into might be the match: answering with a
     // later key could name the wrong scheme, so the scan gives up.
-    if (registry.OpenKey(RegistryRoot::kLocalMachine, base + Widen("\\") + subkey, KeyAccess::kRead,
+    if (registry.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey), KeyAccess::kRead,
                          &scheme_key) != WinError::kSuccess) {
       return -1;
     }

@@ -19,6 +19,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/registry_posix.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 #include "support/fake_platform.h"
@@ -167,9 +168,9 @@ inline std::optional<StoredValue> ReadStored(platform::Registry& registry,
 }
 
 inline StoredValue Dword(uint32_t v) {
-  return {platform::ValueType::kDword,
-          {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-           static_cast<uint8_t>(v >> 24)}};
+  StoredValue value{platform::ValueType::kDword, std::vector<uint8_t>(4)};
+  PutFixed32(v, value.data.data());
+  return value;
 }
 
 inline std::string SchemeKey(const char* base, int32_t scheme) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/common/key_names.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {
@@ -265,6 +266,37 @@ WinError FakeRegistry::DeleteKey(platform::RegistryKey& parent, const ZELString&
   return WinError::kSuccess;
 }
 
+WinError FakeRegistry::DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) {
+  FakeKey* own = Own(parent);
+  if (!own) return WinError::kInvalidHandle;
+  if (own->node->deleted) return WinError::kKeyDeleted;
+  std::vector<ZELString> parts;
+  WinError error = WinError::kSuccess;
+  if (!SplitPath(subkey, &parts, &error)) return error;
+  if (parts.empty()) return WinError::kInvalidParameter;
+  Node* node = own->node;
+  for (const auto& p : parts) {
+    auto it = node->children.find(UpperName(p));
+    if (it == node->children.end()) return WinError::kFileNotFound;
+    node = it->second.get();
+  }
+  if (deny_writes_[node->root]) return WinError::kAccessDenied;
+  // Every key of the tree is deleted for the handles still open on it.
+  std::vector<Node*> pending{node};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    n->deleted = true;
+    for (auto& child : n->children) pending.push_back(child.second.get());
+  }
+  Node* p = node->parent;
+  auto it = p->children.find(UpperName(node->name));
+  p->graveyard.push_back(std::move(it->second));
+  p->children.erase(it);
+  ++write_count_;
+  return WinError::kSuccess;
+}
+
 void FakeRegistry::DenyWrites(RegistryRoot root, bool deny) {
   deny_writes_[root == RegistryRoot::kLocalMachine ? 0 : 1] = deny;
 }
@@ -299,7 +331,7 @@ void FakeRegistry::PutValue(RegistryRoot root, const std::string& path, const st
 void FakeRegistry::PutDword(RegistryRoot root, const std::string& path, const std::string& name,
                             uint32_t value) {
   std::vector<uint8_t> data(4);
-  std::memcpy(data.data(), &value, 4);
+  PutFixed32(value, data.data());
   PutValue(root, path, name, ValueType::kDword, data);
 }
 
@@ -307,12 +339,7 @@ void FakeRegistry::PutString(RegistryRoot root, const std::string& path, const s
                              const std::string& utf8) {
   ZELString text = FromUtf8(utf8);
   std::vector<uint8_t> data;
-  for (ZELCHAR c : text) {
-    data.push_back(static_cast<uint8_t>(c & 0xFF));
-    data.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
-  }
-  data.push_back(0);
-  data.push_back(0);
+  AppendUtf16Le(text + ZELCHAR(0), &data);
   PutValue(root, path, name, ValueType::kString, data);
 }
 
@@ -350,7 +377,7 @@ bool FakeRegistry::GetDword(RegistryRoot root, const std::string& path, const st
   std::vector<uint8_t> data;
   if (!GetValue(root, path, name, &type, &data) || type != ValueType::kDword || data.size() != 4)
     return false;
-  std::memcpy(value, data.data(), 4);
+  *value = GetFixed32(data.data());
   return true;
 }
 

@@ -38,6 +38,7 @@ class FakeRegistry : public platform::Registry {
   platform::WinError EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
                                platform::ValueType* type, std::vector<uint8_t>* data) override;
   platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override;
+  platform::WinError DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) override;
 
   // Counts scopes; the outermost End answers what EndScopesWith queued.
   void BeginAtomicScope() override;

@@ -1,4 +1,5 @@
 // active-scheme, update-machine, delete-stored, repair.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "commands.h"
 #include "library_calls.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
@@ -15,13 +17,7 @@ constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\Powe
 
 // A terminated UTF-16LE text from registry or power bytes.
 std::string TextFromBytes(const std::vector<uint8_t>& data, uint32_t size) {
-  ZELString text;
-  for (size_t i = 0; i + 1 < size && i + 1 < data.size(); i += 2) {
-    ZELCHAR c = static_cast<ZELCHAR>(data[i] | (data[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return ToUtf8(text);
+  return ToUtf8(GetTerminatedUtf16Le(data.data(), std::min<size_t>(size, data.size())));
 }
 
 // "381b4222-f694-41f0-9685-ff5bb260df2e" (braces allowed) as a GUID record.

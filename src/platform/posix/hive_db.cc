@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/coding.h"
+
 namespace dezodi::platform {
 namespace {
 
@@ -55,20 +57,13 @@ static_assert(kApplicationId == 1146777444, "schema text and constant must agree
 constexpr uint8_t kNoBytes[1] = {0};
 
 void EncodeLittleEndian(const ZELString& text, std::string* out) {
-  out->resize(text.size() * 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint16_t c = static_cast<uint16_t>(text[i]);
-    (*out)[2 * i] = static_cast<char>(c & 0xFF);
-    (*out)[2 * i + 1] = static_cast<char>(c >> 8);
-  }
+  out->clear();
+  AppendUtf16Le(text, out);
 }
 
 ZELString DecodeLittleEndian(const void* bytes, int size) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  ZELString text(static_cast<size_t>(size) / 2, 0);
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<ZELCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
-  return text;
+  return GetUtf16(static_cast<const uint8_t*>(bytes), static_cast<size_t>(size),
+                  ByteOrder::kLittleEndian);
 }
 
 // SQLite URIs let the read-only fallback ask for immutable=1. Absolute
@@ -141,6 +136,8 @@ enum HiveDb::Query : int {
   kWriteValue,
   kRemoveValue,
   kValueAt,
+  kDeleteTreeValues,
+  kDeleteTreeKeys,
   kQueryCount
 };
 
@@ -300,11 +297,6 @@ enum class Header {
   kUnsure,   // SQLite without a program mark: ours while it is being made, or not
 };
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
 Header ReadHeader(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   // Unreadable: let SQLite report why.
@@ -317,8 +309,8 @@ Header ReadHeader(const std::string& path) {
   // SQLite writes whole pages, so a database is never shorter than this.
   if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     return Header::kForeign;
-  uint32_t application_id = BigEndian32(header + 68);
-  uint32_t version = BigEndian32(header + 60);
+  uint32_t application_id = GetBigEndian32(header + 68);
+  uint32_t version = GetBigEndian32(header + 60);
   if (application_id == kApplicationId)
     return version == kSchemaVersion ? Header::kHive : Header::kForeign;
   return application_id == 0 ? Header::kUnsure : Header::kForeign;
@@ -334,7 +326,10 @@ WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
                       std::unique_ptr<HiveDb>* db) {
   Header header = ReadHeader(path);
   if (header == Header::kForeign) return WinError::kBadDatabase;
-  bool has_content = header != Header::kNone || FileSize(path + "-wal") > 0;
+  // A log whose hive file is gone is no content (the registry moves it
+  // aside); one beside a hive of zero bytes may hold the hive's first commit.
+  bool has_content =
+      header != Header::kNone || (FileSize(path) >= 0 && FileSize(path + "-wal") > 0);
   if (!has_content && (!writable || !initialize)) return WinError::kFileNotFound;
 
   Content content = header == Header::kHive ? Content::kHive : Content::kEmpty;
@@ -486,6 +481,14 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
       "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
       "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      // A subtree in one statement each, through the (parent, fold) index:
+      // linear in its size whatever its depth.
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+      " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+      " DELETE FROM vals WHERE key IN tree",
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+      " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+      " DELETE FROM keys WHERE id IN tree",
   };
   static_assert(sizeof(kSql) / sizeof(kSql[0]) == kQueryCount, "one SQL text per query");
   sqlite3_stmt*& cached = statements_[query];
@@ -502,12 +505,10 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
 }
 
 std::string HiveDb::FoldBytes(const ZELString& fold) {
+  // Big-endian, so that SQLite's byte-wise order is the order of the code
+  // units.
   std::string bytes(fold.size() * 2, '\0');
-  for (size_t i = 0; i < fold.size(); ++i) {
-    uint16_t c = static_cast<uint16_t>(fold[i]);
-    bytes[2 * i] = static_cast<char>(c >> 8);
-    bytes[2 * i + 1] = static_cast<char>(c & 0xFF);
-  }
+  if (!fold.empty()) PutUtf16(fold, ByteOrder::kBigEndian, reinterpret_cast<uint8_t*>(&bytes[0]));
   return bytes;
 }
 
@@ -610,6 +611,19 @@ WinError HiveDb::DeleteKeyRow(int64_t key) {
     sqlite3_bind_int64(s, 1, key);
     int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) return Failure(rc);
+  }
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::DeleteSubtree(int64_t key) {
+  for (Query query : {kDeleteTreeValues, kDeleteTreeKeys}) {
+    sqlite3_stmt* s = nullptr;
+    WinError e = Prepare(query, &s);
+    if (!Succeeded(e)) return e;
+    Reset reset(s);
+    sqlite3_bind_int64(s, 1, key);
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
   }
   return WinError::kSuccess;
 }

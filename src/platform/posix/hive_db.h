@@ -81,6 +81,8 @@ class HiveDb {
   WinError HasChildren(int64_t key, bool* has_children);
   // Deletes the key row and its values (the caller checked for children).
   WinError DeleteKeyRow(int64_t key);
+  // Deletes the key, every key below it and all their values.
+  WinError DeleteSubtree(int64_t key);
 
   // Values. Missing value: kFileNotFound.
   WinError ReadValue(int64_t key, const ZELString& fold, ValueRead* read);

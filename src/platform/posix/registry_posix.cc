@@ -10,6 +10,7 @@
 
 #include "platform/common/key_names.h"
 #include "platform/posix/hive_db.h"
+#include "platform/posix/hive_location.h"
 
 namespace dezodi::platform {
 
@@ -26,28 +27,31 @@ struct PosixRegistry::Hive {
   bool reading = false;
   // The scope has written to this hive.
   bool wrote = false;
+  // The file `db` was opened on, to notice it deleted or replaced: checked
+  // at the first use of the hive in each export call.
+  std::string file;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool identity_checked = false;
+  // Counts the files opened; a key handle from an earlier one is stale.
+  uint64_t generation = 0;
+};
+
+struct PosixKey : RegistryKey {
+  PosixKey(RegistryRoot r, int64_t i, KeyAccess a, uint64_t g)
+      : root(r), id(i), access(a), generation(g) {}
+  RegistryRoot root;
+  int64_t id;
+  KeyAccess access;
+  uint64_t generation;
 };
 
 namespace {
 
 constexpr int64_t kRootKey = HiveDb::kRootKey;
 
-struct PosixKey : RegistryKey {
-  PosixKey(RegistryRoot r, int64_t i, KeyAccess a) : root(r), id(i), access(a) {}
-  RegistryRoot root;
-  int64_t id;
-  KeyAccess access;
-};
-
 bool CanRead(KeyAccess access) { return access != KeyAccess::kWrite; }
 bool CanWrite(KeyAccess access) { return access != KeyAccess::kRead; }
-
-// Keys handed in are ours; anything else is an invalid handle, not a crash.
-PosixKey* Own(RegistryKey& key) { return dynamic_cast<PosixKey*>(&key); }
-
-std::unique_ptr<RegistryKey> NewKey(RegistryRoot root, int64_t id, KeyAccess access) {
-  return std::make_unique<PosixKey>(root, id, access);
-}
 
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -60,45 +64,6 @@ bool MachineForcedReadOnly(RegistryRoot root) {
   if (root != RegistryRoot::kLocalMachine) return false;
   const char* value = NonEmptyEnv("DEZODI_MACHINE_HIVE_READONLY");
   return value && std::strcmp(value, "0") != 0;
-}
-
-struct HiveLocation {
-  std::string file;
-  std::string directory;
-  mode_t directory_mode;
-};
-
-WinError LocateHive(RegistryRoot root, HiveLocation* location) {
-  bool machine = root == RegistryRoot::kLocalMachine;
-  if (const char* dir = NonEmptyEnv("DEZODI_REGISTRY_DIR")) {
-    location->directory = dir;
-    location->directory_mode = 0755;
-  } else if (machine) {
-    location->directory = "/var/lib/dezodi";
-    location->directory_mode = 0755;
-  } else {
-    if (const char* data_home = NonEmptyEnv("XDG_DATA_HOME")) {
-      location->directory = data_home;
-    } else if (const char* home = NonEmptyEnv("HOME")) {
-      location->directory = std::string(home) + "/.local/share";
-    } else {
-      return WinError::kPathNotFound;
-    }
-    location->directory += "/dezodi";
-    location->directory_mode = 0700;  // a user's own settings
-  }
-  location->file = location->directory + "/" + HiveFileName(root);
-  return WinError::kSuccess;
-}
-
-// mkdir -p. Failures are not reported: they show as a directory that
-// cannot be written.
-void MakeDirectories(const std::string& path, mode_t mode) {
-  for (size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
-    std::string prefix = pos == std::string::npos ? path : path.substr(0, pos);
-    if (!prefix.empty() && mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return;
-    if (pos == std::string::npos) return;
-  }
 }
 
 // Whether another process holds a lock on `length` bytes at `offset` of
@@ -143,15 +108,62 @@ PosixRegistry::Hive& PosixRegistry::HiveOf(RegistryRoot root) {
   return *hives_[root == RegistryRoot::kLocalMachine ? 0 : 1];
 }
 
-WinError PosixRegistry::EnsureOpen(Hive& hive) {
-  if (hive.db && !hive.stand_in) return WinError::kSuccess;
+// Keys handed in are ours and of the file open now; anything else is an
+// invalid handle, not a crash.
+PosixKey* PosixRegistry::Own(RegistryKey& key) {
+  auto* k = dynamic_cast<PosixKey*>(&key);
+  return k && k->generation == HiveOf(k->root).generation ? k : nullptr;
+}
+
+std::unique_ptr<RegistryKey> PosixRegistry::NewKey(RegistryRoot root, int64_t id,
+                                                   KeyAccess access) {
+  return std::make_unique<PosixKey>(root, id, access, HiveOf(root).generation);
+}
+
+// One lstat: the path still names the file that is open.
+bool PosixRegistry::StillTheOpenFile(const Hive& hive) const {
+  struct stat st;
+  return lstat(hive.file.c_str(), &st) == 0 && st.st_dev == hive.device && st.st_ino == hive.inode;
+}
+
+RootDiagnosis PosixRegistry::DiagnoseRoot(RegistryRoot root) {
+  RootDiagnosis diagnosis;
   HiveLocation location;
-  WinError e = LocateHive(hive.root, &location);
+  diagnosis.error = LocateHive(root, &location, &diagnosis.problem);
+  if (!Succeeded(diagnosis.error)) return diagnosis;
+  diagnosis.error = MakeHiveDirectory(location, /*create=*/false, &diagnosis.problem);
+  if (Succeeded(diagnosis.error)) diagnosis.error = CheckHiveFiles(location, &diagnosis.problem);
+  if (Succeeded(diagnosis.error) && access(location.directory.c_str(), W_OK) == 0) {
+    HiveDirectoryLock lock(location.directory);
+    MoveStaleLog(location, &diagnosis.note);
+  }
+  return diagnosis;
+}
+
+WinError PosixRegistry::EnsureOpen(Hive& hive) {
+  if (hive.db && !hive.stand_in) {
+    if (hive.identity_checked) return WinError::kSuccess;
+    // Inside an export call once, outside at every open.
+    hive.identity_checked = scope_.active();
+    if (StillTheOpenFile(hive)) return WinError::kSuccess;
+    // Deleted or replaced under us: writing on would go to a file nobody
+    // else sees. Start again from the path, as a new process would.
+    hive.db.reset();
+    ++hive.generation;
+  }
+  HiveLocation location;
+  std::string problem;
+  WinError e = LocateHive(hive.root, &location, &problem);
   if (!Succeeded(e)) return e;
   bool forced_read_only = MachineForcedReadOnly(hive.root);
   struct stat st;
-  bool exists = stat(location.file.c_str(), &st) == 0;
-  if (!exists && !forced_read_only) MakeDirectories(location.directory, location.directory_mode);
+  bool exists = lstat(location.file.c_str(), &st) == 0;
+  if (!exists && !forced_read_only) {
+    e = MakeHiveDirectory(location, /*create=*/true, &problem);
+    if (!Succeeded(e)) return e;
+  }
+  e = CheckHiveFiles(location, &problem);
+  if (!Succeeded(e)) return e;
   // The log and shared-memory files live beside the hive: writing needs the
   // directory too.
   bool writable = access(location.directory.c_str(), W_OK) == 0 &&
@@ -159,13 +171,26 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
   bool may_create = writable && !forced_read_only;
   std::unique_ptr<HiveDb> db;
   e = WinError::kFileNotFound;
-  if (exists || may_create) e = HiveDb::Open(location.file, writable, may_create, &db);
+  if (exists) {
+    e = HiveDb::Open(location.file, writable, may_create, &db);
+  } else if (may_create) {
+    HiveDirectoryLock lock(location.directory);
+    std::string note;  // nobody to tell: the host learns it from DiagnoseRoot
+    MoveStaleLog(location, &note);
+    e = HiveDb::Open(location.file, writable, may_create, &db);
+  }
   if (Succeeded(e)) {
     hive.db = std::move(db);
     hive.db->AttachScope(&scope_);
     hive.writable = writable;
     hive.stand_in = false;
     hive.reading = false;
+    hive.file = location.file;
+    hive.identity_checked = scope_.active();
+    if (lstat(location.file.c_str(), &st) == 0) {
+      hive.device = st.st_dev;
+      hive.inode = st.st_ino;
+    }
     return WinError::kSuccess;
   }
   if (e != WinError::kFileNotFound) {
@@ -437,7 +462,34 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   return FinishWrites(hive, own, e);
 }
 
-void PosixRegistry::BeginAtomicScope() { scope_.Enter(); }
+WinError PosixRegistry::DeleteTree(RegistryKey& parent, const ZELString& subkey) {
+  auto* k = Own(parent);
+  if (!k) return WinError::kInvalidHandle;
+  std::vector<ZELString> parts;
+  WinError e = SplitKeyPath(subkey, &parts);
+  if (!Succeeded(e)) return e;
+  if (parts.empty()) return WinError::kInvalidParameter;
+  Hive& hive = HiveOf(k->root);
+  e = scope_.refusal();
+  if (Succeeded(e)) e = WriteRefusal(hive);
+  if (!Succeeded(e)) return e;
+  bool own = false;
+  e = BeginWrites(hive, &own);
+  if (!Succeeded(e)) return e;
+  // Found under the write lock, so the tree cannot grow in between.
+  int64_t target = k->id;
+  size_t found = 0;
+  e = Walk(hive, k->id, parts, &target, &found);
+  if (Succeeded(e) && found < parts.size())
+    e = found == 0 ? MissingOrDeleted(hive, k->id) : WinError::kFileNotFound;
+  if (Succeeded(e)) e = hive.db->DeleteSubtree(target);
+  return FinishWrites(hive, own, e);
+}
+
+void PosixRegistry::BeginAtomicScope() {
+  if (!scope_.Enter()) return;
+  for (auto& hive : hives_) hive->identity_checked = false;
+}
 
 ScopeResult PosixRegistry::EndAtomicScope() {
   ScopeResult result;
@@ -445,6 +497,7 @@ ScopeResult PosixRegistry::EndAtomicScope() {
     scope_.Leave();
     return result;
   }
+  for (auto& hive : hives_) hive->identity_checked = false;
   // One commit per hive. The two files cannot commit as one: each is all or
   // nothing by itself, and a failed commit after another hive's tells which
   // one holds the call's writes.
@@ -480,7 +533,9 @@ ScopeResult PosixRegistry::EndAtomicScope() {
 std::string PosixRegistry::LockedHive() {
   for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
     HiveLocation location;
-    if (Succeeded(LocateHive(root, &location)) && HiveLocked(location.file)) return location.file;
+    std::string problem;
+    if (Succeeded(LocateHive(root, &location, &problem)) && HiveLocked(location.file))
+      return location.file;
   }
   return std::string();
 }

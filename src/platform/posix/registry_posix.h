@@ -13,6 +13,7 @@
 namespace dezodi::platform {
 
 class HiveDb;
+struct PosixKey;
 
 // Hive files: "machine.hive" (local machine) and "user.hive" (current user)
 // in the directory named by DEZODI_REGISTRY_DIR (created when missing);
@@ -20,7 +21,16 @@ class HiveDb;
 // ${XDG_DATA_HOME:-$HOME/.local/share}/dezodi/user.hive. The location is read
 // and the file opened at the first use of the root, not at construction.
 // With neither HOME nor XDG_DATA_HOME, opening a user key fails with
-// kPathNotFound.
+// kPathNotFound; a relative or empty location with kBadPathname.
+//
+// Paths others control (hive_location.h): a hive file, log or shared-memory
+// file that is a symbolic link or not a regular file, or that users other
+// than this one and root can write, and a registry directory they can
+// write, make every open of that root fail with kAccessDenied; missing
+// directories are made only inside a directory of this user or root. The
+// file is checked once per export call (BeginAtomicScope): deleted or
+// replaced, it is let go and the path opened again; handles to keys of the
+// old file are then invalid (kInvalidHandle).
 //
 // Beyond the Registry contract:
 // - Writes to a hive are refused with kAccessDenied when its file (or, for a
@@ -69,6 +79,11 @@ class PosixRegistry : public Registry {
   WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name, ValueType* type,
                      std::vector<uint8_t>* data) override;
   WinError DeleteKey(RegistryKey& parent, const ZELString& subkey) override;
+  // One statement over the subtree, whatever its depth.
+  WinError DeleteTree(RegistryKey& parent, const ZELString& subkey) override;
+  // The checks the first open of the root makes (hive_location.h), without
+  // making any directory; moves a stale log aside (*note) when it may.
+  RootDiagnosis DiagnoseRoot(RegistryRoot root) override;
   void BeginAtomicScope() override;
   ScopeResult EndAtomicScope() override;
   void FailAtomicScope(WinError error) override;
@@ -79,6 +94,9 @@ class PosixRegistry : public Registry {
   struct Hive;
 
   Hive& HiveOf(RegistryRoot root);
+  PosixKey* Own(RegistryKey& key);
+  std::unique_ptr<RegistryKey> NewKey(RegistryRoot root, int64_t id, KeyAccess access);
+  bool StillTheOpenFile(const Hive& hive) const;
   WinError EnsureOpen(Hive& hive);
   WinError WriteRefusal(const Hive& hive) const;
   WinError Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts, int64_t* key,

@@ -227,4 +227,13 @@ WinError Win32Registry::Checked(WinError error) {
   return error;
 }
 
+WinError Win32Registry::DeleteTree(RegistryKey& parent, const ZELString& subkey) {
+  HKEY handle = Handle(parent);
+  if (!handle) return WinError::kInvalidHandle;
+  // An empty name would empty `parent` itself.
+  if (subkey.empty() || subkey[0] == 0) return WinError::kInvalidParameter;
+  if (!Succeeded(fault_)) return fault_;
+  return Checked(FromWin32(RegDeleteTreeW(handle, subkey.c_str())));
+}
+
 }  // namespace dezodi::platform

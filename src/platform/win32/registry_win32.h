@@ -25,6 +25,7 @@ class Win32Registry : public Registry {
   WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name, ValueType* type,
                      std::vector<uint8_t>* data) override;
   WinError DeleteKey(RegistryKey& parent, const ZELString& subkey) override;
+  WinError DeleteTree(RegistryKey& parent, const ZELString& subkey) override;
   // Writes are not undone, but after one of the registry's own I/O or
   // corruption errors the scope's further operations answer that error and
   // write nothing, and its End answers kFailed.
