@@ -17,8 +17,10 @@ bool HiveCallScope::Enter() {
 
 void HiveCallScope::Leave() {
   if (depth_ == 0 || --depth_ > 0) return;
-  // A fault ends the call; only a conflict without one is run again.
-  rerun_ = conflict_ && !failed();
+  // A fault ends the call; only a conflict without one is run again, and
+  // once per hive at most (a caller that ran out of runs starts afresh).
+  rerun_ = conflict_ && !failed() && ++reruns_ <= kHives;
+  if (!rerun_) reruns_ = 0;
 }
 
 HiveCallScope::Clock::time_point HiveCallScope::Deadline(Clock::time_point statement_start) const {

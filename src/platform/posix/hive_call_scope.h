@@ -63,6 +63,7 @@ class HiveCallScope {
   // Set by a conflict, for the next run; cleared when a run ends otherwise.
   bool lock_first_[kHives] = {};
   bool rerun_ = false;
+  int reruns_ = 0;
 };
 
 }  // namespace dezodi::platform
