@@ -55,6 +55,10 @@ struct PosixKey;
 //   the scope: every later operation of the call answers that error and
 //   writes nothing, and the End rolls back and answers kFailed with the
 //   hive file. "Absent" and "refused" are no faults.
+// - The End commits the machine hive, then the user hive; when a commit
+//   fails, the hives after it roll back and ScopeResult::stored names the
+//   ones committed before it.
+//
 // Not thread-safe: one thread at a time.
 class PosixRegistry : public Registry {
  public:
