@@ -24,8 +24,8 @@ class Context {
 
   Output& out();
 
-  // Points the registry at `registry_dir` (when given) and calls
-  // InitDEZODI, once. The library reads DEZODI_REGISTRY_DIR at its first
+  // Points the registry at `registry_dir` (when given, made absolute),
+  // checks the hives' location and calls InitDEZODI, once. The library reads DEZODI_REGISTRY_DIR at its first
   // registry access, so this runs before any other export.
   void StartLibrary();
 
@@ -33,6 +33,10 @@ class Context {
   platform::Platform& platform();
 
  private:
+  // Tells what makes a root's hives unusable (a warning naming the file);
+  // a relative or empty location is a UsageError.
+  void CheckRegistryLocation();
+
   std::unique_ptr<Output> out_;
   std::unique_ptr<platform::Platform> platform_;
   bool started_ = false;
