@@ -121,6 +121,7 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
     if (StillTheOpenFile(hive)) return WinError::kSuccess;
     // Deleted or replaced under us: writing on would go to a file nobody
     // else sees. Start again from the path, as a new process would.
+    hive.db->EmptyLogOfMovedFile();
     hive.db.reset();
     ++hive.generation;
   }
