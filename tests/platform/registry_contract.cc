@@ -596,7 +596,8 @@ TEST_P(RegistryContract, DeleteTreeTakesTheKeyWithEverythingBelowIt) {
   auto fresh = MustCreate("T\\a\\b\\c");
   ASSERT_TRUE(fresh);
   uint32_t size = 0;
-  EXPECT_EQ(WinError::kFileNotFound, registry().QueryValue(*fresh, W("x"), nullptr, nullptr, &size));
+  EXPECT_EQ(WinError::kFileNotFound,
+            registry().QueryValue(*fresh, W("x"), nullptr, nullptr, &size));
   fresh.reset();
 
   struct Case {
@@ -606,9 +607,18 @@ TEST_P(RegistryContract, DeleteTreeTakesTheKeyWithEverythingBelowIt) {
     std::vector<std::string> tree_after;
   };
   const Case cases[] = {
-      {"missing", "Missing", WinError::kFileNotFound, {"T", "T\\a", "T\\a\\b", "T\\a\\b\\c", "Tsibling", "Tsibling\\k"}},
-      {"empty name", "", WinError::kInvalidParameter, {"T", "T\\a", "T\\a\\b", "T\\a\\b\\c", "Tsibling", "Tsibling\\k"}},
-      {"multi-level path, other case", "t\\A", WinError::kSuccess, {"T", "Tsibling", "Tsibling\\k"}},
+      {"missing",
+       "Missing",
+       WinError::kFileNotFound,
+       {"T", "T\\a", "T\\a\\b", "T\\a\\b\\c", "Tsibling", "Tsibling\\k"}},
+      {"empty name",
+       "",
+       WinError::kInvalidParameter,
+       {"T", "T\\a", "T\\a\\b", "T\\a\\b\\c", "Tsibling", "Tsibling\\k"}},
+      {"multi-level path, other case",
+       "t\\A",
+       WinError::kSuccess,
+       {"T", "Tsibling", "Tsibling\\k"}},
       {"a key without subkeys", "TSIBLING\\k", WinError::kSuccess, {"T", "Tsibling"}},
   };
   auto reader = MustOpen("", KeyAccess::kRead);

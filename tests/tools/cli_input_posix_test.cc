@@ -43,11 +43,10 @@ TEST_F(CliTest, InputsThatAreNotRegularFilesOrTooLargeAreRefused) {
     make(d.string());
     return d.string();
   };
-  const std::string fifo_data =
-      data_dir("fifo-data", [](std::string d) {
-        std::filesystem::remove(d + "/data/data.ini");
-        mkfifo((d + "/data/data.ini").c_str(), 0600);
-      });
+  const std::string fifo_data = data_dir("fifo-data", [](std::string d) {
+    std::filesystem::remove(d + "/data/data.ini");
+    mkfifo((d + "/data/data.ini").c_str(), 0600);
+  });
   const std::string huge_strings = data_dir("huge-strings", [](std::string d) {
     MakeSparseFile(d + "/en-US/ZELStrings.ini", off_t{4} << 30);
   });
@@ -100,8 +99,9 @@ TEST_F(CliTest, DeletingATreeFiftyThousandKeysDeepIsBounded) {
   EXPECT_LT(removed.max_rss_kb, kMaxRssKb);
 
   CliResult left = RunWith({"reg", "export", "HKEY_CURRENT_USER\\Software"}, limits);
-  EXPECT_EQ(left.out, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n"
-                      "[HKEY_CURRENT_USER\\Software\\Kept]\n\n")
+  EXPECT_EQ(left.out,
+            "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Kept]\n\n")
       << left;
 }
 
@@ -123,16 +123,16 @@ TEST_F(CliTest, FailedWritesFailTheCommandAndKeepTheOldFile) {
   const std::string big = (dir() / "big.reg").string();
   std::string hex;
   for (int i = 0; i < 100000; ++i) hex += i ? ",00" : "00";
-  WriteWholeFile(big, std::string(kHeader) + "[HKEY_CURRENT_USER\\Software\\Big]\r\n\"b\"=hex:" +
-                          hex + "\r\n");
+  WriteWholeFile(big, std::string(kHeader) +
+                          "[HKEY_CURRENT_USER\\Software\\Big]\r\n\"b\"=hex:" + hex + "\r\n");
   ASSERT_EQ(Run({"reg", "import", big}).code, 0);
   const std::string file = (dir() / "out.reg").string();
   WriteWholeFile(file, "the old file");
   ASSERT_EQ(0, chmod(file.c_str(), 0640));
   CliRunOptions small;
   small.file_size = 300 * 1024;  // above the hive's files, below the export's 600 KB
-  CliResult failed = RunWith({"reg", "export", "HKEY_CURRENT_USER\\Software\\Big", "-o", file},
-                                small);
+  CliResult failed =
+      RunWith({"reg", "export", "HKEY_CURRENT_USER\\Software\\Big", "-o", file}, small);
   EXPECT_EQ(failed.code, 1) << failed;
   EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed;
   EXPECT_EQ(ReadWholeFile(file), "the old file");

@@ -112,8 +112,8 @@ TEST_F(CliPathTest, HivePathsOthersControlAreRefusedAndNothingIsMadeThere) {
        "", false, "user.reg", 1, "belongs to user nobody", no_target},
       {"a link at the hive", plant_link("user.hive"), "reg", false, "user.reg", 1,
        "user.hive is a symbolic link", no_target},
-      {"a link at the shared-memory file", plant_link("user.hive-shm"), "reg", false, "user.reg",
-       1, "user.hive-shm is a symbolic link", no_target},
+      {"a link at the shared-memory file", plant_link("user.hive-shm"), "reg", false, "user.reg", 1,
+       "user.hive-shm is a symbolic link", no_target},
       {"a directory every user may write, with a log a user planted",
        [&](const fs::path& place) {
          registry_dir(01777, 0)(place);
@@ -145,8 +145,8 @@ TEST_F(CliPathTest, HivePathsOthersControlAreRefusedAndNothingIsMadeThere) {
          EXPECT_EQ(ReadWholeFile(place / "reg/user.hive-wal.stale"), "stale");
          EXPECT_TRUE(fs::exists(place / "reg/user.hive"));
        }},
-      {"the user in their own home",
-       [&](const fs::path& place) { OwnedByOther(place / "home"); }, "", true, "user.reg", 0, "",
+      {"the user in their own home", [&](const fs::path& place) { OwnedByOther(place / "home"); },
+       "", true, "user.reg", 0, "",
        [other](const fs::path& place) {
          struct stat st;
          ASSERT_EQ(0, stat((place / "home/.local/share/dezodi/user.hive").c_str(), &st));
@@ -172,8 +172,7 @@ TEST_F(CliPathTest, HivePathsOthersControlAreRefusedAndNothingIsMadeThere) {
     CliRunOptions options;
     options.seconds = 60;
     if (c.as_other) options.wrapper = other_.Become();
-    CliResult r =
-        RunWith({"reg", "import", (dir() / c.reg_file).string()}, options, env, false);
+    CliResult r = RunWith({"reg", "import", (dir() / c.reg_file).string()}, options, env, false);
     EXPECT_EQ(r.code, c.code) << r;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r;
     if (c.verify) c.verify(place);
@@ -189,7 +188,9 @@ TEST_F(CliTest, RelativeOrEmptyRegistryLocationsAreUsageErrors) {
     const char* message;
   };
   const Case cases[] = {
-      {{{"DEZODI_REGISTRY_DIR", "dezodi-relative-registry"}}, {}, "DEZODI_REGISTRY_DIR is the relative path"},
+      {{{"DEZODI_REGISTRY_DIR", "dezodi-relative-registry"}},
+       {},
+       "DEZODI_REGISTRY_DIR is the relative path"},
       {{{"DEZODI_REGISTRY_DIR", ""}}, {}, "DEZODI_REGISTRY_DIR is set but empty"},
       {{{"XDG_DATA_HOME", "dezodi-relative-data"}, {"DEZODI_MACHINE_HIVE_READONLY", "1"}},
        {},

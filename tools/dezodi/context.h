@@ -25,8 +25,9 @@ class Context {
   Output& out();
 
   // Points the registry at `registry_dir` (when given, made absolute),
-  // checks the hives' location and calls InitDEZODI, once. The library reads DEZODI_REGISTRY_DIR at its first
-  // registry access, so this runs before any other export.
+  // checks the hives' location and calls InitDEZODI, once. The library
+  // reads DEZODI_REGISTRY_DIR at its first registry access, so this runs
+  // before any other export.
   void StartLibrary();
 
   // The tool's own platform services, after StartLibrary.

@@ -127,8 +127,7 @@ bool ReplaceFile(const std::string& utf8_path, const std::string& bytes, std::st
   }
   size_t slash = target.find_last_of('/');
   std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                     "." + target.substr(slash == std::string::npos ? 0 : slash + 1) +
-                     ".XXXXXX";
+                     "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
   Fd fd(mkstemp(temp.data()));
   if (fd.get() < 0) {
     *error = ErrnoText(utf8_path, errno);

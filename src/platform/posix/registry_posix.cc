@@ -95,8 +95,7 @@ std::unique_ptr<RegistryKey> PosixRegistry::NewKey(RegistryRoot root, int64_t id
 // One lstat: the path still names the file that is open.
 bool PosixRegistry::StillTheOpenFile(const Hive& hive) const {
   struct stat st;
-  return lstat(hive.file.c_str(), &st) == 0 && st.st_dev == hive.device &&
-         st.st_ino == hive.inode;
+  return lstat(hive.file.c_str(), &st) == 0 && st.st_dev == hive.device && st.st_ino == hive.inode;
 }
 
 RootDiagnosis PosixRegistry::DiagnoseRoot(RegistryRoot root) {
