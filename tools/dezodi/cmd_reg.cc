@@ -66,7 +66,7 @@ void RunExport(Context& ctx, const std::string& key, const std::string& file, bo
   out.doc()["key"] = key;
   if (!file.empty()) {
     std::string write_error;
-    if (!ReplaceFile(file, regfile::EncodeRegFile(text, format), &write_error)) {
+    if (!WriteFileReplacing(file, regfile::EncodeRegFile(text, format), &write_error)) {
       out.Fail("cannot write " + write_error);
       return;
     }

@@ -28,7 +28,7 @@ bool ReadInputFile(const std::string& utf8_path, std::string* bytes, std::string
 // the path (the old file's mode kept). A path that names something other
 // than a regular file (a device, a FIFO) is written to directly. False with
 // *error naming the file; the old file is then untouched.
-bool ReplaceFile(const std::string& utf8_path, const std::string& bytes, std::string* error);
+bool WriteFileReplacing(const std::string& utf8_path, const std::string& bytes, std::string* error);
 
 }  // namespace dezodi::cli
 

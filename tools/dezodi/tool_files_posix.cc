@@ -108,7 +108,8 @@ bool ReadInputFile(const std::string& utf8_path, std::string* bytes, std::string
   }
 }
 
-bool ReplaceFile(const std::string& utf8_path, const std::string& bytes, std::string* error) {
+bool WriteFileReplacing(const std::string& utf8_path, const std::string& bytes,
+                        std::string* error) {
   // Through symbolic links to the file they name, which is what is replaced.
   std::string target = utf8_path;
   if (char* real = realpath(utf8_path.c_str(), nullptr)) {

@@ -4,11 +4,13 @@
 
 #include "tool_files.h"
 
-// clang-format off
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
-// clang-format on
 
 namespace dezodi::cli {
 
@@ -51,7 +53,8 @@ bool ReadInputFile(const std::string& utf8_path, std::string* bytes, std::string
   return true;
 }
 
-bool ReplaceFile(const std::string& utf8_path, const std::string& bytes, std::string* error) {
+bool WriteFileReplacing(const std::string& utf8_path, const std::string& bytes,
+                        std::string* error) {
   std::filesystem::path target = std::filesystem::u8path(utf8_path);
   std::filesystem::path temp = target;
   temp += L".tmp" + std::to_wstring(GetCurrentProcessId());
