@@ -20,8 +20,8 @@ using platform::ValueType;
 using platform::WinError;
 
 constexpr int kChoices = 4;
-constexpr char kMakerKey[] = "Software\\Varek Corporation";
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
+using paths::kMakerKey;
+using paths::kSchemeBase;
 constexpr char kNamesKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
 constexpr char kFriendlyName[] = "Bench balanced";
 
@@ -208,11 +208,10 @@ bool WriteLibraryDirectory(const fs::path& dir, const FixtureSpec& spec) {
 void DeleteKeyTree(platform::Registry& registry, RegistryRoot root, const ZELString& path) {
   std::unique_ptr<RegistryKey> key;
   if (registry.OpenKey(root, path, KeyAccess::kAllAccess, &key) != WinError::kSuccess) return;
-  ZELCHAR name[256];
   for (;;) {
-    uint32_t chars = 256;
-    if (registry.EnumKey(*key, 0, name, &chars) != WinError::kSuccess) break;
-    const ZELString child = path + ZELCHAR('\\') + ZELString(name, chars);
+    ZELString name;
+    if (platform::EnumKeyName(registry, *key, 0, 256, &name) != WinError::kSuccess) break;
+    const ZELString child = path + ZELCHAR('\\') + name;
     DeleteKeyTree(registry, root, child);
     // A child that cannot be deleted would be enumerated again forever.
     std::unique_ptr<RegistryKey> still;

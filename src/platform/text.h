@@ -12,8 +12,24 @@
 
 namespace dezodi {
 
+using ZELStringView = std::basic_string_view<ZELCHAR>;
+
 // ASCII text as a ZELString (each byte one character).
 ZELString Widen(std::string_view ascii);
+
+// 'a'..'z' as 'A'..'Z'; every other code unit as it is.
+inline ZELCHAR AsciiUpper(ZELCHAR c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<ZELCHAR>(c - ('a' - 'A')) : c;
+}
+
+// Equality ignoring ASCII case only (the rule of profile and .reg names).
+inline bool EqualsIgnoringAsciiCase(ZELStringView a, ZELStringView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
 
 // "%i" of a 32-bit signed number: no padding, no plus sign.
 ZELString FormatInt(int32_t value);

@@ -8,8 +8,6 @@
 namespace dezodi::regfile {
 namespace {
 
-constexpr char kVersion5Header[] = "Windows Registry Editor Version 5.00";
-
 // Splits at CRLF, LF or CR; a last line without an end still counts.
 template <typename Char>
 std::vector<std::basic_string<Char>> SplitLines(const std::basic_string<Char>& text) {
@@ -99,8 +97,7 @@ RegDecodeResult DecodeRegFile(std::string_view bytes, bool lenient) {
     return result;
   }
   result.encoding = RegEncoding::kAnsi;
-  for (const auto& line : SplitLines(std::string(bytes)))
-    result.lines.push_back(FromCp1252(line));
+  for (const auto& line : SplitLines(std::string(bytes))) result.lines.push_back(FromCp1252(line));
   result.ok = true;
   return result;
 }

@@ -12,6 +12,10 @@
 
 namespace dezodi::regfile {
 
+// The first lines of the two file formats.
+inline constexpr char kVersion5Header[] = "Windows Registry Editor Version 5.00";
+inline constexpr char kRegedit4Header[] = "REGEDIT4";
+
 enum class RegEncoding { kUtf16Le, kUtf8, kAnsi };
 
 struct RegDecodeResult {

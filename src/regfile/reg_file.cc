@@ -6,16 +6,17 @@
 #include <memory>
 #include <utility>
 
-#include "regfile/reg_encoding.h"
-#include "regfile/reg_path.h"
-#include "regfile/reg_writer.h"
 #include "platform/coding.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
+#include "regfile/reg_writer.h"
 
 namespace dezodi::regfile {
 
 using platform::DescribeWinError;
+using platform::EnumKeyName;
 using platform::KeyAccess;
 using platform::Registry;
 using platform::RegistryKey;
@@ -23,8 +24,6 @@ using platform::RegistryRoot;
 using platform::WinError;
 
 namespace {
-
-constexpr uint32_t kNameRoom = 512;
 
 // Brackets the writes of one import, however it ends.
 class AtomicScope {
@@ -59,11 +58,10 @@ WinError DeleteTreeByWalking(Registry& registry, RegistryRoot root, const ZELStr
     WinError rc = registry.OpenKey(root, current, KeyAccess::kReadWrite, &key);
     if (rc == WinError::kFileNotFound && current == path) return WinError::kSuccess;
     if (rc != WinError::kSuccess) return rc;
-    ZELCHAR name[kNameRoom];
-    uint32_t chars = kNameRoom;
-    rc = registry.EnumKey(*key, 0, name, &chars);
+    ZELString name;
+    rc = EnumKeyName(registry, *key, 0, kNameRoom, &name);
     if (rc == WinError::kSuccess) {
-      stack.push_back(current + ZELString(1, '\\') + ZELString(name, chars));
+      stack.push_back(current + ZELString(1, '\\') + name);
       continue;
     }
     if (rc != WinError::kNoMoreItems) return rc;

@@ -2,19 +2,16 @@
 
 #include <utility>
 
-#include "regfile/reg_encoding.h"
-#include "regfile/reg_path.h"
 #include "platform/coding.h"
 #include "platform/text.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
 
 namespace dezodi::regfile {
 
 using platform::ValueType;
 
 namespace {
-
-constexpr char kVersion5Header[] = "Windows Registry Editor Version 5.00";
-constexpr char kRegedit4Header[] = "REGEDIT4";
 
 bool IsBlank(ZELCHAR c) { return c == ' ' || c == '\t'; }
 

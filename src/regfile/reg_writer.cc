@@ -3,15 +3,16 @@
 #include <memory>
 #include <utility>
 
-#include "regfile/reg_encoding.h"
-#include "regfile/reg_path.h"
 #include "platform/coding.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
 
 namespace dezodi::regfile {
 
 using platform::DescribeWinError;
+using platform::EnumKeyName;
 using platform::KeyAccess;
 using platform::Registry;
 using platform::RegistryKey;
@@ -22,9 +23,6 @@ namespace {
 
 // regedit wraps a hex line once it reaches this many columns.
 constexpr size_t kWrapColumn = 77;
-// Room for a subkey name: 255 characters are the registry's limit, Wine
-// allows 256; anything longer is reported, not cut.
-constexpr uint32_t kNameRoom = 512;
 
 const ZELString kCrLf = Widen("\r\n");
 
@@ -149,8 +147,7 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
     *error = ToUtf8(key_text) + ": " + RegPathErrorText(path_error);
     return false;
   }
-  ZELString out =
-      Widen(format == RegFormat::kVersion5 ? "Windows Registry Editor Version 5.00" : "REGEDIT4");
+  ZELString out = Widen(format == RegFormat::kVersion5 ? kVersion5Header : kRegedit4Header);
   out += kCrLf;
 
   // Depth first without recursion: a deep tree must not exhaust the stack.
@@ -187,16 +184,15 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
 
     std::vector<ZELString> children;
     for (uint32_t index = 0;; ++index) {
-      ZELCHAR name[kNameRoom];
-      uint32_t chars = kNameRoom;
-      rc = registry.EnumKey(*key, index, name, &chars);
+      ZELString name;
+      rc = EnumKeyName(registry, *key, index, kNameRoom, &name);
       if (rc == WinError::kNoMoreItems) break;
       if (rc != WinError::kSuccess) {
         *error = "cannot list the subkeys of " + ToUtf8(current.written_path) + ": " +
                  DescribeWinError(rc);
         return false;
       }
-      children.emplace_back(name, chars);
+      children.push_back(std::move(name));
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       ZELString sep(1, '\\');

@@ -5,6 +5,7 @@
 
 #include "platform/coding.h"
 #include "platform/text.h"
+#include "registry/buffer_rooms.h"
 #include "registry/registry_paths.h"
 
 namespace dezodi {
@@ -16,8 +17,6 @@ using platform::WinError;
 
 namespace {
 
-// The most a stored command list may take: 113 records.
-constexpr uint32_t kCommandListRoom = 4096;
 // Room for a scheme key name while deleting command lists; a longer name
 // ends the scan.
 constexpr uint32_t kSchemeNameRoom = 32;
@@ -78,12 +77,13 @@ int32_t CZELRegistry::SaveParameter(uint32_t id, const ZELValueArray& values) {
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t scheme, int32_t count,
                                     ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, paths::FunctionKey(paths::kSchemeBase, id, scheme), count,
-              values);
+  return Load(RegistryRoot::kLocalMachine, paths::FunctionKey(paths::kSchemeBase, id, scheme),
+              count, values);
 }
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, paths::CommonFunctionKey(paths::kSchemeBase, id), count, values);
+  return Load(RegistryRoot::kLocalMachine, paths::CommonFunctionKey(paths::kSchemeBase, id), count,
+              values);
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t scheme, int32_t count,
@@ -93,7 +93,8 @@ int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t scheme, int32_t count
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kCurrentUser, paths::CommonFunctionKey(paths::kPolicyBase, id), count, values);
+  return Load(RegistryRoot::kCurrentUser, paths::CommonFunctionKey(paths::kPolicyBase, id), count,
+              values);
 }
 
 int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
@@ -105,8 +106,8 @@ int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
   for (size_t k = 0; k < values.size(); ++k) {
     uint8_t data[4];
     PutFixed32(values[k], data);
-    if (registry_.SetValue(*key_, paths::ParamValueName(static_cast<int32_t>(k)), ValueType::kDword, data,
-                           sizeof(data)) != WinError::kSuccess) {
+    if (registry_.SetValue(*key_, paths::ParamValueName(static_cast<int32_t>(k)), ValueType::kDword,
+                           data, sizeof(data)) != WinError::kSuccess) {
       return 0;
     }
   }
@@ -125,7 +126,8 @@ int32_t CZELRegistry::Load(RegistryRoot root, const ZELString& path, int32_t cou
     ValueType type = ValueType::kNone;
     // A larger value fails with kMoreData; a shorter one is not a parameter
     // either.
-    if (registry_.QueryValue(*key_, paths::ParamValueName(k), &type, data, &size) != WinError::kSuccess ||
+    if (registry_.QueryValue(*key_, paths::ParamValueName(k), &type, data, &size) !=
+            WinError::kSuccess ||
         type != ValueType::kDword || size != sizeof(data)) {
       return 0;
     }
@@ -161,8 +163,8 @@ int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
 }
 
 int32_t CZELRegistry::LoadCommands(int32_t scheme, CommandList& list) {
-  if (Open(RegistryRoot::kLocalMachine, paths::SchemeKey(paths::kSchemeBase, scheme), KeyAccess::kRead) !=
-      WinError::kSuccess) {
+  if (Open(RegistryRoot::kLocalMachine, paths::SchemeKey(paths::kSchemeBase, scheme),
+           KeyAccess::kRead) != WinError::kSuccess) {
     return 0;
   }
   std::vector<uint8_t> buffer(kCommandListRoom);
@@ -192,12 +194,12 @@ int32_t CZELRegistry::DeleteRegistry() {
   }
   const ZELString cmd = Widen(paths::kCommandListValue);
   for (uint32_t index = 0;; ++index) {
-    ZELCHAR name[kSchemeNameRoom];
-    uint32_t name_chars = kSchemeNameRoom;
+    ZELString subkey;
     // The end of the list, a name too long for the room or any other error
     // ends the scan.
-    if (registry_.EnumKey(*key_, index, name, &name_chars) != WinError::kSuccess) break;
-    ZELString subkey = FromBuffer(name, name_chars);
+    if (platform::EnumKeyName(registry_, *key_, index, kSchemeNameRoom, &subkey) !=
+        WinError::kSuccess)
+      break;
     if (!IsAllDigits(subkey)) continue;
     std::unique_ptr<platform::RegistryKey> scheme_key;
     if (registry_.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey),

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "commands.h"
-#include "regfile/reg_file.h"
 #include "platform/text.h"
+#include "regfile/reg_file.h"
 #include "tool_files.h"
 
 namespace dezodi::cli {

@@ -331,8 +331,8 @@ int HiveDb::Classify(Content* content) {
   int rc = sqlite3_exec(connection_, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return rc;
   rc = ClassifyInSnapshot(content);
-  int end = sqlite3_exec(connection_, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr,
-                         nullptr);
+  int end =
+      sqlite3_exec(connection_, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   return rc != SQLITE_OK ? rc : end;
 }
 

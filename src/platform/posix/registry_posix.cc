@@ -106,8 +106,8 @@ RootDiagnosis PosixRegistry::DiagnoseRoot(RegistryRoot root) {
   diagnosis.error = MakeHiveDirectory(location, /*create=*/false, &diagnosis.problem);
   if (Succeeded(diagnosis.error)) diagnosis.error = CheckHiveFiles(location, &diagnosis.problem);
   struct stat st;
-  bool stale_log = lstat(location.file.c_str(), &st) != 0 &&
-                   lstat((location.file + "-wal").c_str(), &st) == 0;
+  bool stale_log =
+      lstat(location.file.c_str(), &st) != 0 && lstat((location.file + "-wal").c_str(), &st) == 0;
   if (Succeeded(diagnosis.error) && stale_log && access(location.directory.c_str(), W_OK) == 0) {
     HiveDirectoryLock lock(location.directory);
     MoveStaleLog(location, &diagnosis.note);
