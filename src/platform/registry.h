@@ -36,6 +36,33 @@ enum class ValueType : uint32_t {
   kQword = 11,
 };
 
+// How an atomic scope ended.
+enum class ScopeEnd {
+  // Every write of the scope is stored (or it made none).
+  kCommitted,
+  // Nothing of the scope is stored, except in the hives `stored` names: an
+  // I/O or corruption error, a failed begin or commit, or the call's time for
+  // waiting on another process's lock ran out. Each operation after the
+  // fault answered its error and wrote nothing.
+  kFailed,
+  // Nothing of the scope is stored: another process changed a hive between
+  // the scope's first read of it and its first write there. Run the call
+  // again: the next scope takes the write lock of that hive at its first
+  // access, so it cannot end so again for the same hive.
+  kRetry,
+};
+
+struct ScopeResult {
+  ScopeEnd end = ScopeEnd::kCommitted;
+  // kFailed: the first fault and the hive it concerns, for people (the
+  // hive file where the backend has files).
+  WinError error = WinError::kSuccess;
+  std::string hive;
+  // kFailed at the commit of a later hive: the roots whose writes were
+  // already committed and stay stored.
+  std::vector<RegistryRoot> stored;
+};
+
 // What a look at where a root's data lie found, for a person to read:
 // `error` is the failure the root's opens answer with (kSuccess when none),
 // `problem` says which file, what is wrong and what to do, `note` what was
@@ -126,10 +153,20 @@ class Registry {
   }
 
   // Brackets one export call: every write between the outermost Begin and its
-  // End is committed at once, or not at all if the process dies. Nesting is
-  // counted. Backends whose writes are durable one by one do nothing here.
+  // End is committed at once, or not at all if the process dies or the scope
+  // fails. Nesting is counted; only the outermost End commits and tells how
+  // it went (an inner End answers kCommitted). Backends whose writes are
+  // durable one by one commit nothing, but still report faults.
   virtual void BeginAtomicScope() {}
-  virtual void EndAtomicScope() {}
+  virtual ScopeResult EndAtomicScope() { return {}; }
+  // The file (or name) of a hive whose lock another process holds right
+  // now, for telling people why a call failed; "" when none is, or where the
+  // backend cannot tell.
+  virtual std::string LockedHive() { return std::string(); }
+
+  // Fails the open scope: its End stores nothing of it and answers kFailed
+  // with `error`. Outside a scope it does nothing.
+  virtual void FailAtomicScope(WinError error) { (void)error; }
 };
 
 // Subkey `index` of `key` through a name buffer of `room` characters: the

@@ -381,4 +381,21 @@ bool FakeRegistry::GetDword(RegistryRoot root, const std::string& path, const st
   return true;
 }
 
+void FakeRegistry::BeginAtomicScope() {
+  if (scope_depth_++ == 0) ++scopes_begun_;
+}
+
+platform::ScopeResult FakeRegistry::EndAtomicScope() {
+  platform::ScopeResult result;
+  if (scope_depth_ == 0 || --scope_depth_ > 0 || scope_ends_.empty()) return result;
+  result.end = scope_ends_.front();
+  scope_ends_.pop_front();
+  if (result.end == platform::ScopeEnd::kFailed) result.error = WinError::kWriteFault;
+  return result;
+}
+
+void FakeRegistry::EndScopesWith(std::vector<platform::ScopeEnd> ends) {
+  scope_ends_.assign(ends.begin(), ends.end());
+}
+
 }  // namespace dezodi::testing

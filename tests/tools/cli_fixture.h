@@ -65,6 +65,12 @@ class CliTest : public ::testing::Test {
         std::filesystem::temp_directory_path() / ("dezodi-cli-" + std::to_string(getpid()) + "-" +
                                                   info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(dir_);
+    Reseed();
+  }
+
+  // A registry holding the sample registry only.
+  void Reseed() {
+    std::filesystem::remove_all(registry());
     std::filesystem::create_directories(registry());
     CliResult seeded = Run({"reg", "import", SamplePath("registry/os-power.reg")});
     ASSERT_EQ(seeded.code, 0) << seeded;
@@ -94,7 +100,28 @@ class CliTest : public ::testing::Test {
       argv.push_back(registry());
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    return Spawn(argv, env);
+    return Wait(Launch(argv, env, "run"), "run");
+  }
+
+  // As Run, without waiting: the child's id, for Wait with the same `tag`
+  // (which names its output files; children running at once need their own).
+  pid_t Start(const std::vector<std::string>& args, const std::string& tag,
+              const std::map<std::string, std::string>& env = {}) {
+    std::vector<std::string> argv = {DEZODI_CLI, "--registry", registry()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Launch(argv, env, tag);
+  }
+
+  CliResult Wait(pid_t pid, const std::string& tag) {
+    CliResult result;
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.max_rss_kb = usage.ru_maxrss;
+    result.out = ReadWholeFile(dir_ / (tag + ".out"));
+    result.err = ReadWholeFile(dir_ / (tag + ".err"));
+    return result;
   }
 
   // As Run, as `options` say.
@@ -107,7 +134,7 @@ class CliTest : public ::testing::Test {
       argv.push_back(registry());
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    return Spawn(argv, env, options);
+    return Wait(Launch(argv, env, "run", options), "run");
   }
 
   // As Run with --json; the parsed standard output (null when it is none).
@@ -123,9 +150,9 @@ class CliTest : public ::testing::Test {
   }
 
  private:
-  CliResult Spawn(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& extra_env,
-                  const CliRunOptions& options = {}) {
+  pid_t Launch(const std::vector<std::string>& argv,
+               const std::map<std::string, std::string>& extra_env, const std::string& tag,
+               const CliRunOptions& options = {}) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string entry(*e);
@@ -149,9 +176,8 @@ class CliTest : public ::testing::Test {
     child_env.push_back(nullptr);
 
     const std::string out_path =
-        options.stdout_path.empty() ? (dir_ / "stdout.txt").string() : options.stdout_path;
-    const std::string err_path = (dir_ / "stderr.txt").string();
-    CliResult result;
+        options.stdout_path.empty() ? (dir_ / (tag + ".out")).string() : options.stdout_path;
+    const std::string err_path = (dir_ / (tag + ".err")).string();
     pid_t pid = fork();
     if (pid == 0) {
       int in = open("/dev/null", O_RDONLY);
@@ -170,14 +196,7 @@ class CliTest : public ::testing::Test {
       execve(child_argv[0], child_argv.data(), child_env.data());
       _exit(127);
     }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.max_rss_kb = usage.ru_maxrss;
-    if (options.stdout_path.empty()) result.out = ReadWholeFile(out_path);
-    result.err = ReadWholeFile(err_path);
-    return result;
+    return pid;
   }
 
   std::filesystem::path dir_;

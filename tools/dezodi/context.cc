@@ -40,6 +40,8 @@ void Context::StartLibrary() {
   platform_ = platform::NewPlatform();
   CheckRegistryLocation();
   InitDEZODI();
+  // Looks at the hives the library uses, through the tool's own registry.
+  out().SetLockCheck([this] { return platform().registry().LockedHive(); });
 }
 
 // The library can only answer a failure value when a root's files cannot

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/hive_call_scope.h"
 #include "platform/registry.h"
 
 namespace dezodi::platform {
@@ -40,15 +41,20 @@ struct PosixKey;
 // - A hive file that is not a hive (not an SQLite database, or another
 //   program's database) is left as it is, and opening or creating any key
 //   of that root fails with kBadDatabase; the other root is not affected.
-// - Between the outermost BeginAtomicScope and its EndAtomicScope every
-//   write to a hive joins one transaction of that hive, begun by the first
-//   write and committed at the End: another process sees all of the
-//   scope's writes or none, also when this one is killed. Outside a scope
-//   each call commits by itself. Other processes' writers wait for the
-//   transaction up to a busy timeout of several seconds. The scope's reads
-//   of a hive before its first write there share one read transaction
-//   (one snapshot, ended at the first write or at the End).
-//
+// - Between the outermost BeginAtomicScope and its EndAtomicScope (one
+//   export call) every operation on a hive joins one transaction of that
+//   hive: another process sees all of the scope's writes or none, also when
+//   this one is killed. The scope's reads share one snapshot; its first
+//   write there continues on that snapshot, so a call's reads and writes of
+//   a hive are one serial step. When another process wrote the hive in
+//   between, the write fails, the scope stores nothing and ends kRetry; the
+//   next scope (the call run again) then takes that hive's write lock at its
+//   first access. Outside a scope each operation commits by itself.
+// - An I/O or corruption error, a failed begin, or a lock wait beyond the
+//   call's budget (HiveCallScope::kBusyBudget for all its statements) fails
+//   the scope: every later operation of the call answers that error and
+//   writes nothing, and the End rolls back and answers kFailed with the
+//   hive file. "Absent" and "refused" are no faults.
 // Not thread-safe: one thread at a time.
 class PosixRegistry : public Registry {
  public:
@@ -79,7 +85,10 @@ class PosixRegistry : public Registry {
   // making any directory; moves a stale log aside (*note) when it may.
   RootDiagnosis DiagnoseRoot(RegistryRoot root) override;
   void BeginAtomicScope() override;
-  void EndAtomicScope() override;
+  ScopeResult EndAtomicScope() override;
+  void FailAtomicScope(WinError error) override;
+  // Looks at the existing hive files only: creates and opens nothing.
+  std::string LockedHive() override;
 
  private:
   struct Hive;
@@ -101,10 +110,11 @@ class PosixRegistry : public Registry {
   WinError FinishWrites(Hive& hive, bool own, WinError result);
   WinError JoinScope(Hive& hive);
   // Inside a scope, makes the hive's reads share one transaction.
-  void JoinReadScope(Hive& hive);
+  WinError JoinReadScope(Hive& hive);
+  int IndexOf(const Hive& hive) const;
 
   std::unique_ptr<Hive> hives_[2];
-  int scope_depth_ = 0;
+  HiveCallScope scope_;
 };
 
 // The file name of `root`'s hive in a registry directory.
