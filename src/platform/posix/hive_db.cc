@@ -707,6 +707,10 @@ WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t*
   return WinError::kSuccess;
 }
 
+void HiveDb::EmptyLogOfMovedFile() {
+  sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 WinError HiveDb::Execute(const std::string& sql) {
   return Failure(sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr));
 }

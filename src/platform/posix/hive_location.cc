@@ -87,8 +87,9 @@ WinError LocateHive(RegistryRoot root, HiveLocation* location, std::string* prob
   bool machine = root == RegistryRoot::kLocalMachine;
   if (const char* dir = std::getenv("DEZODI_REGISTRY_DIR")) {
     if (!*dir) {
-      *problem = "DEZODI_REGISTRY_DIR is set but empty: set it to the directory of the hives, or "
-                 "unset it to use the usual ones";
+      *problem =
+          "DEZODI_REGISTRY_DIR is set but empty: set it to the directory of the hives, or "
+          "unset it to use the usual ones";
       return WinError::kBadPathname;
     }
     if (*dir != '/') return Relative("DEZODI_REGISTRY_DIR", dir, problem);
@@ -149,17 +150,17 @@ WinError CheckHiveFiles(const HiveLocation& location, std::string* problem) {
   if (!others.empty()) {
     *problem = "the registry directory " + location.directory + " (mode " + ModeText(st.st_mode) +
                ") may be changed by others: " + others +
-               ", so files planted there would be taken for hive files; make it yours alone "
-               "(chown, chmod go-w) or " +
-               kRunAsOwner;
+               ", so files planted there would be taken for hive files; make it writable by its "
+               "owner alone (chmod go-w) or point DEZODI_REGISTRY_DIR at a directory of your own";
     return WinError::kAccessDenied;
   }
   for (const char* suffix : {"", "-wal", "-shm"}) {
     std::string file = location.file + suffix;
     if (lstat(file.c_str(), &st) != 0) continue;
     if (S_ISLNK(st.st_mode)) {
-      *problem = file + " is a symbolic link; hive files are never opened through one: remove "
-                        "the link";
+      *problem = file +
+                 " is a symbolic link; hive files are never opened through one: remove "
+                 "the link";
       return WinError::kAccessDenied;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -168,8 +169,8 @@ WinError CheckHiveFiles(const HiveLocation& location, std::string* problem) {
     }
     others = OthersWhoCanWrite(st);
     if (!others.empty()) {
-      *problem = file + " (mode " + ModeText(st.st_mode) + ") may be changed by others: " +
-                 others + "; " + kRunAsOwner;
+      *problem = file + " (mode " + ModeText(st.st_mode) + ") may be changed by others: " + others +
+                 "; " + kRunAsOwner;
       return WinError::kAccessDenied;
     }
   }
