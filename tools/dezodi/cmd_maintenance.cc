@@ -25,7 +25,7 @@ void RunUpdateMachine(Context& ctx, const SchemeOption& option) {
     out.WriteFailed(call, result,
                     "nothing stored for the current user in this scheme (" +
                         ctx.StoreName(RegistryRoot::kCurrentUser) +
-                         "), or the machine-wide store refused (" +
+                        "), or the machine-wide store refused or could not store the copy (" +
                         ctx.StoreName(RegistryRoot::kLocalMachine) + ")");
     return;
   }
