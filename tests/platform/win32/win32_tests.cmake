@@ -39,6 +39,7 @@ endforeach()
 # own module, which therefore carries the library's string table.
 if(TARGET dezodi_platform_tests)
   target_sources(dezodi_platform_tests PRIVATE ${DEZODI_SRC_DIR}/resources/DEZODI.rc)
+  target_include_directories(dezodi_platform_tests PRIVATE ${DEZODI_GENERATED_DIR})
 endif()
 
 # The built DLL as a host sees it from outside: PE32 for i386, exactly the
