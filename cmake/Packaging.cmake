@@ -23,7 +23,7 @@ if(WIN32)
   configure_file(${packaging_dir}/windows/README.txt ${PROJECT_BINARY_DIR}/packaging/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
-                 COPYONLY NEWLINE_STYLE CRLF)
+                 @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
           DESTINATION . COMPONENT tool)
 else()
