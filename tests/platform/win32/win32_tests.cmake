@@ -59,7 +59,15 @@ set_target_properties(dezodi_crt_order_probe PROPERTIES
 add_executable(dezodi_dll_host_tests ${win32_tests_dir}/dll_host_test.cc)
 target_include_directories(dezodi_dll_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                            ${DEZODI_SRC_DIR} ${DEZODI_INCLUDE_DIR})
-target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32)
+target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32 version)
+target_compile_definitions(dezodi_dll_host_tests PRIVATE
+  DEZODI_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} DEZODI_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  DEZODI_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+# dezodi.exe is defined later (tools/), hence the option, not the target.
+if(DEZODI_BUILD_TOOLS)
+  target_compile_definitions(dezodi_dll_host_tests PRIVATE DEZODI_CLI_FILE="Z:$<TARGET_FILE:dezodi_cli>")
+  add_dependencies(dezodi_dll_host_tests dezodi_cli)
+endif()
 target_compile_options(dezodi_dll_host_tests PRIVATE -Wall -Wextra)
 add_dependencies(dezodi_dll_host_tests dezodi_dll_beside_tests dezodi_test_powrprof
                  dezodi_crt_order_probe)
