@@ -125,6 +125,16 @@ test_debian_packages() {
     fail "/var/lib/dezodi: $(stat -c '%U:%G %a' /var/lib/dezodi), not root:root 755"
   [ -f /var/lib/dezodi/machine.hive ] || fail "the install made no machine hive"
   pass "installed; /var/lib/dezodi is root's and holds the machine hive"
+  local multiarch library_dir
+  multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)"
+  library_dir="/usr/lib/$multiarch/dezodi"
+  readelf -d "$library_dir/libdezodi.so.$version" |
+    grep -qF "Library soname: [libdezodi.so.${version%%.*}]" ||
+    fail "$library_dir/libdezodi.so.$version has no SONAME libdezodi.so.${version%%.*}"
+  readelf -d /usr/bin/dezodi | grep -qF "Library runpath: [\$ORIGIN/../lib/$multiarch/dezodi]" ||
+    fail "/usr/bin/dezodi: $(readelf -d /usr/bin/dezodi | grep -E 'RPATH|RUNPATH')"
+  pass "libdezodi.so.$version (SONAME libdezodi.so.${version%%.*}) in $library_dir," \
+       "the host's RUNPATH there"
 
   [ "$(as_root --version)" = "dezodi $version" ] || fail "dezodi --version: $(as_root --version)"
   pass "dezodi --version: dezodi $version"

@@ -61,10 +61,10 @@ TEST(PosixModule, ASharedLibraryIsFoundByItsVersionedNames) {
     const char* loaded_as;
     bool found;
   } cases[] = {
-      {"libdezodi-module-probe.so.1", true},      {"libdezodi-module-probe.so.1.0.0", true},
-      {"libdezodi-module-probe.so.12.3", true},   {"libdezodi-module-probe.so.1a", false},
-      {"libdezodi-module-probe.so.", false},      {"libdezodi-module-probe.so.1..0", false},
-      {"libdezodi-module-probe.sox", false},      {"libdezodi-module-probe.so-1", false},
+      {"libdezodi-module-probe.so.1", true},    {"libdezodi-module-probe.so.1.0.0", true},
+      {"libdezodi-module-probe.so.12.3", true}, {"libdezodi-module-probe.so.1a", false},
+      {"libdezodi-module-probe.so.", false},    {"libdezodi-module-probe.so.1..0", false},
+      {"libdezodi-module-probe.sox", false},    {"libdezodi-module-probe.so-1", false},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -49,7 +49,8 @@ struct Search {
 
 int VisitObject(struct dl_phdr_info* info, size_t, void* data) {
   auto* search = static_cast<Search*>(data);
-  if (info->dlpi_name && info->dlpi_name[0] && NamesModule(BaseName(info->dlpi_name), search->name)) {
+  if (info->dlpi_name && info->dlpi_name[0] &&
+      NamesModule(BaseName(info->dlpi_name), search->name)) {
     search->found = info->dlpi_name;
     return 1;
   }

@@ -20,8 +20,6 @@
 
 #include "dezodi/dezodi.h"
 #include "platform/win32/windows_api.h"
-// After <windows.h>, which it needs.
-#include <winver.h>
 #include "support/win32/powrprof_double.h"
 
 namespace {
