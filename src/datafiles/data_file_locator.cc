@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "datafiles/data_file_vocabulary.h"
 #include "platform/text.h"
 
 namespace dezodi {
 namespace {
 
-constexpr char kStringsFallback[] = "en-US\\ZELStrings.ini";
 constexpr uint32_t kTextBufferChars = 256;
 
 // Joins with exactly one backslash, even after a root directory that already
@@ -46,9 +46,10 @@ int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name
 ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir) {
   if (library_dir.empty()) return ZELString();
   ZELString path;
-  if (FindStringsFile(platform, Widen(kStringsFileName), &path)) return path;
+  if (FindStringsFile(platform, Widen(vocabulary::kStringsFile), &path)) return path;
   // Used without checking that it exists: a missing file reads as defaults.
-  return Join(library_dir, Widen(kStringsFallback));
+  return Join(Join(library_dir, Widen(vocabulary::kFallbackLanguage)),
+              Widen(vocabulary::kStringsFile));
 }
 
 ZELString ReadProfileText256(platform::ProfileReader& profile, const ZELString& section,

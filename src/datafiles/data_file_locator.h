@@ -19,7 +19,6 @@ inline constexpr uint32_t kModuleNameEntry = 4;
 inline constexpr char kFunctionFileBuiltin[] = "data\\function.txt";
 inline constexpr char kCommandFileBuiltin[] = "data\\command.txt";
 inline constexpr char kDefaultFileBuiltin[] = "data\\default.txt";
-inline constexpr char kStringsFileName[] = "ZELStrings.ini";
 
 // The full path of the data file named by string table entry `entry` (or
 // `builtin` when the entry is absent or empty), joined to the library's
@@ -30,8 +29,7 @@ ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
 
 // The language-specific strings file for the user's interface language.
 // 1 with *path set when the platform finds one; 0 otherwise.
-int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name,
-                        ZELString* path);
+int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name, ZELString* path);
 
 // The strings file to read: empty when `library_dir` is empty (no entry 4);
 // else the language-specific file, or "<dir>\en-US\ZELStrings.ini".

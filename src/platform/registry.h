@@ -48,22 +48,22 @@ class Registry {
   // Opens an existing key. `path` is relative to the root ("" opens the root
   // itself); components are separated by '\'. On success *key holds the key.
   // Missing key or parent: kFileNotFound. Leading '\': kBadPathname.
-  virtual WinError OpenKey(RegistryRoot root, const ZELString& path,
-                           KeyAccess access, std::unique_ptr<RegistryKey>* key) = 0;
+  virtual WinError OpenKey(RegistryRoot root, const ZELString& path, KeyAccess access,
+                           std::unique_ptr<RegistryKey>* key) = 0;
   // As OpenKey, relative to an open key.
-  virtual WinError OpenSubKey(RegistryKey& parent, const ZELString& path,
-                              KeyAccess access, std::unique_ptr<RegistryKey>* key) = 0;
+  virtual WinError OpenSubKey(RegistryKey& parent, const ZELString& path, KeyAccess access,
+                              std::unique_ptr<RegistryKey>* key) = 0;
 
   // Opens the key, creating it and every missing parent first.
-  virtual WinError CreateKey(RegistryRoot root, const ZELString& path,
-                             KeyAccess access, std::unique_ptr<RegistryKey>* key) = 0;
+  virtual WinError CreateKey(RegistryRoot root, const ZELString& path, KeyAccess access,
+                             std::unique_ptr<RegistryKey>* key) = 0;
 
   // Reads a value. `data` may be null to ask for type and size only.
   // *size is the buffer size in bytes on entry and the value's size on return.
   // Too small: kMoreData, *type and *size (needed bytes) set, buffer untouched.
   // Missing value: kFileNotFound, nothing written. `type` may be null.
-  virtual WinError QueryValue(RegistryKey& key, const ZELString& name,
-                              ValueType* type, uint8_t* data, uint32_t* size) = 0;
+  virtual WinError QueryValue(RegistryKey& key, const ZELString& name, ValueType* type,
+                              uint8_t* data, uint32_t* size) = 0;
 
   // Writes a value with exactly the bytes given (no terminator is added).
   // `data` may be null only when size is 0.
@@ -86,8 +86,8 @@ class Registry {
   // outputs are written only on success. The library's core never enumerates
   // values (the .reg exporter does), so a backend without it answers
   // kCallNotImplemented.
-  virtual WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name,
-                             ValueType* type, std::vector<uint8_t>* data) {
+  virtual WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name, ValueType* type,
+                             std::vector<uint8_t>* data) {
     (void)key, (void)index, (void)name, (void)type, (void)data;
     return WinError::kCallNotImplemented;
   }
@@ -102,6 +102,14 @@ class Registry {
   virtual void BeginAtomicScope() {}
   virtual void EndAtomicScope() {}
 };
+
+// Subkey `index` of `key` through a name buffer of `room` characters: the
+// enumeration loop of every caller. On kSuccess *name holds the characters
+// the registry reported; otherwise *name is untouched and the result is the
+// registry's (kNoMoreItems at the end, kMoreData for a name that does not
+// fit `room`), for the caller's own policy.
+WinError EnumKeyName(Registry& registry, RegistryKey& key, uint32_t index, uint32_t room,
+                     ZELString* name);
 
 }  // namespace dezodi::platform
 

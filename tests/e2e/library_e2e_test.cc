@@ -1,6 +1,8 @@
 // The built library as a host sees it: copied into a directory of its own
 // with its data files beside it, loaded by file, and called through the
 // exports it names. The registry is the platform's real one.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -9,17 +11,16 @@
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "dezodi/dezodi.h"
 #include "e2e/export_names.h"
-#include "platform/common/reg_file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "regfile/reg_file.h"
+#include "registry/registry_paths.h"
 #include "support/dynamic_library.h"
 
 #if !defined(_WIN32)
-#include "platform/posix/hive_faults.h"
+#include "support/posix/hive_faults.h"
 #endif
 
 namespace dezodi {
@@ -35,7 +36,9 @@ constexpr char kLibraryName[] = "DEZODI.dll";
 constexpr char kLibraryName[] = "libdezodi.so";
 #endif
 
-constexpr char kPolicyBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies";
+using paths::kMakerKey;
+using paths::kPolicyBase;
+using paths::kSchemeBase;
 
 constexpr char kData[] =
     "[Function7]\r\nEnable=1\r\nType=1\r\nFlag=1\r\nACOption0=0\r\nACOption1=1\r\n"
@@ -51,13 +54,14 @@ constexpr char kStrings[] =
     "[Function]\r\nFunctionName3=Brightness\r\nFunctionName7=Lid\r\n"
     "[Label]\r\nLOW=Low\r\nHIGH=High\r\n";
 
-constexpr char kRegistrySeed[] =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[-HKEY_LOCAL_MACHINE\\Software\\Varek Corporation]\r\n\r\n"
-    "[-HKEY_CURRENT_USER\\Software\\Varek Corporation]\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\2]\r\n"
-    "\"SchemeGUID\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\5]\r\n"
+const std::string kRegistrySeed =
+    std::string("Windows Registry Editor Version 5.00\r\n\r\n") + "[-HKEY_LOCAL_MACHINE\\" +
+    kMakerKey + "]\r\n\r\n" + "[-HKEY_CURRENT_USER\\" + kMakerKey + "]\r\n\r\n" +
+    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase +
+    "\\2]\r\n"
+    "\"SchemeGUID\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n" +
+    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase +
+    "\\5]\r\n"
     "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes]\r\n"
     "\"ActivePowerScheme\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
@@ -85,9 +89,6 @@ struct Exports {
   int32_t (*CreateCommandsCU)(int32_t);
 };
 
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
-
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -114,9 +115,9 @@ class LibraryEnvironment : public ::testing::Environment {
     WriteFile(dir_ / "en-US" / "ZELStrings.ini", kStrings);
 
     platform_ = platform::NewPlatform();
-    platform::RegImportReport report =
-        platform::ImportRegData(platform_->registry(), kRegistrySeed, false);
-    ASSERT_TRUE(report.ok) << (report.error ? platform::FormatRegIssue(*report.error) : "");
+    regfile::RegImportReport report =
+        regfile::ImportRegData(platform_->registry(), kRegistrySeed, false);
+    ASSERT_TRUE(report.ok) << (report.error ? regfile::FormatRegIssue(*report.error) : "");
 
     std::string error;
     library_ = testing::DynamicLibrary::Load((dir_ / kLibraryName).string(), &error);
@@ -182,8 +183,8 @@ class LibraryTest : public ::testing::Test {
         platform::WinError::kSuccess)
       return "<no value>";
     std::string bytes(size, '\0');
-    registry().QueryValue(*key, FromUtf8(name), nullptr,
-                          reinterpret_cast<uint8_t*>(bytes.data()), &size);
+    registry().QueryValue(*key, FromUtf8(name), nullptr, reinterpret_cast<uint8_t*>(bytes.data()),
+                          &size);
     return bytes;
   }
 
@@ -210,9 +211,7 @@ TEST_F(LibraryTest, FunctionsComeFromTheFilesBesideTheLibrary) {
   EXPECT_EQ((ZELStringArray{Widen("Low"), Widen("High")}), labels);
 }
 
-TEST_F(LibraryTest, ActiveSchemeIsTheOperatingSystemsScheme) {
-  EXPECT_EQ(2, x_.GetActiveScheme());
-}
+TEST_F(LibraryTest, ActiveSchemeIsTheOperatingSystemsScheme) { EXPECT_EQ(2, x_.GetActiveScheme()); }
 
 // Nothing stored: the list is generated and stored per user; after the
 // update the machine-wide list is found and nothing is generated.
@@ -277,22 +276,24 @@ TEST_F(LibraryTest, RefusedWritesFailTheExport) {
   ASSERT_EQ(1, x_.CreateCommandsCU(5));
 
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::InjectValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
+            testing::InjectValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
   EXPECT_EQ(-1, x_.GetCommandCount(5));
   tag_ZELCOMMAND records[4];
   EXPECT_EQ(0, x_.GetCommand(5, records));
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::RemoveValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
+            testing::RemoveValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
 
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::InjectValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
+            testing::InjectValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
   EXPECT_EQ(0, x_.UpdateHKLM(5));
   const std::string machine_scheme = std::string(kSchemeBase) + "\\5";
   EXPECT_EQ(72u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme, "cmd").size());
-  EXPECT_EQ(4u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param0").size());
-  EXPECT_EQ("<no value>", ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param1"));
+  EXPECT_EQ(4u,
+            ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param0").size());
+  EXPECT_EQ("<no value>",
+            ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param1"));
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::RemoveValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
+            testing::RemoveValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
   EXPECT_EQ(1, x_.UpdateHKLM(5));
 }
 #endif

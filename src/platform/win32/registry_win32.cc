@@ -106,11 +106,10 @@ WinError Win32Registry::SetValue(RegistryKey& key, const ZELString& name, ValueT
     // non-zero bytes around them, so exactly the given bytes are stored.
     std::vector<BYTE> padded(size + 4, 0xFF);
     std::memcpy(padded.data() + 2, data, size);
-    return FromWin32(RegSetValueExW(handle, name.c_str(), 0, static_cast<DWORD>(type),
-                                    padded.data() + 2, size));
+    return FromWin32(
+        RegSetValueExW(handle, name.c_str(), 0, static_cast<DWORD>(type), padded.data() + 2, size));
   }
-  return FromWin32(
-      RegSetValueExW(handle, name.c_str(), 0, static_cast<DWORD>(type), data, size));
+  return FromWin32(RegSetValueExW(handle, name.c_str(), 0, static_cast<DWORD>(type), data, size));
 }
 
 WinError Win32Registry::DeleteValue(RegistryKey& key, const ZELString& name) {
@@ -137,8 +136,8 @@ WinError Win32Registry::EnumValue(RegistryKey& key, uint32_t index, ZELString* n
   if (!handle) return WinError::kInvalidHandle;
   DWORD name_room = 0;  // characters, without the terminator
   DWORD data_room = 0;
-  LONG rc = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, &name_room, &data_room, nullptr, nullptr);
+  LONG rc = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &name_room, &data_room, nullptr, nullptr);
   if (rc != ERROR_SUCCESS) return FromWin32(rc);
   // The key may change between the size query and the read: grow and try
   // again a few times.

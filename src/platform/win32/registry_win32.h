@@ -21,8 +21,7 @@ class Win32Registry : public Registry {
   WinError SetValue(RegistryKey& key, const ZELString& name, ValueType type, const uint8_t* data,
                     uint32_t size) override;
   WinError DeleteValue(RegistryKey& key, const ZELString& name) override;
-  WinError EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
-                   uint32_t* name_chars) override;
+  WinError EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name, uint32_t* name_chars) override;
   WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name, ValueType* type,
                      std::vector<uint8_t>* data) override;
   WinError DeleteKey(RegistryKey& parent, const ZELString& subkey) override;

@@ -9,8 +9,10 @@ set(win32_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32)
 # CTest entry carries the override below load it in place of Wine's own.
 add_library(dezodi_test_powrprof SHARED
   ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/powrprof_double.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/powrprof_double.def)
-target_include_directories(dezodi_test_powrprof PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${DEZODI_SRC_DIR})
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/powrprof_double.def
+  ${DEZODI_SRC_DIR}/platform/coding.cc)
+target_include_directories(dezodi_test_powrprof PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${DEZODI_SRC_DIR}
+                           ${DEZODI_INCLUDE_DIR})
 target_link_libraries(dezodi_test_powrprof PRIVATE advapi32)
 set_target_properties(dezodi_test_powrprof PROPERTIES
   PREFIX "" OUTPUT_NAME PowrProf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -59,7 +61,7 @@ set_target_properties(dezodi_crt_order_probe PROPERTIES
 add_executable(dezodi_dll_host_tests ${win32_tests_dir}/dll_host_test.cc)
 target_include_directories(dezodi_dll_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                            ${DEZODI_SRC_DIR} ${DEZODI_INCLUDE_DIR})
-target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32 version)
+target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32 version dezodi_warnings)
 target_compile_definitions(dezodi_dll_host_tests PRIVATE
   DEZODI_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} DEZODI_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   DEZODI_VERSION_PATCH=${PROJECT_VERSION_PATCH})
@@ -68,7 +70,6 @@ if(DEZODI_BUILD_TOOLS)
   target_compile_definitions(dezodi_dll_host_tests PRIVATE DEZODI_CLI_FILE="Z:$<TARGET_FILE:dezodi_cli>")
   add_dependencies(dezodi_dll_host_tests dezodi_cli)
 endif()
-target_compile_options(dezodi_dll_host_tests PRIVATE -Wall -Wextra)
 add_dependencies(dezodi_dll_host_tests dezodi_dll_beside_tests dezodi_test_powrprof
                  dezodi_crt_order_probe)
 add_test(NAME dezodi_dll_host_tests
