@@ -33,6 +33,8 @@ chmod 755 "$work"
 test_user=dezodi-pkgtest
 packages=(dezodi libdezodi-dev "libdezodi${version%%.*}")
 cleanups=()
+# Param0 of record 0 of scheme 0 as the machine-wide store has it.
+machine_param0=
 
 fail() {
   echo "FAIL: $*" >&2
@@ -177,6 +179,7 @@ $out"
   apply as_root >/dev/null || fail "applying as root"
   out="$(as_root commands)"
   [ "$(record_param0 "$out" 0)" = 900 ] || fail "record 0 after root's change: $out"
+  machine_param0=900
   if [ $has_apply = 1 ]; then
     pass "root: set + apply: record 0 carries 900"
   else
@@ -198,7 +201,8 @@ $out"
   err="$(apply user_dezodi 2>&1 >/dev/null)" || status=$?
   [ $status = 1 ] || fail "a user's machine-wide write: exit $status, not 1 ($err)"
   grep -qi 'machine' <<<"$err" || fail "a user's refused machine-wide write says: $err"
-  [ "$(record_param0 "$(as_root commands)" 0)" = 900 ] || fail "the refused write changed the list"
+  [ "$(record_param0 "$(as_root commands)" 0)" = $machine_param0 ] ||
+    fail "the refused write changed the list"
   pass "user: commands sees root's change; its own set is stored; the machine-wide write is" \
        "refused (exit 1): $err"
 
@@ -232,7 +236,7 @@ $out"
   install_debs "${debs[@]}" >/dev/null
   grep -q '^Active scheme: 1 ' <<<"$(as_root active-scheme)" ||
     fail "a new install changed the kept hive: $(as_root active-scheme)"
-  [ "$(record_param0 "$(as_root commands --scheme 0)" 0)" = 900 ] ||
+  [ "$(record_param0 "$(as_root commands --scheme 0)" 0)" = $machine_param0 ] ||
     fail "a new install lost the stored list"
   pass "removal keeps /var/lib/dezodi/machine.hive; installing again imports nothing over it"
 
@@ -264,6 +268,7 @@ test_sudo_apply() {
   local out
   out="$(as_root commands)"
   [ "$(record_param0 "$out" 0)" = 300 ] || fail "record 0 after the user's sudo apply: $out"
+  machine_param0=300
   pass "user: sudo dezodi apply made the user's values the machine's (record 0: 300)"
 }
 
