@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <thread>
@@ -130,6 +131,8 @@ enum HiveDb::Query : int {
   kInsertKey,
   kKeyExists,
   kChildAt,
+  kFirstChild,
+  kChildAfter,
   kHasChildren,
   kDeleteValues,
   kDeleteKey,
@@ -137,6 +140,8 @@ enum HiveDb::Query : int {
   kWriteValue,
   kRemoveValue,
   kValueAt,
+  kFirstValue,
+  kValueAfter,
   kQueryCount
 };
 
@@ -192,7 +197,14 @@ WinError WinErrorFromErrno(int error_number) {
 }
 
 HiveDb::HiveDb(sqlite3* connection)
-    : connection_(connection), statements_(new sqlite3_stmt*[kQueryCount]()) {}
+    : connection_(connection), statements_(new sqlite3_stmt*[kQueryCount]()) {
+  NextSerial();
+}
+
+void HiveDb::NextSerial() {
+  static std::atomic<uint64_t> last{0};
+  serial_ = ++last;
+}
 
 HiveDb::~HiveDb() {
   for (int i = 0; i < kQueryCount; ++i) sqlite3_finalize(statements_[i]);
@@ -407,7 +419,9 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
       "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)",
       "SELECT 1 FROM keys WHERE id = ?1",
-      "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1",
+      "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
       "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
       "DELETE FROM vals WHERE key = ?1",
       "DELETE FROM keys WHERE id = ?1",
@@ -418,7 +432,10 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       " SELECT id, ?2, ?3, ?4, ?5 FROM keys WHERE id = ?1"
       " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
       "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-      "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold > ?2"
+      " ORDER BY fold LIMIT 1",
   };
   static_assert(sizeof(kSql) / sizeof(kSql[0]) == kQueryCount, "one SQL text per query");
   sqlite3_stmt*& cached = statements_[query];
@@ -445,6 +462,7 @@ std::string HiveDb::FoldBytes(const ZELString& fold) {
 }
 
 WinError HiveDb::Step(Query query) {
+  NextSerial();
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(query, &s);
   if (!Succeeded(e)) return e;
@@ -508,18 +526,38 @@ WinError HiveDb::KeyExists(int64_t key, bool* exists) {
   return WinError::kSuccess;
 }
 
-WinError HiveDb::ChildNameAt(int64_t parent, uint32_t index, ZELString* name) {
-  sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kChildAt, &s);
-  if (!Succeeded(e)) return e;
-  Reset reset(s);
-  sqlite3_bind_int64(s, 1, parent);
-  sqlite3_bind_int64(s, 2, index);
-  int rc = sqlite3_step(s);
+WinError HiveDb::ChildRow(sqlite3_stmt* s, int rc, ZELString* name, std::string* fold_bytes) {
   if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
   if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
   *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
+  const void* fold = sqlite3_column_blob(s, 1);
+  int size = sqlite3_column_bytes(s, 1);
+  if (!fold && size > 0) return WinError::kNotEnoughMemory;
+  fold_bytes->assign(static_cast<const char*>(fold ? fold : kNoBytes), static_cast<size_t>(size));
   return WinError::kSuccess;
+}
+
+WinError HiveDb::ChildNameAt(int64_t parent, uint32_t index, ZELString* name,
+                             std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  // The first child needs no offset: the index finds it at once.
+  WinError e = Prepare(index == 0 ? kFirstChild : kChildAt, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, parent);
+  if (index != 0) sqlite3_bind_int64(s, 2, index);
+  return ChildRow(s, sqlite3_step(s), name, fold_bytes);
+}
+
+WinError HiveDb::ChildNameAfter(int64_t parent, const std::string& after, ZELString* name,
+                                std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kChildAfter, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, parent);
+  BindBytes(s, 2, after);
+  return ChildRow(s, sqlite3_step(s), name, fold_bytes);
 }
 
 WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
@@ -606,27 +644,48 @@ WinError HiveDb::RemoveValue(int64_t key, const ZELString& fold, bool* removed) 
   return WinError::kSuccess;
 }
 
-WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
-                         std::vector<uint8_t>* data) {
-  sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kValueAt, &s);
-  if (!Succeeded(e)) return e;
-  Reset reset(s);
-  sqlite3_bind_int64(s, 1, key);
-  sqlite3_bind_int64(s, 2, index);
-  int rc = sqlite3_step(s);
+WinError HiveDb::ValueRow(sqlite3_stmt* s, int rc, ZELString* name, uint32_t* type,
+                          std::vector<uint8_t>* data, std::string* fold_bytes) {
   if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
   if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
   const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(s, 2));
   int size = sqlite3_column_bytes(s, 2);
   if (!bytes && size > 0) return WinError::kNotEnoughMemory;
+  const void* fold = sqlite3_column_blob(s, 3);
+  int fold_size = sqlite3_column_bytes(s, 3);
+  if (!fold && fold_size > 0) return WinError::kNotEnoughMemory;
   *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
   *type = static_cast<uint32_t>(sqlite3_column_int64(s, 1));
   data->assign(bytes, bytes + size);
+  fold_bytes->assign(static_cast<const char*>(fold ? fold : kNoBytes),
+                     static_cast<size_t>(fold_size));
   return WinError::kSuccess;
 }
 
+WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
+                         std::vector<uint8_t>* data, std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(index == 0 ? kFirstValue : kValueAt, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  if (index != 0) sqlite3_bind_int64(s, 2, index);
+  return ValueRow(s, sqlite3_step(s), name, type, data, fold_bytes);
+}
+
+WinError HiveDb::ValueAfter(int64_t key, const std::string& after, ZELString* name,
+                            uint32_t* type, std::vector<uint8_t>* data, std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kValueAfter, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  BindBytes(s, 2, after);
+  return ValueRow(s, sqlite3_step(s), name, type, data, fold_bytes);
+}
+
 WinError HiveDb::Execute(const std::string& sql) {
+  NextSerial();  // it may begin or end a transaction
   return WinErrorFromSqlite(sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr));
 }
 

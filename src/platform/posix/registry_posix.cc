@@ -9,6 +9,7 @@
 
 #include "platform/common/key_names.h"
 #include "platform/posix/hive_db.h"
+#include "platform/posix/hive_transaction_cache.h"
 
 namespace dezodi::platform {
 
@@ -23,6 +24,8 @@ struct PosixRegistry::Hive {
   bool stand_in = false;
   // `db` holds the scope's read transaction (not a write transaction).
   bool reading = false;
+  // Lookups and listings of the current transaction of `db`.
+  HiveTransactionCache cache;
 };
 
 namespace {
@@ -153,17 +156,26 @@ WinError PosixRegistry::WriteRefusal(const Hive& hive) const {
   return WinError::kSuccess;
 }
 
-// Follows `parts` from `start` as far as the keys exist: *found components,
-// ending at *key.
 WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts,
-                             int64_t* key, size_t* found) {
+                             int64_t* key, size_t* found, int64_t* parent) {
   *key = start;
   *found = 0;
+  if (parent) *parent = start;
+  // Within a transaction a key once found is not looked up again.
+  const bool cached = hive.cache.Sync(*hive.db);
   for (const ZELString& part : parts) {
+    const ZELString fold = FoldName(part);
     int64_t child = 0;
-    WinError e = hive.db->FindChild(*key, FoldName(part), &child);
-    if (e == WinError::kFileNotFound) break;
-    if (!Succeeded(e)) return e;
+    if (!cached || !hive.cache.FindChild(*key, fold, &child)) {
+      WinError e = hive.db->FindChild(*key, fold, &child);
+      if (e == WinError::kFileNotFound) break;
+      if (!Succeeded(e)) {
+        hive.cache.Clear();
+        return e;
+      }
+      if (cached) hive.cache.AddChild(*key, fold, child);
+    }
+    if (parent) *parent = *key;
     *key = child;
     ++*found;
   }
@@ -187,7 +199,7 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
   JoinReadScope(hive);
   int64_t id = start;
   size_t found = 0;
-  e = Walk(hive, start, parts, &id, &found);
+  e = Walk(hive, start, parts, &id, &found, nullptr);
   if (!Succeeded(e)) return e;
   if (found == 0 && start != kRootKey) {
     e = MissingOrDeleted(hive, start);
@@ -226,9 +238,11 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   e = EnsureOpen(hive);
   if (!Succeeded(e)) return e;
   JoinReadScope(hive);
+  // Already under the write lock, the first look is the one that counts.
+  const bool writing = hive.db->InTransaction() && !hive.reading;
   int64_t id = kRootKey;
   size_t found = 0;
-  e = Walk(hive, kRootKey, parts, &id, &found);
+  e = Walk(hive, kRootKey, parts, &id, &found, nullptr);
   if (!Succeeded(e)) return e;
   bool complete = found == parts.size();
   if ((!complete || CanWrite(access)) && !Succeeded(WriteRefusal(hive)))
@@ -239,9 +253,15 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     if (!Succeeded(e)) return e;
     // Walk again under the write lock: another process may have created or
     // deleted keys on the way since the first look.
-    e = Walk(hive, kRootKey, parts, &id, &found);
-    for (size_t i = found; Succeeded(e) && i < parts.size(); ++i)
-      e = hive.db->InsertKey(id, parts[i], FoldName(parts[i]), &id);
+    if (!writing) e = Walk(hive, kRootKey, parts, &id, &found, nullptr);
+    const bool cached = hive.cache.Sync(*hive.db);
+    for (size_t i = found; Succeeded(e) && i < parts.size(); ++i) {
+      const ZELString fold = FoldName(parts[i]);
+      int64_t parent = id;
+      e = hive.db->InsertKey(parent, parts[i], fold, &id);
+      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold, id);
+    }
+    if (!Succeeded(e)) hive.cache.Clear();
     e = FinishWrites(hive, own, e);
     if (!Succeeded(e)) return e;
   }
@@ -282,6 +302,7 @@ WinError PosixRegistry::SetValue(RegistryKey& key, const ZELString& name, ValueT
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool key_found = false;
+  hive.cache.ValuesChanged(k->id);
   e = hive.db->WriteValue(k->id, name, FoldName(name), static_cast<uint32_t>(type), data, size,
                           &key_found);
   if (!Succeeded(e)) return e;
@@ -298,6 +319,7 @@ WinError PosixRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool removed = false;
+  hive.cache.ValuesChanged(k->id);
   e = hive.db->RemoveValue(k->id, FoldName(name), &removed);
   if (!Succeeded(e)) return e;
   return removed ? WinError::kSuccess : MissingOrDeleted(hive, k->id);
@@ -311,8 +333,15 @@ WinError PosixRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
   if (!name || !name_chars) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);
   JoinReadScope(hive);
+  using Listing = HiveTransactionCache::Listing;
+  // Listing index after index from a cursor keeps a whole listing linear.
+  const bool cached = hive.cache.Sync(*hive.db);
+  const std::string* after = cached ? hive.cache.After(Listing::kKeys, k->id, index) : nullptr;
   ZELString child;
-  WinError e = hive.db->ChildNameAt(k->id, index, &child);
+  std::string fold;
+  WinError e = after ? hive.db->ChildNameAfter(k->id, *after, &child, &fold)
+                     : hive.db->ChildNameAt(k->id, index, &child, &fold);
+  if (Succeeded(e) && cached) hive.cache.Listed(Listing::kKeys, k->id, index, fold);
   if (e == WinError::kNoMoreItems) {
     // A deleted key has no children either; tell the two apart.
     e = MissingOrDeleted(hive, k->id);
@@ -334,10 +363,17 @@ WinError PosixRegistry::EnumValue(RegistryKey& key, uint32_t index, ZELString* n
   if (!name || !type || !data) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);
   JoinReadScope(hive);
+  using Listing = HiveTransactionCache::Listing;
+  const bool cached = hive.cache.Sync(*hive.db);
+  const std::string* after = cached ? hive.cache.After(Listing::kValues, k->id, index) : nullptr;
   ZELString value_name;
   uint32_t value_type = 0;
   std::vector<uint8_t> value_data;
-  WinError e = hive.db->ValueAt(k->id, index, &value_name, &value_type, &value_data);
+  std::string fold;
+  WinError e =
+      after ? hive.db->ValueAfter(k->id, *after, &value_name, &value_type, &value_data, &fold)
+            : hive.db->ValueAt(k->id, index, &value_name, &value_type, &value_data, &fold);
+  if (Succeeded(e) && cached) hive.cache.Listed(Listing::kValues, k->id, index, fold);
   if (e == WinError::kNoMoreItems) {
     e = MissingOrDeleted(hive, k->id);
     return e == WinError::kFileNotFound ? WinError::kNoMoreItems : e;
@@ -357,9 +393,9 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   WinError e = SplitKeyPath(subkey, &parts);
   if (!Succeeded(e)) return e;
   JoinReadScope(hive);
-  int64_t target = k->id;
+  int64_t target = k->id, target_parent = k->id;
   size_t found = 0;
-  e = Walk(hive, k->id, parts, &target, &found);
+  e = Walk(hive, k->id, parts, &target, &found, &target_parent);
   if (!Succeeded(e)) return e;
   if (found == 0) {
     e = MissingOrDeleted(hive, k->id);
@@ -381,6 +417,11 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   if (Succeeded(e)) e = hive.db->HasChildren(target, &has_children);
   if (Succeeded(e) && has_children) e = WinError::kAccessDenied;
   if (Succeeded(e)) e = hive.db->DeleteKeyRow(target);
+  // An empty path deletes the handle's own key, whose name we do not have.
+  if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db))
+    hive.cache.KeyDeleted(target_parent, FoldName(parts.back()), target);
+  else
+    hive.cache.Clear();
   return FinishWrites(hive, own, e);
 }
 

@@ -72,8 +72,10 @@ class PosixRegistry : public Registry {
   Hive& HiveOf(RegistryRoot root);
   WinError EnsureOpen(Hive& hive);
   WinError WriteRefusal(const Hive& hive) const;
+  // Follows `parts` from `start` as far as the keys exist: *found
+  // components, ending at *key, whose parent is *parent (when asked).
   WinError Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts, int64_t* key,
-                size_t* found);
+                size_t* found, int64_t* parent);
   WinError OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                     std::unique_ptr<RegistryKey>* key);
   WinError MissingOrDeleted(Hive& hive, int64_t key);
