@@ -12,7 +12,7 @@ function(dezodi_add_fuzz_target_libraries support)
   list(FILTER parser_sources EXCLUDE REGEX "exports_target\\.cc$")
   add_library(dezodi_fuzz_platform STATIC ${dir}/fuzz_platform.cc)
   target_include_directories(dezodi_fuzz_platform PUBLIC ${dir} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(dezodi_fuzz_platform PUBLIC dezodi_core ${support})
+  target_link_libraries(dezodi_fuzz_platform PUBLIC dezodi_core dezodi_regfile ${support})
 
   add_library(dezodi_fuzz_parser_targets STATIC ${parser_sources})
   target_link_libraries(dezodi_fuzz_parser_targets PUBLIC dezodi_fuzz_platform)

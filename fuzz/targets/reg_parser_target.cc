@@ -6,17 +6,17 @@
 
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
-#include "platform/common/reg_encoding.h"
-#include "platform/common/reg_file.h"
-#include "platform/common/reg_parser.h"
-#include "platform/common/reg_path.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_file.h"
+#include "regfile/reg_parser.h"
+#include "regfile/reg_path.h"
 #include "platform/text.h"
 #include "support/fake_registry.h"
 
 namespace dezodi::fuzz {
 namespace {
 
-using platform::RegFormat;
+using regfile::RegFormat;
 using platform::RegistryRoot;
 
 // Both roots as version 5 text; "" for a root that holds nothing.
@@ -25,7 +25,7 @@ ZELString ExportAll(platform::Registry& registry) {
   for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
     ZELString text;
     std::string error;
-    FUZZ_CHECK(platform::ExportRegKey(registry, platform::RegRootName(root), RegFormat::kVersion5,
+    FUZZ_CHECK(regfile::ExportRegKey(registry, regfile::RegRootName(root), RegFormat::kVersion5,
                                       &text, &error));
     all += text;
   }
@@ -38,23 +38,23 @@ int RegParserTarget(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   for (bool lenient : {false, true}) {
-    const platform::RegDecodeResult decoded = platform::DecodeRegFile(bytes, lenient);
+    const regfile::RegDecodeResult decoded = regfile::DecodeRegFile(bytes, lenient);
     if (decoded.ok) {
-      const platform::RegParseResult parsed = platform::ParseRegLines(decoded.lines, lenient);
+      const regfile::RegParseResult parsed = regfile::ParseRegLines(decoded.lines, lenient);
       // Strict parsing gives all of the file or nothing.
       if (!lenient && parsed.error) FUZZ_CHECK(parsed.operations.empty());
       if (!lenient) FUZZ_CHECK(parsed.warnings.empty());
-      for (const platform::RegOperation& op : parsed.operations) {
+      for (const regfile::RegOperation& op : parsed.operations) {
         FUZZ_CHECK(op.line >= 1 && static_cast<size_t>(op.line) <= decoded.lines.size());
         // Paths the store can hold: no empty, leading or over-long component.
-        platform::RegKeyPath path;
-        FUZZ_CHECK(platform::ParseRegKeyPath(platform::RegFullPath(op.root, op.path), &path) ==
-                   platform::RegPathError::kNone);
+        regfile::RegKeyPath path;
+        FUZZ_CHECK(regfile::ParseRegKeyPath(regfile::RegFullPath(op.root, op.path), &path) ==
+                   regfile::RegPathError::kNone);
       }
     }
 
     testing::FakeRegistry registry;
-    const platform::RegImportReport report = platform::ImportRegData(registry, bytes, lenient);
+    const regfile::RegImportReport report = regfile::ImportRegData(registry, bytes, lenient);
     FUZZ_CHECK(report.ok != report.error.has_value() || (lenient && report.ok));
     if (lenient || !report.ok) continue;
 
@@ -65,10 +65,10 @@ int RegParserTarget(const uint8_t* data, size_t size) {
     for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
       ZELString text;
       std::string error;
-      FUZZ_CHECK(platform::ExportRegKey(registry, platform::RegRootName(root),
+      FUZZ_CHECK(regfile::ExportRegKey(registry, regfile::RegRootName(root),
                                         RegFormat::kVersion5, &text, &error));
-      const platform::RegImportReport second = platform::ImportRegData(
-          again, platform::EncodeRegFile(text, RegFormat::kVersion5), false);
+      const regfile::RegImportReport second = regfile::ImportRegData(
+          again, regfile::EncodeRegFile(text, RegFormat::kVersion5), false);
       FUZZ_CHECK(second.ok);
     }
     FUZZ_CHECK(ExportAll(again) == exported);

@@ -13,7 +13,7 @@
 
 #include "dezodi/dezodi.h"
 #include "e2e/export_names.h"
-#include "platform/common/reg_file.h"
+#include "regfile/reg_file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "support/dynamic_library.h"
@@ -114,9 +114,9 @@ class LibraryEnvironment : public ::testing::Environment {
     WriteFile(dir_ / "en-US" / "ZELStrings.ini", kStrings);
 
     platform_ = platform::NewPlatform();
-    platform::RegImportReport report =
-        platform::ImportRegData(platform_->registry(), kRegistrySeed, false);
-    ASSERT_TRUE(report.ok) << (report.error ? platform::FormatRegIssue(*report.error) : "");
+    regfile::RegImportReport report =
+        regfile::ImportRegData(platform_->registry(), kRegistrySeed, false);
+    ASSERT_TRUE(report.ok) << (report.error ? regfile::FormatRegIssue(*report.error) : "");
 
     std::string error;
     library_ = testing::DynamicLibrary::Load((dir_ / kLibraryName).string(), &error);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands.h"
-#include "platform/common/reg_file.h"
+#include "regfile/reg_file.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
@@ -13,11 +13,11 @@ namespace {
 
 void RunImport(Context& ctx, const std::string& file, bool lenient) {
   Output& out = ctx.out();
-  platform::RegImportReport report =
-      platform::ImportRegFile(ctx.platform().registry(), file, lenient);
+  regfile::RegImportReport report =
+      regfile::ImportRegFile(ctx.platform().registry(), file, lenient);
   nlohmann::json warnings = nlohmann::json::array();
   for (const auto& w : report.warnings) {
-    std::string text = file + ": " + platform::FormatRegIssue(w);
+    std::string text = file + ": " + regfile::FormatRegIssue(w);
     warnings.push_back(text);
     std::cerr << "dezodi: " << text << "\n";
   }
@@ -30,7 +30,7 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
   out.doc()["skipped"] = warnings;
   if (report.error) {
     out.doc()["error_line"] = report.error->line;
-    std::string where = file + ": " + platform::FormatRegIssue(*report.error);
+    std::string where = file + ": " + regfile::FormatRegIssue(*report.error);
     if (!lenient && report.keys + report.values + report.deletions == 0) {
       out.Fail(where + " (nothing imported)");
     } else {
@@ -48,17 +48,17 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
 // regedit's bytes.
 void RunExport(Context& ctx, const std::string& key, const std::string& file, bool regedit4) {
   Output& out = ctx.out();
-  platform::RegFormat format =
-      regedit4 ? platform::RegFormat::kRegedit4 : platform::RegFormat::kVersion5;
+  regfile::RegFormat format =
+      regedit4 ? regfile::RegFormat::kRegedit4 : regfile::RegFormat::kVersion5;
   ZELString text;
   std::string error;
-  if (!platform::ExportRegKey(ctx.platform().registry(), FromUtf8(key), format, &text, &error)) {
+  if (!regfile::ExportRegKey(ctx.platform().registry(), FromUtf8(key), format, &text, &error)) {
     out.Fail("reg export: " + error);
     return;
   }
   out.doc()["key"] = key;
   if (!file.empty()) {
-    if (!platform::WriteBytesToFile(file, platform::EncodeRegFile(text, format))) {
+    if (!regfile::WriteBytesToFile(file, regfile::EncodeRegFile(text, format))) {
       out.Fail("cannot write " + file);
       return;
     }

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/common/reg_encoding.h"
+#include "regfile/reg_encoding.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
@@ -35,7 +35,7 @@ std::string DecodeToUtf8(const std::string& bytes) {
     return ToUtf8(text);
   }
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return bytes.substr(3);
-  return ToUtf8(platform::Cp1252ToUtf16(bytes));
+  return ToUtf8(regfile::Cp1252ToUtf16(bytes));
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
-#include "platform/common/reg_writer.h"
+#include "regfile/reg_writer.h"
 
 #include <memory>
 #include <utility>
 
-#include "platform/common/reg_encoding.h"
-#include "platform/common/reg_path.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
+
+using platform::DescribeWinError;
+using platform::KeyAccess;
+using platform::Registry;
+using platform::RegistryKey;
+using platform::ValueType;
+using platform::WinError;
+
 namespace {
 
 // regedit wraps a hex line once it reaches this many columns.
@@ -206,4 +214,4 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
   return true;
 }
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile

@@ -1,10 +1,13 @@
-#include "platform/common/reg_path.h"
+#include "regfile/reg_path.h"
 
 #include <vector>
 
 #include "platform/text.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
+
+using platform::RegistryRoot;
+
 namespace {
 
 constexpr size_t kMaxNameChars = 255;
@@ -107,4 +110,4 @@ RegPathError ParseRegKeyPath(const ZELString& text, RegKeyPath* out) {
   return RegPathError::kNone;
 }
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile

@@ -1,16 +1,16 @@
 // A key and its subtree written as .reg text, as regedit exports it.
-#ifndef DEZODI_PLATFORM_COMMON_REG_WRITER_H_
-#define DEZODI_PLATFORM_COMMON_REG_WRITER_H_
+#ifndef DEZODI_REGFILE_REG_WRITER_H_
+#define DEZODI_REGFILE_REG_WRITER_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dezodi/dezodi.h"
-#include "platform/common/reg_parser.h"
+#include "regfile/reg_parser.h"
 #include "platform/registry.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
 
 // One value line (with its continuation lines, CRLF between them and none
 // at the end): `"name"=data` or `@=data`.
@@ -23,7 +23,7 @@ namespace dezodi::platform {
 // which only some are the value's. REG_BINARY is "hex:", every other type
 // "hex(type):". Hex lines wrap after 77 columns. In kRegedit4, hex(1),
 // hex(2) and hex(7) carry one code page 1252 byte per UTF-16 code unit.
-ZELString FormatRegValue(const ZELString& name, ValueType type, const std::vector<uint8_t>& data,
+ZELString FormatRegValue(const ZELString& name, platform::ValueType type, const std::vector<uint8_t>& data,
                          RegFormat format);
 
 // The text of a file holding `key_text` ("HKEY_CURRENT_USER\Software\X", or
@@ -34,9 +34,9 @@ ZELString FormatRegValue(const ZELString& name, ValueType type, const std::vecto
 // exported from the store's 32-bit view keeps its Wow6432Node. In
 // kRegedit4, characters outside code page 1252 become '?', as they do in
 // such files. False with `error` set when the key cannot be opened or read.
-bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat format,
+bool WriteRegKeyTree(platform::Registry& registry, const ZELString& key_text, RegFormat format,
                      ZELString* text, std::string* error);
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile
 
-#endif  // DEZODI_PLATFORM_COMMON_REG_WRITER_H_
+#endif  // DEZODI_REGFILE_REG_WRITER_H_

@@ -1,12 +1,12 @@
 // Key paths as .reg files write them: a full root name, then the path below
 // it ("HKEY_CURRENT_USER\Software\X").
-#ifndef DEZODI_PLATFORM_COMMON_REG_PATH_H_
-#define DEZODI_PLATFORM_COMMON_REG_PATH_H_
+#ifndef DEZODI_REGFILE_REG_PATH_H_
+#define DEZODI_REGFILE_REG_PATH_H_
 
 #include "dezodi/dezodi.h"
 #include "platform/registry.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
 
 enum class RegPathError {
   kNone,
@@ -17,7 +17,7 @@ enum class RegPathError {
 };
 
 struct RegKeyPath {
-  RegistryRoot root = RegistryRoot::kCurrentUser;
+  platform::RegistryRoot root = platform::RegistryRoot::kCurrentUser;
   // Below the root, components joined by one '\', no trailing '\'; "" is
   // the root itself. This is the path as written (see `store_path`).
   ZELString path;
@@ -33,11 +33,11 @@ struct RegKeyPath {
 RegPathError ParseRegKeyPath(const ZELString& text, RegKeyPath* out);
 
 // The root name as files write it: "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
-ZELString RegRootName(RegistryRoot root);
+ZELString RegRootName(platform::RegistryRoot root);
 
 // Root name and `path` joined ("HKEY_CURRENT_USER\Software"; the root alone
 // for an empty path).
-ZELString RegFullPath(RegistryRoot root, const ZELString& path);
+ZELString RegFullPath(platform::RegistryRoot root, const ZELString& path);
 
 // A short explanation of `error` for messages.
 const char* RegPathErrorText(RegPathError error);
@@ -45,6 +45,6 @@ const char* RegPathErrorText(RegPathError error);
 // ASCII case-insensitive equality (the registry's rule for the names used here).
 bool EqualsIgnoringAsciiCase(const ZELString& a, const ZELString& b);
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile
 
-#endif  // DEZODI_PLATFORM_COMMON_REG_PATH_H_
+#endif  // DEZODI_REGFILE_REG_PATH_H_

@@ -1,6 +1,6 @@
 // .reg import and export, checked against what Wine's regedit wrote and
 // left behind (tests/data/conformance/reg), on the in-memory registry.
-#include "platform/common/reg_file.h"
+#include "regfile/reg_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/reg_path.h"
-#include "platform/common/reg_writer.h"
-#include "platform/reg_file_test_fixture.h"
-#include "platform/reg_test_util.h"
+#include "regfile/reg_path.h"
+#include "regfile/reg_writer.h"
+#include "regfile/reg_file_test_fixture.h"
+#include "regfile/reg_test_util.h"
 #include "platform/text.h"
 #include "support/fake_registry.h"
 
 namespace dezodi::testing {
 namespace {
 
-using platform::ExportRegKey;
-using platform::ImportRegData;
-using platform::RegFormat;
-using platform::RegImportReport;
+using regfile::ExportRegKey;
+using regfile::ImportRegData;
+using regfile::RegFormat;
+using regfile::RegImportReport;
 using platform::RegistryRoot;
 using platform::ValueType;
 
@@ -31,7 +31,7 @@ std::string Exports(const std::string& name) { return RegConformanceDir() + "exp
 std::string Golden(const std::string& name) { return RegConformanceDir() + "golden/" + name; }
 
 std::string Describe(const RegImportReport& report) {
-  return report.error ? platform::FormatRegIssue(*report.error) : "ok";
+  return report.error ? regfile::FormatRegIssue(*report.error) : "ok";
 }
 
 ZELString ExportOrDie(platform::Registry& registry, const std::string& key, RegFormat format) {
@@ -222,7 +222,7 @@ TEST_P(RegFileTest, ExportWritesWhatRegeditWritesWithoutLosingData) {
     if (!v5) continue;
     auto again = Fresh();
     RegImportReport report =
-        ImportRegData(*again, platform::EncodeRegFile(ours, format), /*lenient=*/false);
+        ImportRegData(*again, regfile::EncodeRegFile(ours, format), /*lenient=*/false);
     ASSERT_TRUE(report.ok) << Describe(report);
     std::vector<std::string> expected;
     for (const auto& line : source) {
@@ -243,7 +243,7 @@ TEST_P(RegFileTest, ExportWritesWhatRegeditWritesWithoutLosingData) {
   // Where key and value order agree, the file is the same byte for byte.
   ZELString machine = ExportOrDie(*registry, "HKEY_LOCAL_MACHINE\\Software\\RegConfTest\\export",
                                   RegFormat::kVersion5);
-  EXPECT_EQ(platform::EncodeRegFile(machine, RegFormat::kVersion5),
+  EXPECT_EQ(regfile::EncodeRegFile(machine, RegFormat::kVersion5),
             ReadBinaryFile(Exports("hklm-export.reg")));
 }
 
@@ -280,7 +280,7 @@ TEST_P(RegFileTest, RealExportsImportAndComeBack) {
     ZELString ours = ExportOrDie(*registry, first_key.substr(1, first_key.size() - 2), f.format);
     EXPECT_EQ(RegSections(ours), RegSections(text));
     if (f.same_order) {
-      EXPECT_EQ(platform::EncodeRegFile(ours, f.format), bytes);
+      EXPECT_EQ(regfile::EncodeRegFile(ours, f.format), bytes);
     }
   }
 
@@ -326,7 +326,7 @@ TEST(RegFileFaultTest, AMalformedLineWritesNothingAndNamesItsLine) {
   RegImportReport report = ImportRegData(registry, kFile, /*lenient=*/false);
   EXPECT_FALSE(report.ok);
   ASSERT_TRUE(report.error.has_value());
-  EXPECT_EQ(platform::FormatRegIssue(*report.error).rfind("line 5: ", 0), 0u) << Describe(report);
+  EXPECT_EQ(regfile::FormatRegIssue(*report.error).rfind("line 5: ", 0), 0u) << Describe(report);
   EXPECT_EQ(registry.write_count(), 0);
 
   report = ImportRegData(registry, kFile, /*lenient=*/true);
@@ -361,12 +361,12 @@ TEST(RegFileFaultTest, AFailedWriteStopsAStrictImportAtItsLine) {
 TEST(RegKeyPathTest, RootsSeparatorsAndTheWow6432NodeView) {
   struct Case {
     const char* text;
-    platform::RegPathError error;
+    regfile::RegPathError error;
     RegistryRoot root;
     const char* path;
     const char* store_path;
   };
-  using E = platform::RegPathError;
+  using E = regfile::RegPathError;
   const RegistryRoot lm = RegistryRoot::kLocalMachine;
   const RegistryRoot cu = RegistryRoot::kCurrentUser;
   const Case kCases[] = {
@@ -385,15 +385,15 @@ TEST(RegKeyPathTest, RootsSeparatorsAndTheWow6432NodeView) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    platform::RegKeyPath path;
-    ASSERT_EQ(platform::ParseRegKeyPath(Widen(c.text), &path), c.error);
+    regfile::RegKeyPath path;
+    ASSERT_EQ(regfile::ParseRegKeyPath(Widen(c.text), &path), c.error);
     if (c.error != E::kNone) continue;
     EXPECT_EQ(path.root, c.root);
     EXPECT_EQ(ToUtf8(path.path), c.path);
     EXPECT_EQ(ToUtf8(path.store_path), c.store_path);
   }
-  platform::RegKeyPath path;
-  EXPECT_EQ(platform::ParseRegKeyPath(Widen("HKEY_CURRENT_USER\\") + ZELString(256, 'k'), &path),
+  regfile::RegKeyPath path;
+  EXPECT_EQ(regfile::ParseRegKeyPath(Widen("HKEY_CURRENT_USER\\") + ZELString(256, 'k'), &path),
             E::kNameTooLong);
 }
 
@@ -429,7 +429,7 @@ TEST(RegValueFormatTest, ValuesAsRegeditWritesThemAndLosslessWhereItDoesNot) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(
-        ToUtf8(platform::FormatRegValue(FromUtf8(c.name), c.type, c.data, RegFormat::kVersion5)),
+        ToUtf8(regfile::FormatRegValue(FromUtf8(c.name), c.type, c.data, RegFormat::kVersion5)),
         c.expected);
   }
 }

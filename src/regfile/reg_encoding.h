@@ -1,8 +1,8 @@
 // Text encodings of .reg files: UTF-16LE with a byte order mark (what
 // regedit writes for "Windows Registry Editor Version 5.00"), UTF-8, and the
 // ANSI code page 1252 of "REGEDIT4" files.
-#ifndef DEZODI_PLATFORM_COMMON_REG_ENCODING_H_
-#define DEZODI_PLATFORM_COMMON_REG_ENCODING_H_
+#ifndef DEZODI_REGFILE_REG_ENCODING_H_
+#define DEZODI_REGFILE_REG_ENCODING_H_
 
 #include <string>
 #include <string_view>
@@ -10,7 +10,7 @@
 
 #include "dezodi/dezodi.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
 
 // Code page 1252 to UTF-16, one character per byte. The five bytes the code
 // page leaves undefined map to the code points of the same number, as
@@ -42,6 +42,6 @@ struct RegDecodeResult {
 // `lenient`, as regedit reads it) and any other first line code page 1252.
 RegDecodeResult DecodeRegFile(std::string_view bytes, bool lenient);
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile
 
-#endif  // DEZODI_PLATFORM_COMMON_REG_ENCODING_H_
+#endif  // DEZODI_REGFILE_REG_ENCODING_H_

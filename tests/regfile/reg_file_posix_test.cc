@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/posix/registry_posix.h"
-#include "platform/reg_file_test_fixture.h"
+#include "regfile/reg_file_test_fixture.h"
 
 namespace dezodi::testing {
 namespace {

@@ -1,8 +1,8 @@
 // Helpers of the .reg tests: files of the conformance set, and a dump of a
 // registry in the format of its golden files, so a state can be compared
 // with what regedit left behind.
-#ifndef DEZODI_TESTS_PLATFORM_REG_TEST_UTIL_H_
-#define DEZODI_TESTS_PLATFORM_REG_TEST_UTIL_H_
+#ifndef DEZODI_TESTS_REGFILE_REG_TEST_UTIL_H_
+#define DEZODI_TESTS_REGFILE_REG_TEST_UTIL_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/reg_encoding.h"
-#include "platform/common/reg_path.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -121,7 +121,7 @@ inline void DumpTree(platform::Registry& registry, platform::RegistryRoot root,
                      const ZELString& path, std::vector<std::string>* out) {
   using platform::WinError;
   std::unique_ptr<platform::RegistryKey> key;
-  std::string where = DumpEscape(platform::RegFullPath(root, path));
+  std::string where = DumpEscape(regfile::RegFullPath(root, path));
   WinError rc = registry.OpenKey(root, path, platform::KeyAccess::kRead, &key);
   if (rc != WinError::kSuccess) {
     out->push_back("ABSENT|" + where + "|" + std::to_string(static_cast<uint32_t>(rc)) +
@@ -160,7 +160,7 @@ inline std::vector<std::string> DumpConformanceState(platform::Registry& registr
       std::vector<uint8_t> data;
       if (registry.EnumValue(*key, i, &name, &type, &data) != platform::WinError::kSuccess) break;
       if (name.rfind(Widen("RegConfTest"), 0) == 0)
-        out.push_back(ValueLine("ROOTVAL", ToUtf8(platform::RegRootName(root)), name, type, data));
+        out.push_back(ValueLine("ROOTVAL", ToUtf8(regfile::RegRootName(root)), name, type, data));
     }
   }
   std::sort(out.begin(), out.end());
@@ -190,8 +190,8 @@ inline void LoadDump(platform::Registry& registry, const std::vector<std::string
     while (std::getline(in, field, '|')) f.push_back(field);
     if (line.size() && line.back() == '|') f.push_back("");
     if (f.empty() || (f[0] != "KEY" && f[0] != "VAL")) continue;
-    platform::RegKeyPath path;
-    if (platform::ParseRegKeyPath(DumpUnescape(f[1]), &path) != platform::RegPathError::kNone)
+    regfile::RegKeyPath path;
+    if (regfile::ParseRegKeyPath(DumpUnescape(f[1]), &path) != regfile::RegPathError::kNone)
       continue;
     std::unique_ptr<platform::RegistryKey> key;
     registry.CreateKey(path.root, path.store_path, platform::KeyAccess::kAllAccess, &key);
@@ -245,7 +245,7 @@ inline std::vector<std::vector<std::string>> RegSections(const ZELString& text) 
 
 // The text of .reg file bytes, decoded as regedit decodes them.
 inline ZELString RegFileText(const std::string& bytes) {
-  platform::RegDecodeResult decoded = platform::DecodeRegFile(bytes, /*lenient=*/true);
+  regfile::RegDecodeResult decoded = regfile::DecodeRegFile(bytes, /*lenient=*/true);
   ZELString text;
   for (const auto& line : decoded.lines) text += line + Widen("\r\n");
   return text;
@@ -253,4 +253,4 @@ inline ZELString RegFileText(const std::string& bytes) {
 
 }  // namespace dezodi::testing
 
-#endif  // DEZODI_TESTS_PLATFORM_REG_TEST_UTIL_H_
+#endif  // DEZODI_TESTS_REGFILE_REG_TEST_UTIL_H_

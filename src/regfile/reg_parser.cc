@@ -1,12 +1,15 @@
-#include "platform/common/reg_parser.h"
+#include "regfile/reg_parser.h"
 
 #include <utility>
 
-#include "platform/common/reg_encoding.h"
-#include "platform/common/reg_path.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
 #include "platform/text.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
+
+using platform::ValueType;
+
 namespace {
 
 constexpr char kVersion5Header[] = "Windows Registry Editor Version 5.00";
@@ -421,4 +424,4 @@ RegParseResult ParseRegLines(const std::vector<ZELString>& lines, bool lenient) 
   return Parser(lines, lenient).Run();
 }
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile

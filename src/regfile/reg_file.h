@@ -9,8 +9,8 @@
 // full; HKEY_LOCAL_MACHINE\Software\Wow6432Node\X names the key
 // HKEY_LOCAL_MACHINE\Software\X, since the store is the 32-bit view the
 // library sees and 64-bit tools write that view's keys so.
-#ifndef DEZODI_PLATFORM_COMMON_REG_FILE_H_
-#define DEZODI_PLATFORM_COMMON_REG_FILE_H_
+#ifndef DEZODI_REGFILE_REG_FILE_H_
+#define DEZODI_REGFILE_REG_FILE_H_
 
 #include <optional>
 #include <string>
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
-#include "platform/common/reg_parser.h"
+#include "regfile/reg_parser.h"
 #include "platform/registry.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
 
 struct RegImportReport {
   // True when the whole file was read and every operation applied.
@@ -40,18 +40,18 @@ struct RegImportReport {
 
 // Imports the bytes of a .reg file. All writes are bracketed in one atomic
 // scope of the registry.
-RegImportReport ImportRegData(Registry& registry, std::string_view bytes, bool lenient);
+RegImportReport ImportRegData(platform::Registry& registry, std::string_view bytes, bool lenient);
 
 // As ImportRegData, from the file at `utf8_path`; a file that cannot be read
 // gives an error with line 0.
-RegImportReport ImportRegFile(Registry& registry, const std::string& utf8_path, bool lenient);
+RegImportReport ImportRegFile(platform::Registry& registry, const std::string& utf8_path, bool lenient);
 
 // "line 12: text", or just the text for line 0.
 std::string FormatRegIssue(const RegIssue& issue);
 
 // The text of a .reg file holding `key_text` and its subtree (CRLF line
 // ends; see WriteRegKeyTree). False with `error` set on failure.
-bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat format, ZELString* text,
+bool ExportRegKey(platform::Registry& registry, const ZELString& key_text, RegFormat format, ZELString* text,
                   std::string* error);
 
 // Bytes of a file with `text`, as regedit writes them: kVersion5 is FF FE
@@ -61,6 +61,6 @@ std::string EncodeRegFile(const ZELString& text, RegFormat format);
 // Writes `bytes` to `utf8_path`, replacing the file. False on failure.
 bool WriteBytesToFile(const std::string& utf8_path, const std::string& bytes);
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile
 
-#endif  // DEZODI_PLATFORM_COMMON_REG_FILE_H_
+#endif  // DEZODI_REGFILE_REG_FILE_H_

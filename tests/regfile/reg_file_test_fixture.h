@@ -1,7 +1,7 @@
 // The .reg suite runs on every registry: reg_file_test.cc instantiates it on
 // the in-memory fake, reg_file_posix_test.cc on the SQLite hives.
-#ifndef DEZODI_TESTS_PLATFORM_REG_FILE_TEST_FIXTURE_H_
-#define DEZODI_TESTS_PLATFORM_REG_FILE_TEST_FIXTURE_H_
+#ifndef DEZODI_TESTS_REGFILE_REG_FILE_TEST_FIXTURE_H_
+#define DEZODI_TESTS_REGFILE_REG_FILE_TEST_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -31,4 +31,4 @@ class RegFileTest : public ::testing::TestWithParam<RegistryMaker> {
 
 }  // namespace dezodi::testing
 
-#endif  // DEZODI_TESTS_PLATFORM_REG_FILE_TEST_FIXTURE_H_
+#endif  // DEZODI_TESTS_REGFILE_REG_FILE_TEST_FIXTURE_H_

@@ -1,8 +1,8 @@
 // The lines of a .reg file turned into registry operations. Pure: nothing is
 // read or written here, so a whole file is checked before any of it is
 // applied.
-#ifndef DEZODI_PLATFORM_COMMON_REG_PARSER_H_
-#define DEZODI_PLATFORM_COMMON_REG_PARSER_H_
+#ifndef DEZODI_REGFILE_REG_PARSER_H_
+#define DEZODI_REGFILE_REG_PARSER_H_
 
 #include <cstdint>
 #include <optional>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
-#include "platform/common/reg_encoding.h"
+#include "regfile/reg_encoding.h"
 #include "platform/registry.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
 
 enum class RegFormat {
   kVersion5,  // "Windows Registry Editor Version 5.00": hex(1), hex(2), hex(7) carry UTF-16LE
@@ -34,10 +34,10 @@ struct RegOperation {
   };
   Kind kind = Kind::kOpenKey;
   int line = 0;
-  RegistryRoot root = RegistryRoot::kCurrentUser;
+  platform::RegistryRoot root = platform::RegistryRoot::kCurrentUser;
   ZELString path;  // as the store holds it (RegKeyPath::store_path)
   ZELString name;  // "" is the default value
-  ValueType type = ValueType::kNone;
+  platform::ValueType type = platform::ValueType::kNone;
   std::vector<uint8_t> data;
 };
 
@@ -66,6 +66,6 @@ struct RegParseResult {
 // characters, converted to UTF-16 with a terminator added when missing.
 RegParseResult ParseRegLines(const std::vector<ZELString>& lines, bool lenient);
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile
 
-#endif  // DEZODI_PLATFORM_COMMON_REG_PARSER_H_
+#endif  // DEZODI_REGFILE_REG_PARSER_H_

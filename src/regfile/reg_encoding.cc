@@ -1,8 +1,8 @@
-#include "platform/common/reg_encoding.h"
+#include "regfile/reg_encoding.h"
 
 #include <cstdint>
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
 namespace {
 
 // Code points of bytes 0x80-0x9F in code page 1252.
@@ -180,4 +180,4 @@ RegDecodeResult DecodeRegFile(std::string_view bytes, bool lenient) {
   return result;
 }
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile

@@ -1,4 +1,4 @@
-#include "platform/common/reg_file.h"
+#include "regfile/reg_file.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,13 +6,21 @@
 #include <memory>
 #include <utility>
 
-#include "platform/common/reg_encoding.h"
-#include "platform/common/reg_path.h"
-#include "platform/common/reg_writer.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
+#include "regfile/reg_writer.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
 
-namespace dezodi::platform {
+namespace dezodi::regfile {
+
+using platform::DescribeWinError;
+using platform::KeyAccess;
+using platform::Registry;
+using platform::RegistryKey;
+using platform::RegistryRoot;
+using platform::WinError;
+
 namespace {
 
 constexpr uint32_t kNameRoom = 512;
@@ -208,4 +216,4 @@ bool WriteBytesToFile(const std::string& utf8_path, const std::string& bytes) {
   return !out.fail();
 }
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::regfile
