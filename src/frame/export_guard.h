@@ -7,19 +7,23 @@
 #include <cstdint>
 #include <new>
 
+#include "datafiles/call_memo.h"
 #include "frame/library_state.h"
 
 namespace dezodi {
 
-// One export call: its registry writes commit together, and it reads each
-// data file as that file was at the call's first read of it.
+// One export call: its registry writes commit together, it reads each data
+// file as that file was at the call's first read of it, and it looks up the
+// file locations and the scheme's identity once.
 class ExportCallScope {
  public:
   explicit ExportCallScope(platform::Platform& platform) : platform_(platform) {
     platform_.registry().BeginAtomicScope();
     platform_.profile().BeginCallScope();
+    CallMemo::BeginCall();
   }
   ~ExportCallScope() {
+    CallMemo::EndCall();
     platform_.profile().EndCallScope();
     platform_.registry().EndAtomicScope();
   }
