@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/posix/path_posix.h"
@@ -29,6 +30,22 @@ bool IsMissingFile(const std::string& path, int error) {
   std::string parent = ParentDirectory(path);
   return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool SameText(const ZELString& a, const ZELString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(ZELCHAR)) == 0;
+}
+
+struct IntRequest {
+  const ZELString& key;
+  int32_t default_value;
+};
+
+struct TextRequest {
+  const ZELString& key;
+  const ZELString& default_text;
+  ZELCHAR* buffer;
+  uint32_t buffer_chars;
+};
 
 // Reads to the end of the file or to `limit` bytes, whichever comes first;
 // the size from stat is only a hint, since the file may change meanwhile.
@@ -66,16 +83,21 @@ PosixProfileReader::FileIdentity PosixProfileReader::IdentityOf(const struct sta
 
 uint32_t PosixProfileReader::ReadProfileInt(const ZELString& section, const ZELString& key,
                                             int32_t default_value, const ZELString& file) {
-  Opened opened = Open(file);
-  switch (opened.state) {
-    case State::kDocument:
-      return platform::ReadProfileInt(opened.document.get(), section, key, default_value);
-    case State::kMissing:
-      return platform::ReadProfileInt(nullptr, section, key, default_value);
-    case State::kUnopenable:
-      break;
-  }
-  return ReadUnopenableProfileInt(default_value);
+  const IntRequest request{key, default_value};
+  return Read(file, section, &request,
+              [](const void* r, State state, const ProfileDocument* document,
+                 const ProfileDocument::Section* found) {
+                const auto& q = *static_cast<const IntRequest*>(r);
+                switch (state) {
+                  case State::kDocument:
+                    return ReadProfileIntIn(*document, found, q.key, q.default_value);
+                  case State::kMissing:
+                    return platform::ReadProfileInt(nullptr, ZELString(), q.key, q.default_value);
+                  case State::kUnopenable:
+                    break;
+                }
+                return ReadUnopenableProfileInt(q.default_value);
+              });
 }
 
 uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZELString& key,
@@ -83,17 +105,65 @@ uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZEL
                                              uint32_t buffer_chars, const ZELString& file) {
   // Nothing can be written, so the file need not be looked at.
   if (buffer == nullptr || buffer_chars == 0) return 0;
-  Opened opened = Open(file);
-  switch (opened.state) {
-    case State::kDocument:
-      return platform::ReadProfileText(opened.document.get(), section, key, default_text, buffer,
-                                       buffer_chars);
-    case State::kMissing:
-      return platform::ReadProfileText(nullptr, section, key, default_text, buffer, buffer_chars);
-    case State::kUnopenable:
-      break;
+  const TextRequest request{key, default_text, buffer, buffer_chars};
+  return Read(file, section, &request,
+              [](const void* r, State state, const ProfileDocument* document,
+                 const ProfileDocument::Section* found) {
+                const auto& q = *static_cast<const TextRequest*>(r);
+                switch (state) {
+                  case State::kDocument:
+                    return ReadProfileTextIn(*document, found, q.key, q.default_text, q.buffer,
+                                             q.buffer_chars);
+                  case State::kMissing:
+                    return platform::ReadProfileText(nullptr, ZELString(), q.key, q.default_text,
+                                                     q.buffer, q.buffer_chars);
+                  case State::kUnopenable:
+                    break;
+                }
+                return ReadUnopenableProfileText(q.default_text, q.buffer, q.buffer_chars);
+              });
+}
+
+uint32_t PosixProfileReader::Read(const ZELString& file, const ZELString& section,
+                                  const void* request, Answer answer) {
+  // Within a call scope a file already looked at answers from memory, under
+  // one lock and without converting its name.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ScopeFile* seen = FindInScope(file)) return AnswerFrom(*seen, section, request, answer);
   }
-  return ReadUnopenableProfileText(default_text, buffer, buffer_chars);
+  Opened opened = Open(file);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ScopeFile* seen = FindInScope(file)) return AnswerFrom(*seen, section, request, answer);
+  }
+  if (opened.state != State::kDocument) return answer(request, opened.state, nullptr, nullptr);
+  ProfileDocument::Section found{};
+  bool has = opened.document->FindSection(section, &found);
+  return answer(request, State::kDocument, opened.document.get(), has ? &found : nullptr);
+}
+
+PosixProfileReader::ScopeFile* PosixProfileReader::FindInScope(const ZELString& file) {
+  if (scope_depth_ == 0) return nullptr;
+  for (ScopeFile& seen : scope_files_)
+    if (SameText(seen.name, file)) return &seen;
+  return nullptr;
+}
+
+uint32_t PosixProfileReader::AnswerFrom(ScopeFile& seen, const ZELString& section,
+                                        const void* request, Answer answer) {
+  const Opened& opened = seen.opened;
+  if (opened.state != State::kDocument) return answer(request, opened.state, nullptr, nullptr);
+  const ProfileDocument& document = *opened.document;
+  for (const ScopeFile::SectionSeen& known : seen.sections) {
+    if (!SameText(known.name, section)) continue;
+    return answer(request, State::kDocument, &document, known.found ? &known.section : nullptr);
+  }
+  ScopeFile::SectionSeen& slot = seen.sections[seen.next_section];
+  seen.next_section = (seen.next_section + 1) % seen.sections.size();
+  slot.name = section;
+  slot.found = document.FindSection(section, &slot.section);
+  return answer(request, State::kDocument, &document, slot.found ? &slot.section : nullptr);
 }
 
 uint64_t PosixProfileReader::parse_count() const {
@@ -130,15 +200,22 @@ PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file) {
   const std::string path = PosixPathOf(file);
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Another name for a path the scope has seen: the same answer, so the
+    // call still sees one version of the file.
     if (scope_depth_ > 0) {
-      for (const auto& seen : scope_files_)
-        if (seen.first == path) return seen.second;
+      for (const ScopeFile& seen : scope_files_) {
+        if (seen.path != path) continue;
+        Opened opened = seen.opened;
+        scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
+        return opened;
+      }
     }
   }
   Opened opened = OpenAndCheck(path);
   std::lock_guard<std::mutex> lock(mutex_);
   // A call reads a handful of files: a list is enough.
-  if (scope_depth_ > 0) scope_files_.emplace_back(path, opened);
+  if (scope_depth_ > 0 && !FindInScope(file))
+    scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
   return opened;
 }
 

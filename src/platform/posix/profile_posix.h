@@ -35,7 +35,8 @@ namespace dezodi::platform {
 // read until it is older): a file system's coarse clock could give a second
 // write the same times. Within a call scope each path is looked at once:
 // the scope's later reads of it reuse that answer (the stat of every read
-// would otherwise cost more than the rest of the read). Thread-safe.
+// would otherwise cost more than the rest of the read), and the sections it
+// asked for last are not searched again. Thread-safe.
 class PosixProfileReader : public ProfileReader {
  public:
   static constexpr size_t kDefaultMaxFiles = 16;
@@ -79,8 +80,32 @@ class PosixProfileReader : public ProfileReader {
     std::shared_ptr<const ProfileDocument> document;
   };
 
+  // What the current call scope found at a file name it has read.
+  struct ScopeFile {
+    ZELString name;  // as the caller gave it
+    std::string path;
+    Opened opened;
+    struct SectionSeen {
+      ZELString name;  // as the caller gave it
+      bool found;
+      ProfileDocument::Section section;
+    };
+    std::array<SectionSeen, 4> sections;
+    size_t next_section = 0;
+  };
+  // The answer of one read, from the file's state, document and section
+  // (null when absent).
+  using Answer = uint32_t (*)(const void* request, State state, const ProfileDocument* document,
+                              const ProfileDocument::Section* section);
+
   static FileIdentity IdentityOf(const struct stat& st);
 
+  uint32_t Read(const ZELString& file, const ZELString& section, const void* request,
+                Answer answer);
+  // Under the mutex.
+  ScopeFile* FindInScope(const ZELString& file);
+  static uint32_t AnswerFrom(ScopeFile& seen, const ZELString& section, const void* request,
+                             Answer answer);
   std::string PosixPathOf(const ZELString& file);
   Opened Open(const ZELString& file);
   Opened OpenAndCheck(const std::string& path);
@@ -99,8 +124,7 @@ class PosixProfileReader : public ProfileReader {
   std::array<std::pair<ZELString, std::string>, kRecentPaths> recent_paths_;
   uint64_t parse_count_ = 0;
   int scope_depth_ = 0;
-  // What the current call scope found at each path it has read.
-  std::vector<std::pair<std::string, Opened>> scope_files_;
+  std::vector<ScopeFile> scope_files_;
 };
 
 }  // namespace dezodi::platform
