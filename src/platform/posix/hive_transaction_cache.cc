@@ -15,6 +15,7 @@ bool HiveTransactionCache::Sync(const HiveDb& db) {
 
 void HiveTransactionCache::Clear() {
   children_.clear();
+  paths_.clear();
   for (Cursor& cursor : cursors_) cursor = Cursor();
 }
 
@@ -37,6 +38,17 @@ bool HiveTransactionCache::FindChild(int64_t parent, const ZELString& fold, int6
 
 void HiveTransactionCache::AddChild(int64_t parent, const ZELString& fold, int64_t child) {
   children_[LookupKey(parent, fold)] = child;
+}
+
+bool HiveTransactionCache::FindPath(int64_t start, const ZELString& path, int64_t* key) const {
+  auto it = paths_.find(LookupKey(start, path));
+  if (it == paths_.end()) return false;
+  *key = it->second;
+  return true;
+}
+
+void HiveTransactionCache::AddPath(int64_t start, const ZELString& path, int64_t key) {
+  paths_[LookupKey(start, path)] = key;
 }
 
 void HiveTransactionCache::Listed(Listing listing, int64_t parent, uint32_t index,
@@ -78,6 +90,7 @@ void HiveTransactionCache::KeyInserted(int64_t parent, const ZELString& fold, in
 
 void HiveTransactionCache::KeyDeleted(int64_t parent, const ZELString& fold, int64_t key) {
   children_.erase(LookupKey(parent, fold));
+  paths_.clear();
   MoveCursors(parent, fold, -1);
   // Its own listings go too; a handle still open on it finds it deleted.
   for (Cursor& cursor : cursors_)

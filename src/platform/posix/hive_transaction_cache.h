@@ -30,6 +30,10 @@ class HiveTransactionCache {
   // Key lookups by parent and folded name.
   bool FindChild(int64_t parent, const ZELString& fold, int64_t* child) const;
   void AddChild(int64_t parent, const ZELString& fold, int64_t child);
+  // Whole paths from a key as they were spelt, so that a path asked for
+  // again is not even split.
+  bool FindPath(int64_t start, const ZELString& path, int64_t* key) const;
+  void AddPath(int64_t start, const ZELString& path, int64_t key);
 
   // An enumeration of `parent`'s keys or values is a walk in the order of
   // the stored folds. After the item at `index` with fold `fold_bytes` was
@@ -39,7 +43,8 @@ class HiveTransactionCache {
   const std::string* After(Listing listing, int64_t parent, uint32_t index) const;
 
   // Our own changes. A key inserted or deleted below `parent` moves the
-  // positions after its fold; a deleted key takes its lookups with it.
+  // positions after its fold; a deleted key takes its lookups (and every
+  // path, which might lead through it) with it.
   void KeyInserted(int64_t parent, const ZELString& fold, int64_t child);
   void KeyDeleted(int64_t parent, const ZELString& fold, int64_t key);
   // Values of `key` written or deleted: its value listing starts over.
@@ -57,6 +62,7 @@ class HiveTransactionCache {
 
   uint64_t serial_ = 0;
   std::unordered_map<ZELString, int64_t> children_;
+  std::unordered_map<ZELString, int64_t> paths_;
   std::array<Cursor, 4> cursors_;
   size_t next_cursor_ = 0;  // the slot a new cursor takes
 };

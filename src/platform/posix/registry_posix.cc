@@ -193,11 +193,16 @@ WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
 
 WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                                  std::unique_ptr<RegistryKey>* key) {
+  JoinReadScope(hive);
+  int64_t id = start;
+  if (!path.empty() && hive.cache.Sync(*hive.db) && hive.cache.FindPath(start, path, &id)) {
+    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+    *key = NewKey(hive.root, id, access);
+    return WinError::kSuccess;
+  }
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
-  JoinReadScope(hive);
-  int64_t id = start;
   size_t found = 0;
   e = Walk(hive, start, parts, &id, &found, nullptr);
   if (!Succeeded(e)) return e;
@@ -206,6 +211,7 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
     if (e != WinError::kFileNotFound) return e;
   }
   if (found < parts.size()) return WinError::kFileNotFound;
+  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(start, path, id);
   if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
   *key = NewKey(hive.root, id, access);
   return WinError::kSuccess;
@@ -231,10 +237,18 @@ WinError PosixRegistry::OpenSubKey(RegistryKey& parent, const ZELString& path, K
 WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyAccess access,
                                   std::unique_ptr<RegistryKey>* key) {
   if (!key) return WinError::kInvalidParameter;
+  Hive& hive = HiveOf(root);
+  // A path found in this transaction was split and opened before.
+  int64_t known = 0;
+  if (hive.db && !hive.stand_in && !path.empty() && hive.cache.Sync(*hive.db) &&
+      hive.cache.FindPath(kRootKey, path, &known)) {
+    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+    *key = NewKey(root, known, access);
+    return WinError::kSuccess;
+  }
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
-  Hive& hive = HiveOf(root);
   e = EnsureOpen(hive);
   if (!Succeeded(e)) return e;
   JoinReadScope(hive);
@@ -265,6 +279,7 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     e = FinishWrites(hive, own, e);
     if (!Succeeded(e)) return e;
   }
+  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(kRootKey, path, id);
   *key = NewKey(root, id, access);
   return WinError::kSuccess;
 }
