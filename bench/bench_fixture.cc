@@ -202,10 +202,16 @@ std::string DataFileText(const FixtureSpec& spec) {
                     " command records each.\r\n\r\n";
   for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id)
     AppendFunction(&out, id, spec.records);
-  // Sections of functions that are not listed: the readers never ask for
-  // them, but the file is parsed, indexed and kept with them.
-  for (uint32_t id = 100000; out.size() < spec.data_file_bytes; ++id)
-    AppendFunction(&out, id, spec.records);
+  // Sections the library never asks for (no function lists them), but the
+  // file is parsed, indexed and kept with them.
+  std::string unused;
+  for (uint32_t id = 100000; out.size() < spec.data_file_bytes; ++id) {
+    unused.clear();
+    AppendFunction(&unused, id, spec.records);
+    for (size_t at = unused.find("\r\n["); at != std::string::npos; at = unused.find("\r\n[", at + 3))
+      unused.insert(at + 3, "Unused");
+    out += "[Unused" + unused.substr(1);
+  }
   return out;
 }
 

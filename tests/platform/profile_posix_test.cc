@@ -126,6 +126,39 @@ TEST_F(PosixFileTest, SeesARewriteMadeRightAfterARead) {
   }
 }
 
+// A file written just before it was read may be written again within one
+// tick of its file system's clock: it is kept only once it is older than a
+// tick can be. Times with a fraction of a second come from a fine clock.
+TEST_F(PosixFileTest, KeepsAYoungFileOnlyOnceNoTickCanHideAWrite) {
+  struct Case {
+    const char* what;
+    double age_seconds;  // before now
+    bool whole_second;   // the time has no fraction
+    bool kept;
+  };
+  const Case cases[] = {
+      {"fine clock, just written", 0.0, false, false},
+      {"fine clock, a quarter second old", 0.25, false, true},
+      {"whole seconds, one second old", 1.0, true, false},
+      {"whole seconds, three seconds old", 3.0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PosixProfileReader reader;
+    Write("young.ini", "[S]\nk=v\n");
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    double at = static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - c.age_seconds;
+    time_t seconds = static_cast<time_t>(at);
+    long nanoseconds = c.whole_second ? 0 : static_cast<long>((at - seconds) * 1e9) | 1;
+    SetModified("young.ini", seconds, nanoseconds);
+    const ZELString file = FromUtf8(PathOf("young.ini"));
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(reader.ReadProfileInt(FromUtf8("S"), FromUtf8("k"), 7, file), 0u);
+    EXPECT_EQ(reader.parse_count(), c.kept ? 1u : 2u);
+  }
+}
+
 // One export call looks at each file once: it sees the file as it was at
 // its first read, and the next call sees the change.
 TEST_F(PosixFileTest, ACallScopeLooksAtEachFileOnce) {

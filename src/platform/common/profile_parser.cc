@@ -128,7 +128,27 @@ int DigitValue(ZELCHAR c) {
 ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
   ProfileDocument doc;
   doc.text_ = DecodeProfileText(bytes.substr(0, kMaxBytes));
+  doc.Index();
+  return doc;
+}
+
+ProfileDocument ProfileDocument::ParseAndRelease(std::string&& bytes) {
+  ProfileDocument doc;
+  doc.text_ = DecodeProfileText(std::string_view(bytes).substr(0, kMaxBytes));
+  std::string().swap(bytes);
+  doc.Index();
+  return doc;
+}
+
+void ProfileDocument::Index() {
+  ProfileDocument& doc = *this;
   ZELStringView text(doc.text_);
+  // At most one key per line: reserved at once, the index is never copied
+  // to grow.
+  size_t lines = 1;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (IsBreak(text[i]) && (i + 1 == text.size() || !IsBreak(text[i + 1]))) ++lines;
+  doc.keys_.reserve(lines);
   bool in_nameless_head = true;
   bool reachable = true;  // false in a section whose name is empty
   LineCursor cursor(text, 0, text.size());
@@ -163,8 +183,8 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
                      by_hash);
   std::stable_sort(doc.sections_.begin(), doc.sections_.end(), by_hash);
   doc.sections_.shrink_to_fit();
-  doc.keys_.shrink_to_fit();
-  return doc;
+  // Blank and header lines leave some room; only much of it is worth a copy.
+  if (doc.keys_.capacity() - doc.keys_.size() > doc.keys_.size() / 4) doc.keys_.shrink_to_fit();
 }
 
 bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,9 @@ class ProfileDocument {
 
   // Decodes (see profile_decoding.h) and parses.
   static ProfileDocument Parse(std::string_view bytes);
+  // The same, releasing `bytes` once decoded: the file's bytes and the
+  // index are then never held at once.
+  static ProfileDocument ParseAndRelease(std::string&& bytes);
 
   // The value of `key` in the first section named `section` (later sections
   // of the same name are never searched; the first matching key wins).
@@ -72,6 +76,8 @@ class ProfileDocument {
   };
 
   bool FindBody(ZELStringView section, Section* found) const;
+  // Builds the section and key index of text_.
+  void Index();
 
   ZELString text_;
   uint32_t nameless_keys_ = 0;           // keys before the first header: the first of keys_

@@ -52,8 +52,20 @@ struct TextRequest {
 bool ReadUpTo(int fd, size_t limit, size_t size_hint, std::string* bytes) {
   bytes->reserve(std::min(limit, size_hint));
   while (bytes->size() < limit) {
-    size_t old_size = bytes->size();
-    size_t want = std::min(kReadChunk, limit - old_size);
+    const size_t old_size = bytes->size();
+    size_t room = bytes->capacity() - old_size;
+    // At the expected end, look for more with a small buffer: growing the
+    // whole one just to learn that the file ends would double it.
+    char probe[4096];
+    if (room == 0) {
+      ssize_t got = read(fd, probe, std::min(sizeof probe, limit - old_size));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) break;
+      bytes->append(probe, static_cast<size_t>(got));  // the file grew
+      continue;
+    }
+    size_t want = std::min({kReadChunk, limit - old_size, room});
     bytes->resize(old_size + want);
     ssize_t got = read(fd, &(*bytes)[old_size], want);
     if (got < 0 && errno == EINTR) {
@@ -257,7 +269,8 @@ PosixProfileReader::Opened PosixProfileReader::ParseFile(const std::string& path
   std::string bytes;
   if (!ReadUpTo(fd.get(), ProfileDocument::kMaxBytes, static_cast<size_t>(st.st_size), &bytes))
     return {State::kUnopenable, nullptr};
-  auto document = std::make_shared<const ProfileDocument>(ProfileDocument::Parse(bytes));
+  auto document =
+      std::make_shared<const ProfileDocument>(ProfileDocument::ParseAndRelease(std::move(bytes)));
 
   // The identity is the one of the descriptor that was read, taken before
   // reading: a change during the read moves the times past it.
@@ -265,9 +278,20 @@ PosixProfileReader::Opened PosixProfileReader::ParseFile(const std::string& path
   // same tick of the file system's clock without its times moving; only a
   // file modified a while before the read is kept.
   FileIdentity identity = IdentityOf(st);
-  bool settled = identity.modified.tv_sec + kRacySeconds < started.tv_sec;
-  Remember(path, identity, settled ? document : nullptr);
+  Remember(path, identity, Settled(identity.modified, started) ? document : nullptr);
   return {State::kDocument, document};
+}
+
+// Written with `started` (now) on one side, so no file time can overflow.
+bool PosixProfileReader::Settled(const timespec& modified, const timespec& started) {
+  if (modified.tv_nsec == 0) return modified.tv_sec < started.tv_sec - kRacySeconds;
+  // Local file systems on Linux keep times from a clock of 10 ms at most.
+  if (modified.tv_sec < started.tv_sec - 1) return true;
+  if (modified.tv_sec > started.tv_sec) return false;
+  const long nanos = 1000L * 1000 * 1000;
+  const long age = static_cast<long>(started.tv_sec - modified.tv_sec) * nanos +
+                   (started.tv_nsec - modified.tv_nsec);
+  return age > kRacyFineNanoseconds;
 }
 
 void PosixProfileReader::Remember(const std::string& path, const FileIdentity& identity,

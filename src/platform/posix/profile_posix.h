@@ -30,10 +30,13 @@ namespace dezodi::platform {
 //   cannot be opened or read, a device): the default with its quotes kept.
 // A parsed file is reused only while a stat of the path shows the same
 // device, inode, size, modification and change time (nanoseconds), so a
-// changed file is seen at the next read. A file modified less than
-// kRacySeconds before it was read is not kept (it is parsed again at every
-// read until it is older): a file system's coarse clock could give a second
-// write the same times. Within a call scope each path is looked at once:
+// changed file is seen at the next read. A file modified just before it was
+// read is not kept (it is parsed again at every read until it is older): a
+// second write within the same tick of the file system's clock would leave
+// the same times. A file whose modification time has a fraction of a second
+// comes from a clock of milliseconds at most and is kept once it is
+// kRacyFineNanoseconds old; whole seconds may come from a clock of one or
+// two seconds (FAT), so such a file waits kRacySeconds. Within a call scope each path is looked at once:
 // the scope's later reads of it reuse that answer (the stat of every read
 // would otherwise cost more than the rest of the read), and the sections it
 // asked for last are not searched again. Thread-safe.
@@ -42,6 +45,7 @@ class PosixProfileReader : public ProfileReader {
   static constexpr size_t kDefaultMaxFiles = 16;
   static constexpr size_t kDefaultMaxBytes = size_t{64} << 20;
   static constexpr time_t kRacySeconds = 2;
+  static constexpr long kRacyFineNanoseconds = 100 * 1000 * 1000;
 
   PosixProfileReader() : PosixProfileReader(kDefaultMaxFiles, kDefaultMaxBytes) {}
   // Keeps at most `max_files` parsed files holding `max_bytes` together
@@ -99,6 +103,8 @@ class PosixProfileReader : public ProfileReader {
                               const ProfileDocument::Section* section);
 
   static FileIdentity IdentityOf(const struct stat& st);
+  // Whether a file modified at `modified` and read at `started` may be kept.
+  static bool Settled(const timespec& modified, const timespec& started);
 
   uint32_t Read(const ZELString& file, const ZELString& section, const void* request,
                 Answer answer);
