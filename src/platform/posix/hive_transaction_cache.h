@@ -27,7 +27,9 @@ class HiveTransactionCache {
   bool Sync(const HiveDb& db);
   void Clear();
 
-  // Key lookups by parent and folded name.
+  // Key lookups by parent and folded name; a key looked for and not found
+  // is kept as kAbsent (no key has id 0) until it is inserted.
+  static constexpr int64_t kAbsent = 0;
   bool FindChild(int64_t parent, const ZELString& fold, int64_t* child) const;
   void AddChild(int64_t parent, const ZELString& fold, int64_t child);
   // Whole paths from a key as they were spelt, so that a path asked for

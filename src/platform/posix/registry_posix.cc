@@ -168,13 +168,15 @@ WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStr
     int64_t child = 0;
     if (!cached || !hive.cache.FindChild(*key, fold, &child)) {
       WinError e = hive.db->FindChild(*key, fold, &child);
-      if (e == WinError::kFileNotFound) break;
-      if (!Succeeded(e)) {
+      if (e == WinError::kFileNotFound) child = HiveTransactionCache::kAbsent;
+      if (e != WinError::kFileNotFound && !Succeeded(e)) {
         hive.cache.Clear();
         return e;
       }
+      // Misses too: a generation looks for a key, then creates it.
       if (cached) hive.cache.AddChild(*key, fold, child);
     }
+    if (child == HiveTransactionCache::kAbsent) break;
     if (parent) *parent = *key;
     *key = child;
     ++*found;
