@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::bench {
@@ -20,8 +21,8 @@ using platform::ValueType;
 using platform::WinError;
 
 constexpr int kChoices = 4;
-constexpr char kMakerKey[] = "Software\\Varek Corporation";
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
+using paths::kMakerKey;
+using paths::kSchemeBase;
 constexpr char kNamesKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
 constexpr char kFriendlyName[] = "Bench balanced";
 
@@ -89,19 +90,14 @@ bool SetBytes(platform::Registry& registry, RegistryKey& key, const char* name, 
 bool SetString(platform::Registry& registry, RegistryKey& key, const char* name,
                const std::string& text) {
   std::vector<uint8_t> bytes;
-  for (char c : text) {
-    bytes.push_back(static_cast<uint8_t>(c));
-    bytes.push_back(0);
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
+  AppendUtf16Le(Widen(text) + ZELCHAR(0), &bytes);
   return SetBytes(registry, key, name, ValueType::kString, bytes.data(), bytes.size());
 }
 
 bool SetDword(platform::Registry& registry, RegistryKey& key, const std::string& name,
               uint32_t value) {
-  uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                      static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t bytes[4];
+  PutFixed32(value, bytes);
   return SetBytes(registry, key, name.c_str(), ValueType::kDword, bytes, 4);
 }
 
@@ -259,11 +255,10 @@ bool WriteLibraryDirectory(const fs::path& dir, const FixtureSpec& spec) {
 void DeleteKeyTree(platform::Registry& registry, RegistryRoot root, const ZELString& path) {
   std::unique_ptr<RegistryKey> key;
   if (registry.OpenKey(root, path, KeyAccess::kAllAccess, &key) != WinError::kSuccess) return;
-  ZELCHAR name[256];
   for (;;) {
-    uint32_t chars = 256;
-    if (registry.EnumKey(*key, 0, name, &chars) != WinError::kSuccess) break;
-    const ZELString child = path + ZELCHAR('\\') + ZELString(name, chars);
+    ZELString name;
+    if (platform::EnumKeyName(registry, *key, 0, 256, &name) != WinError::kSuccess) break;
+    const ZELString child = path + ZELCHAR('\\') + name;
     DeleteKeyTree(registry, root, child);
     // A child that cannot be deleted would be enumerated again forever.
     std::unique_ptr<RegistryKey> still;

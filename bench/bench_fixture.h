@@ -13,6 +13,8 @@
 #include "dezodi/dezodi.h"
 #include "platform/registry.h"
 
+#include "registry/registry_paths.h"
+
 namespace dezodi::bench {
 
 // Scheme numbers of the workloads. Every scheme has a GUID whose friendly
@@ -22,7 +24,7 @@ inline constexpr int32_t kGenerateScheme = 1;     // W1, W4 fallback, W4 set
 inline constexpr int32_t kStoredListScheme = 2;   // W2: machine-wide list
 inline constexpr int32_t kStoredParamScheme = 3;  // W4: machine-wide values
 inline constexpr int kStoredListRecords = 100;
-inline constexpr char kPolicyBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies";
+using paths::kPolicyBase;
 inline constexpr int kCommandRecords = 4;  // R: records per function
 
 struct FixtureSpec {

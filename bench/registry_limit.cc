@@ -3,6 +3,7 @@
 #include "platform/common/key_names.h"
 #include "platform/posix/hive_db.h"
 #include "platform/text.h"
+#include "registry/registry_paths.h"
 
 namespace dezodi::bench {
 namespace {
@@ -11,8 +12,9 @@ using platform::HiveDb;
 using platform::ValueRead;
 using platform::WinError;
 
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
-constexpr char kNamesKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
+using paths::kSchemeBase;
+// The operating system's scheme keys, where the friendly names are.
+constexpr const char* kNamesKey = paths::kActiveSchemeKey;
 
 std::vector<ZELString> Split(const std::string& path) {
   std::vector<ZELString> parts;
@@ -40,8 +42,8 @@ RegistryLimit::RegistryLimit(const std::string& registry_dir, const FixtureSpec&
     names_path_.push_back(named(part));
   for (const ZELString& part : Split(std::string(kPolicyBase) + "\\" + scheme))
     policy_path_.push_back(named(part));
-  cmd_ = named(Widen("cmd"));
-  guid_value_ = named(Widen("SchemeGUID"));
+  cmd_ = named(Widen(paths::kCommandListValue));
+  guid_value_ = named(Widen(paths::kSchemeGuidValue));
   friendly_value_ = named(Widen("FriendlyName"));
   for (int k = 0; k < 2; ++k) params_.push_back(named(Widen("param" + std::to_string(k))));
   for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id)

@@ -3,15 +3,13 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/coding.h"
+
 namespace dezodi::bench {
 namespace {
 
 constexpr size_t kHeaderBytes = 32;
 constexpr size_t kFrameHeaderBytes = 24;
-
-uint32_t BigEndian32(const unsigned char* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 }  // namespace
 
@@ -20,19 +18,19 @@ WalState ReadWalState(const std::string& hive_path) {
   std::ifstream in(hive_path + "-wal", std::ios::binary);
   unsigned char header[kHeaderBytes];
   if (!in.read(reinterpret_cast<char*>(header), kHeaderBytes)) return state;
-  const uint32_t magic = BigEndian32(header);
+  const uint32_t magic = GetBigEndian32(header);
   if (magic != 0x377f0682 && magic != 0x377f0683) return state;
-  const uint32_t page_size = BigEndian32(header + 8);
+  const uint32_t page_size = GetBigEndian32(header + 8);
   state.valid = true;
-  state.salt1 = BigEndian32(header + 16);
-  state.salt2 = BigEndian32(header + 20);
+  state.salt1 = GetBigEndian32(header + 16);
+  state.salt2 = GetBigEndian32(header + 20);
   // Frames of the current generation carry the header's salts; the first
   // one that does not ends the log (what follows is left from before).
   std::vector<char> page(page_size);
   unsigned char frame[kFrameHeaderBytes];
   while (in.read(reinterpret_cast<char*>(frame), kFrameHeaderBytes)) {
-    if (BigEndian32(frame + 8) != state.salt1 || BigEndian32(frame + 12) != state.salt2) break;
-    if (BigEndian32(frame + 4) != 0) ++state.commits;  // database size set: a commit frame
+    if (GetBigEndian32(frame + 8) != state.salt1 || GetBigEndian32(frame + 12) != state.salt2) break;
+    if (GetBigEndian32(frame + 4) != 0) ++state.commits;  // database size set: a commit frame
     if (!in.read(page.data(), page_size)) break;
   }
   return state;

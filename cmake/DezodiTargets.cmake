@@ -1,3 +1,9 @@
+# The warnings every target of ours is built with: link it privately.
+add_library(dezodi_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(dezodi_warnings INTERFACE -Wall -Wextra)
+endif()
+
 # Settings shared by every target of the library's own code.
 function(dezodi_configure_target target)
   target_include_directories(${target} PUBLIC ${DEZODI_SRC_DIR} ${DEZODI_INCLUDE_DIR})
@@ -6,9 +12,7 @@ function(dezodi_configure_target target)
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
-  endif()
+  target_link_libraries(${target} PRIVATE dezodi_warnings)
 endfunction()
 
 # A static library of every .cc file in `dir` (relative to src/).
@@ -36,10 +40,8 @@ function(dezodi_test_executable target dir)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
-  endif()
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main
+                        dezodi_warnings)
   # One CTest entry per executable keeps the number of processes small
   # (Wine's start-up costs seconds per process).
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1

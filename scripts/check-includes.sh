@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Fails when <windows.h> or <sqlite3.h> is included where it does not belong.
-# The library's core and public header never include them. Outside the
-# platform backends only code that exists for one platform alone may: files
-# named *_win32.* or *_posix.* (or in a win32/ or posix/ folder) under
-# tests/, tools/, bench/ and fuzz/.
+# Fails on an include that breaks the code's layering:
+# - <windows.h> or <sqlite3.h> where it does not belong. The library's core
+#   and public header never include them. Outside the platform backends
+#   only code that exists for one platform alone may: files named *_win32.*
+#   or *_posix.* (or in a win32/ or posix/ folder) under tests/, tools/,
+#   bench/ and fuzz/.
+# - an include against the layer order of src/: frame -> command ->
+#   function -> datafiles -> registry -> platform. A layer includes its own
+#   headers and those of the layers after it, never one before it; regfile
+#   (the .reg codec, a client of the registry seam) includes only itself and
+#   platform, and nothing of the library includes it. Quoted includes name
+#   their folder below src/ ("dezodi/" is the public header).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+status=0
+
 bad=$(grep -rnE '#[[:space:]]*include[[:space:]]*[<"](windows|sqlite3)\.h[>"]' \
         --include='*.h' --include='*.cc' --include='*.cpp' src include tests tools bench fuzz 2>/dev/null |
       grep -vE '^src/platform/(win32|posix)/' |
@@ -14,6 +23,30 @@ bad=$(grep -rnE '#[[:space:]]*include[[:space:]]*[<"](windows|sqlite3)\.h[>"]' \
 if [ -n "$bad" ]; then
   echo "platform headers included outside the platform-specific code:" >&2
   echo "$bad" >&2
-  exit 1
+  status=1
 fi
-echo "ok"
+
+bad=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z]+/' \
+        --include='*.h' --include='*.cc' src 2>/dev/null |
+      awk -F: '
+        BEGIN {
+          n = split("frame command function datafiles registry platform", order, " ")
+          for (i = 1; i <= n; i++) rank[order[i]] = i
+        }
+        {
+          split($1, path, "/"); from = path[2]
+          match($0, /"[a-z]+\//); to = substr($0, RSTART + 1, RLENGTH - 2)
+          if (to == "dezodi") { ok = 1 }
+          else if (from == "regfile" || to == "regfile") { ok = (from == "regfile" && (to == "regfile" || to == "platform")) }
+          else if (!(from in rank) || !(to in rank)) { ok = 1 }
+          else { ok = rank[to] >= rank[from] }
+          if (!ok) print
+        }' || true)
+if [ -n "$bad" ]; then
+  echo "includes against the layer order (frame -> command -> function -> datafiles -> registry -> platform):" >&2
+  echo "$bad" >&2
+  status=1
+fi
+
+[ "$status" = 0 ] && echo "ok"
+exit "$status"

@@ -5,7 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$DEZODI_ROOT"
 
-ensure_packages "${NATIVE_PACKAGES[@]}"
+ensure_packages "${NATIVE_PACKAGES[@]}" python3
 echo "== building (native)"
 log="$DEZODI_ROOT/build/run-build.log"
 mkdir -p "$DEZODI_ROOT/build"
@@ -26,16 +26,25 @@ fi
 run() { echo "\$ dezodi $*"; "$dezodi" --registry "$registry" "$@"; echo; }
 
 run active-scheme
-scheme="$("$dezodi" --registry "$registry" --json active-scheme |
-          sed -n 's/.*"scheme": *\(-\{0,1\}[0-9][0-9]*\).*/\1/p')"
-scheme="${scheme:-0}"
+# The tool's --json output, read with Python rather than scraped from its tables.
+json_field() { python3 -c 'import json, sys; print(json.load(sys.stdin).get(sys.argv[1]))' "$1"; }
+scheme="$("$dezodi" --registry "$registry" --json active-scheme | json_field scheme)"
+[ "$scheme" = None ] && scheme=0
 
 echo "== the functions of scheme $scheme with their current values"
-"$dezodi" --registry "$registry" functions | awk 'NR > 1 && $1 ~ /^[0-9]+$/ && $NF ~ /^[0-9]+$/' |
-while read -r id rest; do
-  name="$(printf '%s\n' "$rest" | sed -E 's/ +[0-9]+ +[0-9]+ +0x[0-9a-fA-F]+ +[0-9]+ *$//')"
-  printf '%-4s %-42s %s\n' "$id" "$name" "$("$dezodi" --registry "$registry" get "$id" --scheme "$scheme")"
-done
+"$dezodi" --registry "$registry" --json functions --scheme "$scheme" | python3 -c '
+import json, sys
+
+def value_text(v):
+    return v["label"] + " (" + str(v["value"]) + ")" if v["label"] is not None else str(v["value"])
+
+for f in json.load(sys.stdin)["functions"]:
+    if f.get("loaded") is False:
+        continue
+    values = f.get("values")
+    text = ", ".join(v["parameter"] + " " + value_text(v) for v in values) if values else "-"
+    print("%-4s %-42s %s" % (f["id"], f["name"], text or "(none)"))
+'
 echo
 
 run commands --scheme "$scheme"

@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "command/command_object.h"
+#include "registry/command_object.h"
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
+#include "platform/coding.h"
 #include "registry/registry_paths.h"
 #include "registry/zel_registry.h"
 #include "support/fake_platform.h"
@@ -13,9 +14,7 @@ namespace dezodi::fuzz {
 namespace {
 
 uint32_t Field(const uint8_t* record, int index) {
-  const uint8_t* p = record + 4 * index;
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return GetFixed32(record + 4 * index);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "datafiles/guid_text.h"
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
+#include "platform/coding.h"
 
 namespace dezodi::fuzz {
 namespace {
@@ -31,9 +32,7 @@ bool Hex(const ZELString& text, size_t start, size_t count, uint64_t* value) {
 
 // Two bytes per character, little-endian; an odd last byte is dropped.
 int GuidTextTarget(const uint8_t* data, size_t size) {
-  ZELString text;
-  for (size_t i = 0; i + 1 < size; i += 2)
-    text.push_back(static_cast<ZELCHAR>(data[i] | data[i + 1] << 8));
+  ZELString text = GetUtf16(data, size, ByteOrder::kLittleEndian);
 
   platform::Guid guid;
   guid.data1 = 0xFFFFFFFF;

@@ -15,7 +15,6 @@ namespace dezodi::fuzz {
 namespace {
 
 using platform::ProfileDocument;
-using platform::ZELStringView;
 
 bool IsSpace(ZELCHAR c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0x20; }
 ZELCHAR Fold(ZELCHAR c) { return (c >= 'a' && c <= 'z') ? static_cast<ZELCHAR>(c - 32) : c; }

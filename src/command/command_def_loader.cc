@@ -3,10 +3,13 @@
 #include <memory>
 
 #include "datafiles/data_file_locator.h"
+#include "datafiles/data_file_vocabulary.h"
 #include "platform/text.h"
 
 namespace dezodi {
 namespace {
+
+using namespace vocabulary;
 
 // Values per record in the section list: Id, Param<k>0, Param<k>1, Event,
 // State, Flag.
@@ -22,23 +25,23 @@ void CZELCommandDefLoader::ReadCommandSection(uint32_t id, ZELValueArray& values
   ZELString library_dir;
   const ZELString file =
       ResolveDataFilePath(platform_, kCommandFileEntry, Widen(kCommandFileBuiltin), &library_dir);
-  const ZELString section = Widen("Command") + FormatInt(static_cast<int32_t>(id));
+  const ZELString section = Widen(kCommandSection) + FormatInt(static_cast<int32_t>(id));
   platform::ProfileReader& profile = platform_.profile();
   auto read = [&](const ZELString& key) { return profile.ReadProfileInt(section, key, 0, file); };
 
-  const uint32_t count = read(Widen("Count"));
+  const uint32_t count = read(Widen(kCountKey));
   values.push_back(count);
   // Count is signed: a negative one gives no records. The cap keeps a
   // corrupt Count from reading billions of keys.
   const int32_t records = static_cast<int32_t>(count);
   for (int32_t k = 0; k < records && k < kMaxCommandRecords; ++k) {
     const ZELString n = FormatInt(k);
-    values.push_back(read(Widen("Id") + n));
-    values.push_back(read(Widen("Param") + n + Widen("0")));
-    values.push_back(read(Widen("Param") + n + Widen("1")));
-    values.push_back(read(Widen("Event") + n));
-    values.push_back(read(Widen("State") + n));
-    values.push_back(read(Widen("Flag") + n));
+    values.push_back(read(Widen(kIdKey) + n));
+    values.push_back(read(Widen(kParamKey) + n + Widen("0")));
+    values.push_back(read(Widen(kParamKey) + n + Widen("1")));
+    values.push_back(read(Widen(kEventKey) + n));
+    values.push_back(read(Widen(kStateKey) + n));
+    values.push_back(read(Widen(kFlagKey) + n));
   }
 }
 

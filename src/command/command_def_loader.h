@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "command/command_object.h"
+#include "registry/command_object.h"
+#include "datafiles/data_file_vocabulary.h"
 #include "function/function_object.h"
 #include "platform/platform.h"
 
@@ -12,7 +13,7 @@ namespace dezodi {
 
 // The most records read from one section, whatever its "Count" claims; far
 // above what a stored list can hold (113 records).
-inline constexpr int32_t kMaxCommandRecords = 1024;
+inline constexpr int32_t kMaxCommandRecords = vocabulary::kMaxEntries;
 
 class CZELCommandDefLoader {
  public:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "command/command_object.h"
+#include "registry/command_object.h"
 #include "function/function_manager.h"
 #include "platform/platform.h"
 #include "registry/zel_registry.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "datafiles/call_memo.h"
+#include "datafiles/data_file_vocabulary.h"
 #include "platform/text.h"
 
 namespace dezodi {
 namespace {
 
-constexpr char kStringsFallback[] = "en-US\\ZELStrings.ini";
 constexpr uint32_t kTextBufferChars = 256;
 
 // Joins with exactly one backslash, even after a root directory that already
@@ -73,8 +73,9 @@ ZELString LocateStringsFile(platform::Platform& platform, const ZELString& libra
   }
   ZELString path;
   // Used without checking that it exists: a missing file reads as defaults.
-  if (!FindStringsFile(platform, Widen(kStringsFileName), &path))
-    path = Join(library_dir, Widen(kStringsFallback));
+  if (!FindStringsFile(platform, Widen(vocabulary::kStringsFile), &path))
+    path = Join(Join(library_dir, Widen(vocabulary::kFallbackLanguage)),
+                Widen(vocabulary::kStringsFile));
   if (memo) memo->strings_files.push_back(CallMemo::StringsFile{library_dir, path});
   return path;
 }

@@ -20,7 +20,6 @@ inline constexpr uint32_t kModuleNameEntry = 4;
 inline constexpr char kFunctionFileBuiltin[] = "data\\function.txt";
 inline constexpr char kCommandFileBuiltin[] = "data\\command.txt";
 inline constexpr char kDefaultFileBuiltin[] = "data\\default.txt";
-inline constexpr char kStringsFileName[] = "ZELStrings.ini";
 
 // The full path of the data file named by string table entry `entry` (or
 // `builtin` when the entry is absent or empty), joined to the library's

@@ -6,6 +6,8 @@
 
 #include "datafiles/call_memo.h"
 #include "datafiles/data_file_locator.h"
+#include "datafiles/data_file_vocabulary.h"
+#include "datafiles/friendly_name.h"
 #include "datafiles/guid_text.h"
 #include "platform/text.h"
 #include "registry/scheme_identity.h"
@@ -14,43 +16,16 @@ namespace dezodi {
 namespace {
 
 constexpr uint32_t kGuidTextChars = 512;
-constexpr uint32_t kFriendlyNameBytes = 512;
-constexpr uint32_t kFriendlyNameMaxChars = 255;
-constexpr int32_t kNoScheme = 65535;
-constexpr int32_t kNoPosition = 999;
-constexpr int32_t kNoOption = 999;
-constexpr int32_t kOsSchemeEntries = 10;
-constexpr int32_t kNamedSchemes = 10;
-constexpr char kEndOfList[] = "---";
+using namespace vocabulary;
+constexpr int32_t kNoPosition = kNone;
+constexpr int32_t kNoOption = kNone;
+constexpr int32_t kOsSchemeEntries = kSchemeEntries;
+constexpr int32_t kNamedSchemes = kSchemeEntries;
 
 ZELString Numbered(const char* prefix, int32_t n) { return Widen(prefix) + FormatInt(n); }
 
 ZELString Numbered(const char* prefix, int32_t n, int32_t m) {
   return Numbered(prefix, n) + FormatInt(m);
-}
-
-// The scheme's friendly name, or false. The name is taken only from the bytes
-// the library reports as written (and never past the buffer), up to the
-// first terminator, so a misbehaving library cannot make us read beyond it.
-bool ReadFriendlyName(platform::Power& power, const platform::Guid& guid, ZELString* name) {
-  std::unique_ptr<platform::PowerLibrary> library = power.LoadPowerLibrary();
-  if (!library) return false;
-  uint8_t buffer[kFriendlyNameBytes] = {};
-  uint32_t size = kFriendlyNameBytes;
-  platform::WinError result = library->ReadFriendlyName(guid, buffer, &size);
-  library.reset();  // released before anything else is read
-  if (result != platform::WinError::kSuccess) return false;
-
-  const uint32_t chars = std::min(size, kFriendlyNameBytes) / 2;
-  ZELString text;
-  for (uint32_t i = 0; i < chars && text.size() < kFriendlyNameMaxChars; ++i) {
-    // UTF-16 in the platform's (little-endian) byte order.
-    ZELCHAR c = static_cast<ZELCHAR>(buffer[2 * i] | (buffer[2 * i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  *name = text;
-  return true;
 }
 
 // The scheme's friendly name by way of its GUID, or false when either cannot
@@ -87,8 +62,8 @@ class DefaultsReader {
   DefaultsReader(platform::ProfileReader& profile, const ZELString& file, uint32_t id)
       : profile_(profile),
         file_(file),
-        defaults_(Numbered("Default", static_cast<int32_t>(id))),
-        definition_(Numbered("Function", static_cast<int32_t>(id))) {}
+        defaults_(Numbered(kDefaultSection, static_cast<int32_t>(id))),
+        definition_(Numbered(kFunctionSection, static_cast<int32_t>(id))) {}
 
   int32_t Int(const ZELString& key, int32_t default_value) const {
     return static_cast<int32_t>(profile_.ReadProfileInt(defaults_, key, default_value, file_));
@@ -103,7 +78,7 @@ class DefaultsReader {
   // that names no option gives 999.
   uint32_t OptionAt(int32_t parameter, int32_t position) const {
     return profile_.ReadProfileInt(definition_,
-                                   Numbered(parameter == 0 ? "ACOption" : "DCOption", position),
+                                   Numbered(parameter == 0 ? kAcOptionKey : kDcOptionKey, position),
                                    kNoOption, file_);
   }
 
@@ -140,21 +115,21 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // OS scheme entries: the first entry naming the scheme gives both
   // parameters, whatever the function's parameter count.
   for (int32_t j = 0; j < kOsSchemeEntries; ++j) {
-    if (reader.Int(Numbered("OSScheme", j), kNoScheme) != scheme) continue;
+    if (reader.Int(Numbered(kOsSchemeKey, j), kNoScheme) != scheme) continue;
     for (int32_t k = 0; k < 2; ++k)
-      values.push_back(reader.OptionAt(k, reader.Int(Numbered("OSParam", j, k), 0)));
+      values.push_back(reader.OptionAt(k, reader.Int(Numbered(kOsParamKey, j, k), 0)));
     return 1;
   }
 
   // Named schemes: matched by the localised name against the friendly name.
   for (int32_t i = 0; i < kNamedSchemes; ++i) {
-    const ZELString scheme_key = reader.Text(Numbered("Scheme", i));
+    const ZELString scheme_key = reader.Text(Numbered(kSchemeKey, i));
     if (scheme_key == Widen(kEndOfList)) break;
-    const ZELString localised = ReadProfileText256(platform_.profile(), Widen("Scheme"), scheme_key,
+    const ZELString localised = ReadProfileText256(platform_.profile(), Widen(kSchemeSection), scheme_key,
                                                    Widen(kEndOfList), strings_file);
     if (localised != friendly_name) continue;
     for (int32_t j = 0; j < count; ++j)
-      values.push_back(reader.OptionAt(j, reader.Int(Numbered("Param", i, j), kNoPosition)));
+      values.push_back(reader.OptionAt(j, reader.Int(Numbered(kParamKey, i, j), kNoPosition)));
     return 1;
   }
 
@@ -162,7 +137,7 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // a value for every parameter.
   int32_t result = 1;
   for (int32_t j = 0; j < count; ++j) {
-    const int32_t position = reader.Int(Numbered("Param", j), kNoPosition);
+    const int32_t position = reader.Int(Numbered(kParamKey, j), kNoPosition);
     if (position == kNoPosition) result = 0;
     values.push_back(reader.OptionAt(j, position));
   }

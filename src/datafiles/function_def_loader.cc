@@ -5,17 +5,16 @@
 #include <string>
 
 #include "datafiles/data_file_locator.h"
+#include "datafiles/data_file_vocabulary.h"
 #include "platform/text.h"
 
 namespace dezodi {
 namespace {
 
-constexpr char kHeaderMark[] = "[Function";
-constexpr size_t kHeaderPrefixChars = 9;  // the number is read after this many characters
-constexpr char kUnnamed[] = "---";
+using namespace vocabulary;
 
 ZELString FunctionSection(uint32_t id) {
-  return Widen("Function") + FormatInt(static_cast<int32_t>(id));
+  return Widen(kFunctionSection) + FormatInt(static_cast<int32_t>(id));
 }
 
 ZELString NumberedKey(const char* prefix, int32_t n) { return Widen(prefix) + FormatInt(n); }
@@ -33,11 +32,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// One parameter's choices. A corrupt count (say 2147483647) would otherwise
-// read keys for hours and then exhaust the heap; no real parameter comes
-// near this many choices.
-constexpr int32_t kMaxChoices = 1024;
-
 // One parameter's choices. The option default is 0 here; the default value
 // reader reads the same keys with 999.
 void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
@@ -45,14 +39,16 @@ void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
                  ZELValueArray& options, ZELStringArray& labels) {
   const std::string prefix(side);
   int32_t count =
-      static_cast<int32_t>(profile.ReadProfileInt(section, Widen(prefix + "Count"), 0, file));
-  for (int32_t i = 0; i < count && i < kMaxChoices; ++i) {
+      static_cast<int32_t>(profile.ReadProfileInt(section, Widen(prefix + kCountKey), 0, file));
+  // A corrupt count (say 2147483647) would otherwise read keys for hours and
+  // then exhaust the heap; no real parameter comes near kMaxEntries choices.
+  for (int32_t i = 0; i < count && i < kMaxEntries; ++i) {
     ZELString label_key = ReadProfileText256(
-        profile, section, NumberedKey((prefix + "Label").c_str(), i), Widen(kUnnamed), file);
-    labels.push_back(
-        ReadProfileText256(profile, Widen("Label"), label_key, Widen(kUnnamed), strings_file));
+        profile, section, NumberedKey((prefix + kLabelKey).c_str(), i), Widen(kEndOfList), file);
+    labels.push_back(ReadProfileText256(profile, Widen(kLabelSection), label_key,
+                                        Widen(kEndOfList), strings_file));
     options.push_back(
-        profile.ReadProfileInt(section, NumberedKey((prefix + "Option").c_str(), i), 0, file));
+        profile.ReadProfileInt(section, NumberedKey((prefix + kOptionKey).c_str(), i), 0, file));
   }
 }
 
@@ -107,7 +103,7 @@ int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
   }
 
   for (uint32_t id : candidates) {
-    if (platform_.profile().ReadProfileInt(FunctionSection(id), Widen("Enable"), 999, file) == 1)
+    if (platform_.profile().ReadProfileInt(FunctionSection(id), Widen(kEnableKey), kNone, file) == 1)
       ids.push_back(id);
   }
   return 1;
@@ -131,20 +127,21 @@ void CZELFunctionDefLoader::ReadFunctionDefinition(
   dc_labels.clear();
   dc_labels.shrink_to_fit();
 
-  name = ReadProfileText256(profile, Widen("Function"),
-                            NumberedKey("FunctionName", static_cast<int32_t>(id)), Widen(kUnnamed),
-                            strings_file);
+  name = ReadProfileText256(profile, Widen(kFunctionSection),
+                            NumberedKey(kFunctionNameKey, static_cast<int32_t>(id)),
+                            Widen(kEndOfList), strings_file);
 
   const ZELString section = FunctionSection(id);
-  const uint32_t type = profile.ReadProfileInt(section, Widen("Type"), 0, file);
+  const uint32_t type = profile.ReadProfileInt(section, Widen(kTypeKey), 0, file);
   descriptor.push_back(type);
-  descriptor.push_back(profile.ReadProfileInt(section, Widen("Group"), 0, file));
-  descriptor.push_back(profile.ReadProfileInt(section, Widen("Flag"), 0, file));
+  descriptor.push_back(profile.ReadProfileInt(section, Widen(kGroupKey), 0, file));
+  descriptor.push_back(profile.ReadProfileInt(section, Widen(kFlagKey), 0, file));
 
-  ReadChoices(profile, file, strings_file, section, "AC", ac_options, ac_labels);
+  ReadChoices(profile, file, strings_file, section, kAcSide, ac_options, ac_labels);
   // Only the switch-power-status kind has a battery parameter; no DC key is
   // even read for the others.
-  if (type == 2) ReadChoices(profile, file, strings_file, section, "DC", dc_options, dc_labels);
+  if (type == kSwitchPowerStatusType)
+    ReadChoices(profile, file, strings_file, section, kDcSide, dc_options, dc_labels);
 }
 
 }  // namespace dezodi

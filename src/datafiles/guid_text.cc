@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text.h"
+
 namespace dezodi {
 namespace {
 
@@ -9,13 +11,12 @@ constexpr size_t kMinimumChars = 36;
 
 // Only ASCII letters need folding: no other character upper-cases to a
 // hexadecimal digit, so the outcome is that of a full upper-casing.
-ZELCHAR Upper(ZELCHAR c) { return (c >= 'a' && c <= 'z') ? static_cast<ZELCHAR>(c - 32) : c; }
 
 // `digits` hexadecimal digits of `text` from `start`, most significant first.
 bool ReadHex(const ZELString& text, size_t start, size_t digits, uint64_t* value) {
   uint64_t v = 0;
   for (size_t i = start; i < start + digits; ++i) {
-    ZELCHAR c = Upper(text[i]);
+    ZELCHAR c = AsciiUpper(text[i]);
     uint64_t d;
     if (c >= '0' && c <= '9') {
       d = static_cast<uint64_t>(c - '0');

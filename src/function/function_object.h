@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
+#include "datafiles/data_file_vocabulary.h"
 #include "dezodi/dezodi.h"
 
 namespace dezodi {
 
-inline constexpr uint32_t kSelectOnOffType = 1;
-inline constexpr uint32_t kSwitchPowerStatusType = 2;
-// Flag bit 0: the parameters are common to all schemes.
-inline constexpr uint32_t kCommonParametersFlag = 1;
+using vocabulary::kCommonParametersFlag;
+using vocabulary::kSelectOnOffType;
+using vocabulary::kSwitchPowerStatusType;
 
 class IZELFunctionObject {
  public:

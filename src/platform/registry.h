@@ -103,6 +103,14 @@ class Registry {
   virtual void EndAtomicScope() {}
 };
 
+// Subkey `index` of `key` through a name buffer of `room` characters: the
+// enumeration loop of every caller. On kSuccess *name holds the characters
+// the registry reported; otherwise *name is untouched and the result is the
+// registry's (kNoMoreItems at the end, kMoreData for a name that does not
+// fit `room`), for the caller's own policy.
+WinError EnumKeyName(Registry& registry, RegistryKey& key, uint32_t index, uint32_t room,
+                     ZELString* name);
+
 }  // namespace dezodi::platform
 
 #endif  // DEZODI_PLATFORM_REGISTRY_H_

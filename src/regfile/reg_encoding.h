@@ -12,18 +12,9 @@
 
 namespace dezodi::regfile {
 
-// Code page 1252 to UTF-16, one character per byte. The five bytes the code
-// page leaves undefined map to the code points of the same number, as
-// Windows maps them.
-ZELString Cp1252ToUtf16(std::string_view bytes);
-
-// UTF-16 to code page 1252, one byte per code unit; a code unit the code page
-// lacks (surrogates included) becomes '?'.
-std::string Utf16ToCp1252(const ZELString& text);
-
-// Strict UTF-8 decoding: false on any malformed, overlong or surrogate
-// sequence (nothing is replaced).
-bool DecodeUtf8Strictly(std::string_view bytes, ZELString* out);
+// The first lines of the two file formats.
+inline constexpr char kVersion5Header[] = "Windows Registry Editor Version 5.00";
+inline constexpr char kRegedit4Header[] = "REGEDIT4";
 
 enum class RegEncoding { kUtf16Le, kUtf8, kAnsi };
 

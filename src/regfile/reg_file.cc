@@ -9,12 +9,14 @@
 #include "regfile/reg_encoding.h"
 #include "regfile/reg_path.h"
 #include "regfile/reg_writer.h"
+#include "platform/coding.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
 
 namespace dezodi::regfile {
 
 using platform::DescribeWinError;
+using platform::EnumKeyName;
 using platform::KeyAccess;
 using platform::Registry;
 using platform::RegistryKey;
@@ -22,8 +24,6 @@ using platform::RegistryRoot;
 using platform::WinError;
 
 namespace {
-
-constexpr uint32_t kNameRoom = 512;
 
 // Brackets the writes of one import, however it ends.
 class AtomicScope {
@@ -57,11 +57,10 @@ WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path
     WinError rc = registry.OpenKey(root, current, KeyAccess::kReadWrite, &key);
     if (rc == WinError::kFileNotFound && current == path) return WinError::kSuccess;
     if (rc != WinError::kSuccess) return rc;
-    ZELCHAR name[kNameRoom];
-    uint32_t chars = kNameRoom;
-    rc = registry.EnumKey(*key, 0, name, &chars);
+    ZELString name;
+    rc = EnumKeyName(registry, *key, 0, kNameRoom, &name);
     if (rc == WinError::kSuccess) {
-      stack.push_back(current + ZELString(1, '\\') + ZELString(name, chars));
+      stack.push_back(current + ZELString(1, '\\') + name);
       continue;
     }
     if (rc != WinError::kNoMoreItems) return rc;
@@ -198,13 +197,9 @@ bool ExportRegKey(Registry& registry, const ZELString& key_text, RegFormat forma
 }
 
 std::string EncodeRegFile(const ZELString& text, RegFormat format) {
-  if (format == RegFormat::kRegedit4) return Utf16ToCp1252(text);
+  if (format == RegFormat::kRegedit4) return ToCp1252(text);
   std::string out = "\xFF\xFE";
-  out.reserve(2 + text.size() * 2);
-  for (ZELCHAR c : text) {
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>((static_cast<uint16_t>(c) >> 8) & 0xFF));
-  }
+  AppendUtf16Le(text, &out);
   return out;
 }
 

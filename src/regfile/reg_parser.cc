@@ -4,6 +4,7 @@
 
 #include "regfile/reg_encoding.h"
 #include "regfile/reg_path.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::regfile {
@@ -11,9 +12,6 @@ namespace dezodi::regfile {
 using platform::ValueType;
 
 namespace {
-
-constexpr char kVersion5Header[] = "Windows Registry Editor Version 5.00";
-constexpr char kRegedit4Header[] = "REGEDIT4";
 
 bool IsBlank(ZELCHAR c) { return c == ' ' || c == '\t'; }
 
@@ -43,13 +41,6 @@ bool HasPrefix(const ZELString& line, size_t pos, const char* prefix) {
     if (pos >= line.size() || line[pos] != static_cast<ZELCHAR>(prefix[i])) return false;
   }
   return true;
-}
-
-void AppendUtf16(const ZELString& text, std::vector<uint8_t>* out) {
-  for (ZELCHAR c : text) {
-    out->push_back(static_cast<uint8_t>(c & 0xFF));
-    out->push_back(static_cast<uint8_t>((static_cast<uint16_t>(c) >> 8) & 0xFF));
-  }
 }
 
 std::string Quoted(ZELCHAR c) { return "\\" + ToUtf8(ZELString(1, c)); }
@@ -253,7 +244,7 @@ class Parser {
       if (!OnlyCommentFollows(line, pos)) return Malformed(number, "text after the string");
       op.kind = RegOperation::Kind::kSetValue;
       op.type = ValueType::kString;
-      AppendUtf16(text, &op.data);
+      AppendUtf16Le(text, &op.data);
       op.data.push_back(0);
       op.data.push_back(0);
     } else if (HasPrefix(line, pos, "dword:")) {
@@ -398,7 +389,7 @@ class Parser {
     if (result_.format == RegFormat::kRegedit4) {
       if (bytes.back() != 0) bytes.push_back(0);
       std::vector<uint8_t> wide;
-      AppendUtf16(Cp1252ToUtf16(std::string(bytes.begin(), bytes.end())), &wide);
+      AppendUtf16Le(FromCp1252(std::string(bytes.begin(), bytes.end())), &wide);
       return wide;
     }
     if (!lenient_) return bytes;

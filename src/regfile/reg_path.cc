@@ -12,23 +12,12 @@ namespace {
 
 constexpr size_t kMaxNameChars = 255;
 
-ZELCHAR AsciiUpper(ZELCHAR c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<ZELCHAR>(c - ('a' - 'A')) : c;
-}
-
 // Roots that exist on Windows but not in our store of two roots.
 constexpr const char* kOtherRoots[] = {"HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG",
                                        "HKEY_DYN_DATA", "HKEY_PERFORMANCE_DATA"};
 
 }  // namespace
 
-bool EqualsIgnoringAsciiCase(const ZELString& a, const ZELString& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
 
 ZELString RegRootName(RegistryRoot root) {
   return Widen(root == RegistryRoot::kLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER");

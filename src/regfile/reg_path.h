@@ -3,6 +3,8 @@
 #ifndef DEZODI_REGFILE_REG_PATH_H_
 #define DEZODI_REGFILE_REG_PATH_H_
 
+#include <cstdint>
+
 #include "dezodi/dezodi.h"
 #include "platform/registry.h"
 
@@ -32,6 +34,10 @@ struct RegKeyPath {
 // doubled separators are dropped as the registry drops them.
 RegPathError ParseRegKeyPath(const ZELString& text, RegKeyPath* out);
 
+// Room for a subkey name while reading a tree: 255 characters are the
+// registry's limit, Wine allows 256; anything longer is reported, not cut.
+inline constexpr uint32_t kNameRoom = 512;
+
 // The root name as files write it: "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
 ZELString RegRootName(platform::RegistryRoot root);
 
@@ -41,9 +47,6 @@ ZELString RegFullPath(platform::RegistryRoot root, const ZELString& path);
 
 // A short explanation of `error` for messages.
 const char* RegPathErrorText(RegPathError error);
-
-// ASCII case-insensitive equality (the registry's rule for the names used here).
-bool EqualsIgnoringAsciiCase(const ZELString& a, const ZELString& b);
 
 }  // namespace dezodi::regfile
 

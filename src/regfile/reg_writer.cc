@@ -5,12 +5,14 @@
 
 #include "regfile/reg_encoding.h"
 #include "regfile/reg_path.h"
+#include "platform/coding.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
 
 namespace dezodi::regfile {
 
 using platform::DescribeWinError;
+using platform::EnumKeyName;
 using platform::KeyAccess;
 using platform::Registry;
 using platform::RegistryKey;
@@ -21,13 +23,10 @@ namespace {
 
 // regedit wraps a hex line once it reaches this many columns.
 constexpr size_t kWrapColumn = 77;
-// Room for a subkey name: 255 characters are the registry's limit, Wine
-// allows 256; anything longer is reported, not cut.
-constexpr uint32_t kNameRoom = 512;
 
 const ZELString kCrLf = Widen("\r\n");
 
-void AppendEscaped(const std::vector<ZELCHAR>& text, ZELString* out) {
+void AppendEscaped(const ZELString& text, ZELString* out) {
   for (ZELCHAR c : text) {
     switch (c) {
       case '\\':
@@ -48,18 +47,14 @@ void AppendEscaped(const std::vector<ZELCHAR>& text, ZELString* out) {
   }
 }
 
-std::vector<ZELCHAR> CodeUnits(const std::vector<uint8_t>& data) {
-  std::vector<ZELCHAR> units;
-  for (size_t i = 0; i + 1 < data.size(); i += 2) {
-    units.push_back(static_cast<ZELCHAR>(data[i] | (data[i + 1] << 8)));
-  }
-  return units;
+ZELString CodeUnits(const std::vector<uint8_t>& data) {
+  return GetUtf16(data.data(), data.size(), ByteOrder::kLittleEndian);
 }
 
 // A terminated text with no other null character.
 bool IsCleanString(const std::vector<uint8_t>& data) {
   if (data.size() < 2 || data.size() % 2 != 0) return false;
-  std::vector<ZELCHAR> units = CodeUnits(data);
+  ZELString units = CodeUnits(data);
   for (size_t i = 0; i + 1 < units.size(); ++i) {
     if (units[i] == 0) return false;
   }
@@ -109,13 +104,13 @@ ZELString FormatRegValue(const ZELString& name, ValueType type, const std::vecto
     line.push_back('@');
   } else {
     line.push_back('"');
-    AppendEscaped(std::vector<ZELCHAR>(name.begin(), name.end()), &line);
+    AppendEscaped(name, &line);
     line.push_back('"');
   }
   line.push_back('=');
 
   if (type == ValueType::kString && IsCleanString(data)) {
-    std::vector<ZELCHAR> units = CodeUnits(data);
+    ZELString units = CodeUnits(data);
     units.pop_back();
     line.push_back('"');
     AppendEscaped(units, &line);
@@ -123,8 +118,7 @@ ZELString FormatRegValue(const ZELString& name, ValueType type, const std::vecto
     return line;
   }
   if (type == ValueType::kDword && data.size() == 4) {
-    uint32_t v =
-        data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
+    uint32_t v = GetFixed32(data.data());
     std::string hex = HexType(v);
     line += Widen("dword:" + std::string(8 - hex.size(), '0') + hex);
     return line;
@@ -136,8 +130,8 @@ ZELString FormatRegValue(const ZELString& name, ValueType type, const std::vecto
     line += Widen("hex(" + HexType(static_cast<uint32_t>(type)) + "):");
   }
   if (format == RegFormat::kRegedit4 && IsTextType(type)) {
-    std::vector<ZELCHAR> units = CodeUnits(data);
-    std::string ansi = Utf16ToCp1252(ZELString(units.begin(), units.end()));
+    ZELString units = CodeUnits(data);
+    std::string ansi = ToCp1252(units);
     AppendHexBytes(std::vector<uint8_t>(ansi.begin(), ansi.end()), line_start, &line);
   } else {
     AppendHexBytes(data, line_start, &line);
@@ -154,7 +148,7 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
     return false;
   }
   ZELString out =
-      Widen(format == RegFormat::kVersion5 ? "Windows Registry Editor Version 5.00" : "REGEDIT4");
+      Widen(format == RegFormat::kVersion5 ? kVersion5Header : kRegedit4Header);
   out += kCrLf;
 
   // Depth first without recursion: a deep tree must not exhaust the stack.
@@ -191,16 +185,15 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
 
     std::vector<ZELString> children;
     for (uint32_t index = 0;; ++index) {
-      ZELCHAR name[kNameRoom];
-      uint32_t chars = kNameRoom;
-      rc = registry.EnumKey(*key, index, name, &chars);
+      ZELString name;
+      rc = EnumKeyName(registry, *key, index, kNameRoom, &name);
       if (rc == WinError::kNoMoreItems) break;
       if (rc != WinError::kSuccess) {
         *error = "cannot list the subkeys of " + ToUtf8(current.written_path) + ": " +
                  DescribeWinError(rc);
         return false;
       }
-      children.emplace_back(name, chars);
+      children.push_back(std::move(name));
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       ZELString sep(1, '\\');
@@ -209,7 +202,7 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
     }
   }
   out += kCrLf;
-  if (format == RegFormat::kRegedit4) out = Cp1252ToUtf16(Utf16ToCp1252(out));
+  if (format == RegFormat::kRegedit4) out = FromCp1252(ToCp1252(out));
   *text = std::move(out);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "registry/buffer_rooms.h"
 #include "registry/registry_paths.h"
 #include "registry/string_value.h"
 
@@ -18,25 +19,22 @@ using platform::WinError;
 
 namespace {
 
-constexpr uint32_t kKeyNameRoom = 256;
-constexpr uint32_t kCommandListRoom = 4096;
 constexpr uint32_t kPolicyTextRoom = 256;
-
-ZELString Join(const ZELString& a, const ZELString& b) { return a + Widen("\\") + b; }
 
 // Copies "param0" and "param1" when they are 4-byte REG_DWORD values; any
 // other per-user value is not a parameter and is left behind. False when a
 // write into the machine-wide key fails.
 bool CopyParameters(platform::Registry& registry, RegistryKey& from, RegistryKey& to) {
-  for (const char* name : {"param0", "param1"}) {
+  for (int32_t index : {0, 1}) {
+    const ZELString name = paths::ParamValueName(index);
     uint8_t data[4];
     uint32_t size = sizeof(data);
     ValueType type = ValueType::kNone;
-    if (registry.QueryValue(from, Widen(name), &type, data, &size) != WinError::kSuccess ||
+    if (registry.QueryValue(from, name, &type, data, &size) != WinError::kSuccess ||
         type != ValueType::kDword || size != sizeof(data)) {
       continue;
     }
-    if (registry.SetValue(to, Widen(name), ValueType::kDword, data, sizeof(data)) !=
+    if (registry.SetValue(to, name, ValueType::kDword, data, sizeof(data)) !=
         WinError::kSuccess) {
       return false;
     }
@@ -70,14 +68,12 @@ template <typename Wanted>
 int32_t CopySubkeys(platform::Registry& registry, RegistryKey& user_key, const ZELString& user_base,
                     const ZELString& machine_base, Wanted wanted) {
   for (uint32_t index = 0;; ++index) {
-    ZELCHAR name[kKeyNameRoom];
-    uint32_t name_chars = kKeyNameRoom;
-    WinError e = registry.EnumKey(user_key, index, name, &name_chars);
+    ZELString subkey;
+    WinError e = platform::EnumKeyName(registry, user_key, index, kKeyNameRoom, &subkey);
     if (e == WinError::kNoMoreItems) return 1;
     if (e != WinError::kSuccess) return 0;
-    ZELString subkey = FromBuffer(name, name_chars);
     if (!wanted(subkey)) continue;
-    if (!CopyFunctionKey(registry, Join(user_base, subkey), Join(machine_base, subkey))) return 0;
+    if (!CopyFunctionKey(registry, paths::JoinKey(user_base, subkey), paths::JoinKey(machine_base, subkey))) return 0;
   }
 }
 
@@ -94,10 +90,9 @@ WinError DeleteTree(platform::Registry& registry, RegistryKey& parent, const ZEL
   if (e != WinError::kSuccess) return e;
   levels.push_back(std::move(first));
   while (!levels.empty()) {
-    ZELCHAR child[kKeyNameRoom];
-    uint32_t child_chars = kKeyNameRoom;
-    if (registry.EnumKey(*levels.back().key, 0, child, &child_chars) == WinError::kSuccess) {
-      Level next{nullptr, FromBuffer(child, child_chars)};
+    Level next{nullptr, ZELString()};
+    if (platform::EnumKeyName(registry, *levels.back().key, 0, kKeyNameRoom, &next.name) ==
+        WinError::kSuccess) {
       e = registry.OpenSubKey(*levels.back().key, next.name, KeyAccess::kReadWrite, &next.key);
       if (e != WinError::kSuccess) return e;
       levels.push_back(std::move(next));
@@ -138,8 +133,8 @@ bool PolicyIsIntact(platform::Registry& registry, const ZELString& path) {
 int32_t UpdateHKLM(platform::Registry& registry, int32_t scheme) {
   const ZELString user_base = Widen(paths::kPolicyBase);
   const ZELString machine_base = Widen(paths::kSchemeBase);
-  const ZELString user_scheme_path = Join(user_base, FormatInt(scheme));
-  const ZELString machine_scheme_path = Join(machine_base, FormatInt(scheme));
+  const ZELString user_scheme_path = paths::JoinKey(user_base, FormatInt(scheme));
+  const ZELString machine_scheme_path = paths::JoinKey(machine_base, FormatInt(scheme));
 
   std::unique_ptr<RegistryKey> user_scheme;
   // A missing per-user key is found out below, when its subkeys are listed.
@@ -202,12 +197,10 @@ int32_t RepairRegistry(platform::Registry& registry, int32_t delete_flag) {
     return -1;
   }
   for (uint32_t index = 0;;) {
-    ZELCHAR name[kKeyNameRoom];
-    uint32_t name_chars = kKeyNameRoom;
-    if (registry.EnumKey(*policies, index, name, &name_chars) != WinError::kSuccess) break;
-    ZELString subkey = FromBuffer(name, name_chars);
+    ZELString subkey;
+    if (platform::EnumKeyName(registry, *policies, index, kKeyNameRoom, &subkey) != WinError::kSuccess) break;
     int32_t number = LeadingNumber(subkey);
-    if (PolicyIsIntact(registry, Join(policies_path, subkey))) {
+    if (PolicyIsIntact(registry, paths::JoinKey(policies_path, subkey))) {
       if (number > highest_intact) highest_intact = number;
       ++index;
       continue;

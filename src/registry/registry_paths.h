@@ -1,6 +1,13 @@
-// Key paths of the utility's and the operating system's registry data.
+// Key paths of the utility's and the operating system's registry data, and
+// the builders of the keys and value names below them. Every reader and
+// writer of these stores (the library, the tool, tests, benchmarks) spells
+// them from here.
 #ifndef DEZODI_REGISTRY_REGISTRY_PATHS_H_
 #define DEZODI_REGISTRY_REGISTRY_PATHS_H_
+
+#include <cstdint>
+
+#include "dezodi/dezodi.h"
 
 namespace dezodi::paths {
 
@@ -20,6 +27,24 @@ inline constexpr char kPowerCfgKey[] = "Control Panel\\PowerCfg";
 inline constexpr char kPowerPoliciesKey[] = "Control Panel\\PowerCfg\\PowerPolicies";
 inline constexpr char kCurrentPolicyValue[] = "CurrentPowerPolicy";
 inline constexpr char kPolicyNameValue[] = "Name";
+
+// `parent` and `child` joined by one '\'.
+ZELString JoinKey(const ZELString& parent, const ZELString& child);
+
+// "<base>\<scheme>": a scheme's key in the scheme or policy store.
+ZELString SchemeKey(const char* base, int32_t scheme);
+
+// "func<id>", the identifier's 32 bits read as a signed number.
+ZELString FunctionKeyName(uint32_t id);
+
+// "<base>\<scheme>\func<id>": a function's values in one scheme.
+ZELString FunctionKey(const char* base, uint32_t id, int32_t scheme);
+
+// "<base>\func<id>": a function's values common to all schemes.
+ZELString CommonFunctionKey(const char* base, uint32_t id);
+
+// "param<index>": one parameter's value.
+ZELString ParamValueName(int32_t index);
 
 }  // namespace dezodi::paths
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/text.h"
+#include "registry/buffer_rooms.h"
 #include "registry/registry_paths.h"
 #include "registry/string_value.h"
 
@@ -17,14 +18,13 @@ namespace {
 
 constexpr uint32_t kSchemeGuidRoom = 256;
 constexpr uint32_t kActiveSchemeRoom = 260;
-constexpr uint32_t kKeyNameRoom = 256;
 
 }  // namespace
 
 int32_t GetSchemeGUID(platform::Registry& registry, ZELCHAR* text, uint32_t* capacity,
                       int32_t scheme) {
   if (capacity == nullptr) return 0;
-  ZELString path = Widen(paths::kSchemeBase) + Widen("\\") + FormatInt(scheme);
+  ZELString path = paths::SchemeKey(paths::kSchemeBase, scheme);
   std::unique_ptr<RegistryKey> key;
   if (registry.OpenKey(RegistryRoot::kLocalMachine, path, KeyAccess::kRead, &key) !=
       WinError::kSuccess) {
@@ -56,14 +56,12 @@ int32_t FindSchemeByGUID(platform::Registry& registry, const ZELString& guid) {
   }
   const ZELString value_name = Widen(paths::kSchemeGuidValue);
   for (uint32_t index = 0;; ++index) {
-    ZELCHAR name[kKeyNameRoom];
-    uint32_t name_chars = kKeyNameRoom;
-    if (registry.EnumKey(*base_key, index, name, &name_chars) != WinError::kSuccess) break;
-    ZELString subkey = FromBuffer(name, name_chars);
+    ZELString subkey;
+    if (platform::EnumKeyName(registry, *base_key, index, kKeyNameRoom, &subkey) != WinError::kSuccess) break;
     std::unique_ptr<RegistryKey> scheme_key;
     // A scheme key we cannot look into might be the match: answering with a
     // later key could name the wrong scheme, so the scan gives up.
-    if (registry.OpenKey(RegistryRoot::kLocalMachine, base + Widen("\\") + subkey, KeyAccess::kRead,
+    if (registry.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey), KeyAccess::kRead,
                          &scheme_key) != WinError::kSuccess) {
       return -1;
     }

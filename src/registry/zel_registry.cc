@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/coding.h"
+#include "registry/buffer_rooms.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 
@@ -15,49 +17,16 @@ using platform::WinError;
 
 namespace {
 
-// The most a stored command list may take: 113 records.
-constexpr uint32_t kCommandListRoom = 4096;
 // Room for a scheme key name while deleting command lists; a longer name
 // ends the scan.
 constexpr uint32_t kSchemeNameRoom = 32;
-
-ZELString Backslash() { return Widen("\\"); }
-
-ZELString SchemePath(const char* base, int32_t scheme) {
-  return Widen(base) + Backslash() + FormatInt(scheme);
-}
-
-// "func%i" takes the signed reading of the identifier's 32 bits.
-ZELString FunctionKeyName(uint32_t id) {
-  return Widen("func") + FormatInt(static_cast<int32_t>(id));
-}
-
-ZELString PerSchemePath(const char* base, uint32_t id, int32_t scheme) {
-  return SchemePath(base, scheme) + Backslash() + FunctionKeyName(id);
-}
-
-ZELString CommonPath(const char* base, uint32_t id) {
-  return Widen(base) + Backslash() + FunctionKeyName(id);
-}
-
-ZELString ParamName(int32_t index) { return Widen("param") + FormatInt(index); }
-
-// Stored values are little-endian whatever the host's byte order.
-void PutLittleEndian(uint32_t value, uint8_t* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetLittleEndian(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
 
 void PutRecord(const tag_ZELCOMMAND& record, uint8_t* out) {
   const uint32_t fields[] = {record.Size,      record.Id,    record.Param0,
                              record.Param1,    record.Flag,  record.Event,
                              record.Reserved0, record.State, record.Reserved1};
   for (uint32_t field : fields) {
-    PutLittleEndian(field, out);
+    PutFixed32(field, out);
     out += 4;
   }
 }
@@ -67,7 +36,7 @@ void GetRecord(const uint8_t* in, tag_ZELCOMMAND* record) {
                         &record->Param1,    &record->Flag,  &record->Event,
                         &record->Reserved0, &record->State, &record->Reserved1};
   for (uint32_t* field : fields) {
-    *field = GetLittleEndian(in);
+    *field = GetFixed32(in);
     in += 4;
   }
 }
@@ -99,31 +68,31 @@ WinError CZELRegistry::Create(RegistryRoot root, const ZELString& path, KeyAcces
 void CZELRegistry::Close() { key_.reset(); }
 
 int32_t CZELRegistry::SaveParameter(uint32_t id, int32_t scheme, const ZELValueArray& values) {
-  return Save(PerSchemePath(paths::kPolicyBase, id, scheme), values);
+  return Save(paths::FunctionKey(paths::kPolicyBase, id, scheme), values);
 }
 
 int32_t CZELRegistry::SaveParameter(uint32_t id, const ZELValueArray& values) {
-  return Save(CommonPath(paths::kPolicyBase, id), values);
+  return Save(paths::CommonFunctionKey(paths::kPolicyBase, id), values);
 }
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t scheme, int32_t count,
                                     ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, PerSchemePath(paths::kSchemeBase, id, scheme), count,
+  return Load(RegistryRoot::kLocalMachine, paths::FunctionKey(paths::kSchemeBase, id, scheme), count,
               values);
 }
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, CommonPath(paths::kSchemeBase, id), count, values);
+  return Load(RegistryRoot::kLocalMachine, paths::CommonFunctionKey(paths::kSchemeBase, id), count, values);
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t scheme, int32_t count,
                                       ZELValueArray& values) {
-  return Load(RegistryRoot::kCurrentUser, PerSchemePath(paths::kPolicyBase, id, scheme), count,
+  return Load(RegistryRoot::kCurrentUser, paths::FunctionKey(paths::kPolicyBase, id, scheme), count,
               values);
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kCurrentUser, CommonPath(paths::kPolicyBase, id), count, values);
+  return Load(RegistryRoot::kCurrentUser, paths::CommonFunctionKey(paths::kPolicyBase, id), count, values);
 }
 
 int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
@@ -134,8 +103,8 @@ int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
   // an earlier, longer write.
   for (size_t k = 0; k < values.size(); ++k) {
     uint8_t data[4];
-    PutLittleEndian(values[k], data);
-    if (registry_.SetValue(*key_, ParamName(static_cast<int32_t>(k)), ValueType::kDword, data,
+    PutFixed32(values[k], data);
+    if (registry_.SetValue(*key_, paths::ParamValueName(static_cast<int32_t>(k)), ValueType::kDword, data,
                            sizeof(data)) != WinError::kSuccess) {
       return 0;
     }
@@ -155,18 +124,18 @@ int32_t CZELRegistry::Load(RegistryRoot root, const ZELString& path, int32_t cou
     ValueType type = ValueType::kNone;
     // A larger value fails with kMoreData; a shorter one is not a parameter
     // either.
-    if (registry_.QueryValue(*key_, ParamName(k), &type, data, &size) != WinError::kSuccess ||
+    if (registry_.QueryValue(*key_, paths::ParamValueName(k), &type, data, &size) != WinError::kSuccess ||
         type != ValueType::kDword || size != sizeof(data)) {
       return 0;
     }
-    values.push_back(GetLittleEndian(data));
+    values.push_back(GetFixed32(data));
   }
   Close();
   return 1;
 }
 
 int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
-  if (Create(RegistryRoot::kCurrentUser, SchemePath(paths::kPolicyBase, scheme),
+  if (Create(RegistryRoot::kCurrentUser, paths::SchemeKey(paths::kPolicyBase, scheme),
              KeyAccess::kAllAccess) != WinError::kSuccess) {
     return 0;
   }
@@ -191,7 +160,7 @@ int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
 }
 
 int32_t CZELRegistry::LoadCommands(int32_t scheme, CommandList& list) {
-  if (Open(RegistryRoot::kLocalMachine, SchemePath(paths::kSchemeBase, scheme), KeyAccess::kRead) !=
+  if (Open(RegistryRoot::kLocalMachine, paths::SchemeKey(paths::kSchemeBase, scheme), KeyAccess::kRead) !=
       WinError::kSuccess) {
     return 0;
   }
@@ -222,15 +191,13 @@ int32_t CZELRegistry::DeleteRegistry() {
   }
   const ZELString cmd = Widen(paths::kCommandListValue);
   for (uint32_t index = 0;; ++index) {
-    ZELCHAR name[kSchemeNameRoom];
-    uint32_t name_chars = kSchemeNameRoom;
+    ZELString subkey;
     // The end of the list, a name too long for the room or any other error
     // ends the scan.
-    if (registry_.EnumKey(*key_, index, name, &name_chars) != WinError::kSuccess) break;
-    ZELString subkey = FromBuffer(name, name_chars);
+    if (platform::EnumKeyName(registry_, *key_, index, kSchemeNameRoom, &subkey) != WinError::kSuccess) break;
     if (!IsAllDigits(subkey)) continue;
     std::unique_ptr<platform::RegistryKey> scheme_key;
-    if (registry_.OpenKey(RegistryRoot::kLocalMachine, base + Backslash() + subkey,
+    if (registry_.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey),
                           KeyAccess::kReadWrite, &scheme_key) == WinError::kSuccess) {
       // A scheme without a stored list is fine; nothing else is deleted.
       registry_.DeleteValue(*scheme_key, cmd);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "command/command_object.h"
+#include "registry/command_object.h"
 #include "dezodi/dezodi.h"
 #include "platform/registry.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "command/command_object.h"
+#include "registry/command_object.h"
 #include "function/function_object.h"
 
 namespace dezodi::testing {

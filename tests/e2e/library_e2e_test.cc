@@ -16,10 +16,11 @@
 #include "regfile/reg_file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "registry/registry_paths.h"
 #include "support/dynamic_library.h"
 
 #if !defined(_WIN32)
-#include "platform/posix/hive_faults.h"
+#include "support/posix/hive_faults.h"
 #endif
 
 namespace dezodi {
@@ -35,7 +36,9 @@ constexpr char kLibraryName[] = "DEZODI.dll";
 constexpr char kLibraryName[] = "libdezodi.so";
 #endif
 
-constexpr char kPolicyBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies";
+using paths::kMakerKey;
+using paths::kPolicyBase;
+using paths::kSchemeBase;
 
 constexpr char kData[] =
     "[Function7]\r\nEnable=1\r\nType=1\r\nFlag=1\r\nACOption0=0\r\nACOption1=1\r\n"
@@ -51,13 +54,13 @@ constexpr char kStrings[] =
     "[Function]\r\nFunctionName3=Brightness\r\nFunctionName7=Lid\r\n"
     "[Label]\r\nLOW=Low\r\nHIGH=High\r\n";
 
-constexpr char kRegistrySeed[] =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[-HKEY_LOCAL_MACHINE\\Software\\Varek Corporation]\r\n\r\n"
-    "[-HKEY_CURRENT_USER\\Software\\Varek Corporation]\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\2]\r\n"
-    "\"SchemeGUID\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\5]\r\n"
+const std::string kRegistrySeed =
+    std::string("Windows Registry Editor Version 5.00\r\n\r\n") +
+    "[-HKEY_LOCAL_MACHINE\\" + kMakerKey + "]\r\n\r\n" +
+    "[-HKEY_CURRENT_USER\\" + kMakerKey + "]\r\n\r\n" +
+    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase + "\\2]\r\n"
+    "\"SchemeGUID\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n" +
+    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase + "\\5]\r\n"
     "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes]\r\n"
     "\"ActivePowerScheme\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
@@ -85,7 +88,6 @@ struct Exports {
   int32_t (*CreateCommandsCU)(int32_t);
 };
 
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
 
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -277,22 +279,22 @@ TEST_F(LibraryTest, RefusedWritesFailTheExport) {
   ASSERT_EQ(1, x_.CreateCommandsCU(5));
 
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::InjectValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
+            testing::InjectValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
   EXPECT_EQ(-1, x_.GetCommandCount(5));
   tag_ZELCOMMAND records[4];
   EXPECT_EQ(0, x_.GetCommand(5, records));
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::RemoveValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
+            testing::RemoveValueWriteFault(dir, RegistryRoot::kCurrentUser, Widen("cmd")));
 
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::InjectValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
+            testing::InjectValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
   EXPECT_EQ(0, x_.UpdateHKLM(5));
   const std::string machine_scheme = std::string(kSchemeBase) + "\\5";
   EXPECT_EQ(72u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme, "cmd").size());
   EXPECT_EQ(4u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param0").size());
   EXPECT_EQ("<no value>", ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param1"));
   ASSERT_EQ(platform::WinError::kSuccess,
-            platform::RemoveValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
+            testing::RemoveValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
   EXPECT_EQ(1, x_.UpdateHKLM(5));
 }
 #endif

@@ -8,6 +8,7 @@
 #include "dezodi/dezodi.h"
 #include "frame/library_state_test_helper.h"
 #include "platform/text.h"
+#include "registry/registry_paths.h"
 #include "support/fake_platform.h"
 
 namespace dezodi {
@@ -18,8 +19,8 @@ using testing::FakePlatform;
 
 constexpr char kDataFile[] = "C:\\Tools\\data\\data.ini";
 constexpr char kStringsFile[] = "C:\\Tools\\en-US\\ZELStrings.ini";
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
-constexpr char kPolicyBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies";
+using paths::kPolicyBase;
+using paths::kSchemeBase;
 constexpr char kActiveKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
 constexpr char kBalanced[] = "381b4222-f694-41f0-9685-ff5bb260df2e";
 constexpr char kSaver[] = "a1841308-3541-4fab-bc81-f71556f20b4a";

@@ -11,31 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "support/posix/scoped_env.h"
+
 namespace dezodi::testing {
-
-// Sets (or, with a null value, unsets) one variable; restores it when done.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 // A new empty directory, removed with its contents at the end.
 class TempDir {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/hive_dir_posix.h"
-#include "platform/posix/hive_faults.h"
+#include "support/posix/hive_faults.h"
 #include "platform/posix/registry_posix.h"
 #include "platform/text.h"
 
@@ -51,7 +51,7 @@ class HiveFaultsTest : public ::testing::Test {
 TEST_F(HiveFaultsTest, WritesOfTheNamedValueFailUntilRemoved) {
   ASSERT_EQ(WinError::kSuccess, Set("param1", 1));
   ASSERT_EQ(WinError::kSuccess,
-            platform::InjectValueWriteFault(dir_.path(), kUser, Widen("Param1")));
+            testing::InjectValueWriteFault(dir_.path(), kUser, Widen("Param1")));
   EXPECT_EQ(WinError::kWriteFault, Set("param1", 2));  // replacing
   EXPECT_EQ(WinError::kWriteFault, Set("PARAM1", 2));
   EXPECT_EQ(1, Get(registry_, "param1"));
@@ -70,17 +70,17 @@ TEST_F(HiveFaultsTest, WritesOfTheNamedValueFailUntilRemoved) {
             registry_.SetValue(*machine, Widen("param1"), ValueType::kBinary, bytes, 4));
 
   ASSERT_EQ(WinError::kSuccess,
-            platform::RemoveValueWriteFault(dir_.path(), kUser, Widen("param1")));
+            testing::RemoveValueWriteFault(dir_.path(), kUser, Widen("param1")));
   EXPECT_EQ(WinError::kSuccess, Set("param1", 3));
   EXPECT_EQ(3, Get(registry_, "param1"));
   EXPECT_EQ(WinError::kSuccess,
-            platform::RemoveValueWriteFault(dir_.path(), kUser, Widen("param1")));
+            testing::RemoveValueWriteFault(dir_.path(), kUser, Widen("param1")));
 }
 
 // A failed write inside a scope costs only that write.
 TEST_F(HiveFaultsTest, FailedWriteInAScopeKeepsTheScopesOtherWrites) {
   ASSERT_EQ(WinError::kSuccess,
-            platform::InjectValueWriteFault(dir_.path(), kUser, Widen("param1")));
+            testing::InjectValueWriteFault(dir_.path(), kUser, Widen("param1")));
   registry_.BeginAtomicScope();
   EXPECT_EQ(WinError::kSuccess, Set("param0", 10));
   EXPECT_EQ(WinError::kWriteFault, Set("param1", 11));

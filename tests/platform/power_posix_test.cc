@@ -9,6 +9,7 @@
 
 #include "platform/hive_dir_posix.h"
 #include "platform/posix/registry_posix.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {
@@ -31,10 +32,7 @@ constexpr Guid kBalanced = {
 
 std::vector<uint8_t> Utf16(const ZELString& text, bool terminator) {
   std::vector<uint8_t> bytes;
-  for (ZELCHAR c : text) {
-    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(c >> 8));
-  }
+  AppendUtf16Le(text, &bytes);
   if (terminator) bytes.insert(bytes.end(), {0, 0});
   return bytes;
 }
@@ -59,9 +57,7 @@ class PosixPowerTest : public ::testing::Test {
     *bytes = 512;
     WinError e = library->ReadFriendlyName(kBalanced, buffer_.data(), bytes);
     if (Succeeded(e)) {
-      name->clear();
-      for (size_t i = 0; i + 1 < *bytes; i += 2)
-        name->push_back(static_cast<ZELCHAR>(buffer_[i] | (buffer_[i + 1] << 8)));
+      *name = GetUtf16(buffer_.data(), *bytes, ByteOrder::kLittleEndian);
     }
     return e;
   }

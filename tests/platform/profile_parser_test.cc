@@ -128,55 +128,10 @@ struct DecodeCase {
   const char* expected;  // escaped as in the golden file
 };
 
-TEST(ProfileDecodingTest, GroupsMalformedUtf8AfterAByteOrderMarkAsTheApiDoes) {
-  const std::string bom = "\xEF\xBB\xBF";
-  const DecodeCase cases[] = {
-      {"cut three-byte form",
-       bom + "a\xE2\x82"
-             "Ab",
-       "a\\uFFFDAb"},
-      {"overlong C0",
-       bom + "a\xC0\x80"
-             "b",
-       "a\\uFFFD\\uFFFDb"},
-      {"overlong E0",
-       bom + "a\xE0\x80\xAF"
-             "b",
-       "a\\uFFFD\\uFFFDb"},
-      {"surrogate",
-       bom + "a\xED\xA0\x80"
-             "b",
-       "a\\uFFFD\\uFFFDb"},
-      {"above U+10FFFF",
-       bom + "a\xF4\x90\x80\x80"
-             "b",
-       "a\\uFFFD\\uFFFD\\uFFFDb"},
-      {"F5 lead",
-       bom + "a\xF5\x80\x80\x80"
-             "b",
-       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
-      {"F8 lead",
-       bom + "a\xF8\x88\x80\x80\x80"
-             "b",
-       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
-      {"lone continuation",
-       bom + "a\x80"
-             "b",
-       "a\\uFFFDb"},
-      {"cut four-byte form",
-       bom + "a\xF0\x9F\x98"
-             "b",
-       "a\\uFFFDb"},
-      {"cut by the end of the data",
-       bom + "a\xE2"
-             "A",
-       "a\\uFFFD"},
-      {"cut before a line break", bom + "a\xC2\r\n", "a\\uFFFD\\r\\n"},
-      {"well-formed", bom + "\xF0\x9F\x98\x80\xED\x9F\xBF\xEE\x80\x80",
-       "\\uD83D\\uDE00\\uD7FF\\uE000"},
-  };
-  for (const DecodeCase& c : cases)
-    EXPECT_EQ(Escaped(DecodeProfileText(c.bytes)), c.expected) << c.name;
+TEST(ProfileDecodingTest, ReadsUtf8AfterAByteOrderMarkAsTheApiDoes) {
+  // The grouping of U+FFFD itself is the codec's (text_test.cc).
+  EXPECT_EQ(Escaped(DecodeProfileText("\xEF\xBB\xBF" "a\xE2\x82" "A\xC3\xBC")),
+            "a\\uFFFDA\\u00FC");
 }
 
 TEST(ProfileDecodingTest, ReadsEightBitTextAsUtf8WhereValidAndCp1252Elsewhere) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {
@@ -36,10 +37,7 @@ std::vector<uint8_t> Utf16Bytes(const std::string& utf8, bool terminator) {
   std::vector<uint8_t> bytes;
   ZELString text = W(utf8);
   if (terminator) text.push_back(0);
-  for (ZELCHAR c : text) {
-    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(c) & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(c) >> 8));
-  }
+  AppendUtf16Le(text, &bytes);
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {
@@ -13,10 +14,7 @@ namespace dezodi::testing {
 // UTF-16LE bytes of `utf8`, with no terminator added.
 inline std::vector<uint8_t> Utf16Bytes(const std::string& utf8) {
   std::vector<uint8_t> bytes;
-  for (ZELCHAR c : FromUtf8(utf8)) {
-    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
-    bytes.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
-  }
+  AppendUtf16Le(FromUtf8(utf8), &bytes);
   return bytes;
 }
 
@@ -29,8 +27,9 @@ inline std::vector<uint8_t> Utf16BytesZ(const std::string& utf8) {
 }
 
 inline std::vector<uint8_t> DwordBytes(uint32_t v) {
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
+  std::vector<uint8_t> bytes(4);
+  PutFixed32(v, bytes.data());
+  return bytes;
 }
 
 inline ZELString W(const std::string& utf8) { return FromUtf8(utf8); }

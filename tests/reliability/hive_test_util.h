@@ -19,11 +19,15 @@
 
 #include "platform/platform.h"
 #include "platform/posix/registry_posix.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 #include "support/fake_platform.h"
+#include "support/posix/scoped_env.h"
 
 namespace dezodi::reliability {
+
+using testing::ScopedEnv;
 
 // Function 3 switches AC and DC per scheme; function 7 is a select on/off
 // function whose parameter is common to all schemes. Their commands copy
@@ -104,34 +108,6 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Sets an environment variable (or unsets it, for null) for the life of the
-// object, then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    if (old) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
 struct StoredValue {
   platform::ValueType type;
   std::vector<uint8_t> data;
@@ -167,9 +143,9 @@ inline std::optional<StoredValue> ReadStored(platform::Registry& registry,
 }
 
 inline StoredValue Dword(uint32_t v) {
-  return {platform::ValueType::kDword,
-          {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-           static_cast<uint8_t>(v >> 24)}};
+  StoredValue value{platform::ValueType::kDword, std::vector<uint8_t>(4)};
+  PutFixed32(v, value.data.data());
+  return value;
 }
 
 inline std::string SchemeKey(const char* base, int32_t scheme) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/common/profile_parser.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {
@@ -147,11 +148,7 @@ class FakePowerLibrary : public platform::PowerLibrary {
       *buffer_bytes = needed;
       return platform::WinError::kMoreData;
     }
-    for (size_t i = 0; i <= name.size(); ++i) {
-      uint16_t c = i < name.size() ? static_cast<uint16_t>(name[i]) : 0;
-      buffer[2 * i] = static_cast<uint8_t>(c & 0xFF);
-      buffer[2 * i + 1] = static_cast<uint8_t>(c >> 8);
-    }
+    PutUtf16(name + ZELCHAR(0), ByteOrder::kLittleEndian, buffer);
     *buffer_bytes = needed;
     return platform::WinError::kSuccess;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/common/key_names.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {
@@ -299,7 +300,7 @@ void FakeRegistry::PutValue(RegistryRoot root, const std::string& path, const st
 void FakeRegistry::PutDword(RegistryRoot root, const std::string& path, const std::string& name,
                             uint32_t value) {
   std::vector<uint8_t> data(4);
-  std::memcpy(data.data(), &value, 4);
+  PutFixed32(value, data.data());
   PutValue(root, path, name, ValueType::kDword, data);
 }
 
@@ -307,12 +308,7 @@ void FakeRegistry::PutString(RegistryRoot root, const std::string& path, const s
                              const std::string& utf8) {
   ZELString text = FromUtf8(utf8);
   std::vector<uint8_t> data;
-  for (ZELCHAR c : text) {
-    data.push_back(static_cast<uint8_t>(c & 0xFF));
-    data.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
-  }
-  data.push_back(0);
-  data.push_back(0);
+  AppendUtf16Le(text + ZELCHAR(0), &data);
   PutValue(root, path, name, ValueType::kString, data);
 }
 
@@ -350,7 +346,7 @@ bool FakeRegistry::GetDword(RegistryRoot root, const std::string& path, const st
   std::vector<uint8_t> data;
   if (!GetValue(root, path, name, &type, &data) || type != ValueType::kDword || data.size() != 4)
     return false;
-  std::memcpy(value, data.data(), 4);
+  *value = GetFixed32(data.data());
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "registry/registry_paths.h"
 #include "tools/cli_fixture.h"
 
 namespace dezodi::testing {
@@ -112,9 +113,8 @@ TEST_F(CliTest, ASettingReachesTheCommandRecords) {
 
   // Stored lists removed, generated again from the machine-wide values.
   EXPECT_EQ(RunJson({"delete-stored"})["result"], 1);
-  CliResult exported = Run({"reg", "export",
-                            "HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\"
-                            "PowerSchemes\\0"});
+  CliResult exported =
+      Run({"reg", "export", std::string("HKEY_LOCAL_MACHINE\\") + paths::kSchemeBase + "\\0"});
   EXPECT_EQ(exported.out.find("\"cmd\""), std::string::npos) << exported;
   EXPECT_EQ(RunJson({"commands", "--scheme", "0"})["commands"][0]["param0"], 900);
 }

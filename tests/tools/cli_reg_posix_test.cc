@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "registry/registry_paths.h"
 #include "tools/cli_fixture.h"
 
 namespace dezodi::testing {
@@ -47,9 +48,7 @@ TEST_F(CliTest, AMalformedFileImportsNothingAndNamesItsLine) {
 }
 
 TEST_F(CliTest, ExportWritesRegeditsFileOrUtf8Text) {
-  const std::string key =
-      "HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\"
-      "PowerSchemes\\3";
+  const std::string key = std::string("HKEY_LOCAL_MACHINE\\") + paths::kSchemeBase + "\\3";
   CliResult text = Run({"reg", "export", key});
   EXPECT_EQ(text.code, 0) << text;
   EXPECT_EQ(text.out, "Windows Registry Editor Version 5.00\n\n[" + key +

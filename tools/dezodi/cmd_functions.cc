@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "commands.h"
+#include "datafiles/data_file_vocabulary.h"
 #include "library_calls.h"
-#include "platform/common/win_error_text.h"
 #include "platform/text.h"
+#include "registry/registry_paths.h"
+#include "registry/zel_registry.h"
 #include "text_table.h"
 
 namespace dezodi::cli {
 namespace {
 
-constexpr char kPolicyBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerPolicies";
-
 std::string TypeName(uint32_t type) {
-  if (type == 1) return "select on/off";
-  if (type == 2) return "switch power status";
+  if (type == vocabulary::kSelectOnOffType) return "select on/off";
+  if (type == vocabulary::kSwitchPowerStatusType) return "switch power status";
   return "unknown";
 }
 
@@ -189,35 +189,24 @@ void RunShow(Context& ctx, const std::string& id_text, const std::string& scheme
   out.doc()["function"] = j;
 }
 
-// The per-user values, read from the registry: no export returns them.
+// The per-user values, read as the library reads them: no export returns
+// them.
 void ShowUserValues(Context& ctx, const FunctionInfo& f, int32_t scheme,
                     const std::vector<std::vector<Choice>>& choices) {
   Output& out = ctx.out();
-  std::string path = std::string(kPolicyBase) +
-                     ((f.flag & 1) ? "" : "\\" + std::to_string(scheme)) + "\\func" + IdText(f.id);
-  platform::Registry& registry = ctx.platform().registry();
-  std::unique_ptr<platform::RegistryKey> key;
-  platform::WinError rc = registry.OpenKey(platform::RegistryRoot::kCurrentUser, Widen(path),
-                                           platform::KeyAccess::kRead, &key);
-  out.doc()["source"] = "HKEY_CURRENT_USER\\" + path;
-  if (rc != platform::WinError::kSuccess) {
-    out.Fail("no per-user values: HKEY_CURRENT_USER\\" + path + ": " +
-             platform::DescribeWinError(rc));
-    return;
-  }
+  const bool common = (f.flag & vocabulary::kCommonParametersFlag) != 0;
+  const std::string path =
+      "HKEY_CURRENT_USER\\" + ToUtf8(common ? paths::CommonFunctionKey(paths::kPolicyBase, f.id)
+                                             : paths::FunctionKey(paths::kPolicyBase, f.id, scheme));
+  out.doc()["source"] = path;
+  CZELRegistry store(ctx.platform().registry());
   ZELValueArray values;
-  for (int32_t k = 0; k < f.parameter_count; ++k) {
-    uint8_t data[4];
-    uint32_t size = sizeof data;
-    platform::ValueType type = platform::ValueType::kNone;
-    std::string name = "param" + std::to_string(k);
-    rc = registry.QueryValue(*key, Widen(name), &type, data, &size);
-    if (rc != platform::WinError::kSuccess || type != platform::ValueType::kDword || size != 4) {
-      out.Fail("HKEY_CURRENT_USER\\" + path + " holds no REG_DWORD \"" + name + "\"");
-      break;
-    }
-    values.push_back(data[0] | (data[1] << 8) | (data[2] << 16) |
-                     (static_cast<uint32_t>(data[3]) << 24));
+  const int32_t read = common ? store.LoadParameterCU(f.id, f.parameter_count, values)
+                              : store.LoadParameterCU(f.id, scheme, f.parameter_count, values);
+  if (!read) {
+    out.Fail("no per-user values: " + path + " is missing or holds no REG_DWORD param0.." +
+             "param" + std::to_string(f.parameter_count - 1));
+    if (values.empty()) return;
   }
   out.doc()["values"] = ValuesJson(f, values, choices);
   out.text() << ValuesText(f, values, choices) << "\n";

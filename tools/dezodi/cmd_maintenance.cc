@@ -1,4 +1,5 @@
 // active-scheme, update-machine, delete-stored, repair.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -6,65 +7,26 @@
 
 #include "commands.h"
 #include "library_calls.h"
+#include "datafiles/friendly_name.h"
+#include "datafiles/guid_text.h"
 #include "platform/text.h"
+#include "registry/scheme_identity.h"
 
 namespace dezodi::cli {
 namespace {
 
-constexpr char kSchemeBase[] = "Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes";
-
-// A terminated UTF-16LE text from registry or power bytes.
-std::string TextFromBytes(const std::vector<uint8_t>& data, uint32_t size) {
-  ZELString text;
-  for (size_t i = 0; i + 1 < size && i + 1 < data.size(); i += 2) {
-    ZELCHAR c = static_cast<ZELCHAR>(data[i] | (data[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return ToUtf8(text);
-}
-
-// "381b4222-f694-41f0-9685-ff5bb260df2e" (braces allowed) as a GUID record.
-bool ParseGuid(const std::string& text, platform::Guid* guid) {
-  std::string hex;
-  for (char c : text) {
-    if (c == '{' || c == '}' || c == '-') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    hex.push_back(c);
-  }
-  if (hex.size() != 32) return false;
-  auto part = [&](size_t at, size_t n) { return std::stoul(hex.substr(at, n), nullptr, 16); };
-  guid->data1 = static_cast<uint32_t>(part(0, 8));
-  guid->data2 = static_cast<uint16_t>(part(8, 4));
-  guid->data3 = static_cast<uint16_t>(part(12, 4));
-  for (int i = 0; i < 8; ++i) guid->data4[i] = static_cast<uint8_t>(part(16 + 2 * i, 2));
-  return true;
-}
-
-// The scheme's GUID and the operating system's name for it, for display;
-// what cannot be read stays empty.
+// The scheme's GUID and the operating system's name for it, for display,
+// read as the library reads them; what cannot be read stays empty.
 void DescribeScheme(Context& ctx, int32_t scheme, std::string* guid_text, std::string* name) {
-  platform::Registry& registry = ctx.platform().registry();
-  std::unique_ptr<platform::RegistryKey> key;
-  std::string path = std::string(kSchemeBase) + "\\" + std::to_string(scheme);
-  if (registry.OpenKey(platform::RegistryRoot::kLocalMachine, Widen(path),
-                       platform::KeyAccess::kRead, &key) != platform::WinError::kSuccess)
-    return;
-  std::vector<uint8_t> data(512);
-  uint32_t size = static_cast<uint32_t>(data.size());
-  platform::ValueType type;
-  if (registry.QueryValue(*key, Widen("SchemeGUID"), &type, data.data(), &size) !=
-      platform::WinError::kSuccess)
-    return;
-  *guid_text = TextFromBytes(data, size);
+  ZELCHAR text[512] = {};
+  uint32_t chars = 512;
+  if (!GetSchemeGUID(ctx.platform().registry(), text, &chars, scheme)) return;
+  const ZELString guid_string = FromBuffer(text, std::min<uint32_t>(chars, 512));
+  *guid_text = ToUtf8(guid_string);
   platform::Guid guid;
-  if (!ParseGuid(*guid_text, &guid)) return;
-  std::unique_ptr<platform::PowerLibrary> power = ctx.platform().power().LoadPowerLibrary();
-  if (!power) return;
-  std::vector<uint8_t> buffer(512);
-  uint32_t bytes = static_cast<uint32_t>(buffer.size());
-  if (power->ReadFriendlyName(guid, buffer.data(), &bytes) != platform::WinError::kSuccess) return;
-  *name = TextFromBytes(buffer, bytes);
+  if (!ParseGuidText(guid_string, &guid)) return;
+  ZELString friendly;
+  if (ReadFriendlyName(ctx.platform().power(), guid, &friendly)) *name = ToUtf8(friendly);
 }
 
 void RunActiveScheme(Context& ctx) {

@@ -7,18 +7,15 @@
 #include <set>
 #include <vector>
 
+#include "datafiles/data_file_vocabulary.h"
 #include "ini_index.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {
 
-constexpr char kStringsFile[] = "ZELStrings.ini";
-constexpr char kFallbackLanguage[] = "en-US";
-// The library reads no more choices or command records than this.
-constexpr int32_t kMaxEntries = 1024;
-// Named schemes and OS scheme entries the default reader looks at.
-constexpr int kSchemeEntries = 10;
+using namespace vocabulary;
+
 // Stands for an absent key: no data file holds it.
 const char kAbsent[] =
     "\x01"
@@ -28,10 +25,10 @@ const char kAbsent[] =
 std::string Id(uint32_t id) { return std::to_string(static_cast<int32_t>(id)); }
 
 // The library's reading of a header line's number (see the function
-// definition reader): after the first nine characters of the first field.
+// definition reader): after the first characters of the first field.
 int32_t HeaderNumber(const std::string& field) {
-  if (field.size() <= 9) return 0;
-  size_t i = 9;
+  if (field.size() <= kHeaderPrefixChars) return 0;
+  size_t i = kHeaderPrefixChars;
   while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
@@ -158,9 +155,9 @@ class Checker {
       ++line_number;
       if (line.empty()) return;
       std::string field = line.substr(0, line.find(','));
-      if (field.find("[Function") == std::string::npos) return;
+      if (field.find(kHeaderMark) == std::string::npos) return;
       uint32_t id = static_cast<uint32_t>(HeaderNumber(field));
-      if (field.rfind("[Function", 0) != 0) {
+      if (field.rfind(kHeaderMark, 0) != 0) {
         Report(file.name(), line_number,
                "\"[Function\" does not start the line: the library reads it as function " + Id(id));
       }
@@ -181,35 +178,35 @@ class Checker {
   }
 
   void CheckFunction(const File& file, uint32_t id, int header_line) {
-    const std::string section = "Function" + Id(id);
-    int32_t enable = file.Int(section, "Enable", 999);
+    const std::string section = kFunctionSection + Id(id);
+    int32_t enable = file.Int(section, kEnableKey, kNone);
     if (enable != 1) {
-      Report(file.name(), file.Line(section, "Enable") ? file.Line(section, "Enable") : header_line,
+      Report(file.name(), file.Line(section, kEnableKey) ? file.Line(section, kEnableKey) : header_line,
              section + " is listed but not enabled (Enable " +
-                 (file.Has(section, "Enable") ? "is " + std::to_string(enable) : "is missing") +
+                 (file.Has(section, kEnableKey) ? "is " + std::to_string(enable) : "is missing") +
                  ")");
       return;
     }
     LoadedFunction f;
     f.id = id;
-    f.type = file.Int(section, "Type", 0);
-    if (f.type != 1 && f.type != 2) {
-      Report(file.name(), file.Line(section, "Type") ? file.Line(section, "Type") : header_line,
+    f.type = file.Int(section, kTypeKey, 0);
+    if (f.type != kSelectOnOffType && f.type != kSwitchPowerStatusType) {
+      Report(file.name(), file.Line(section, kTypeKey) ? file.Line(section, kTypeKey) : header_line,
              section + ": type " + std::to_string(f.type) +
                  " is neither 1 (select on/off) nor 2 (switch power status): the library "
                  "makes no function of it");
       return;
     }
-    f.parameters = f.type == 1 ? 1 : 2;
-    uses_.push_back({"Function", "FunctionName" + Id(id), file.name(), header_line});
-    f.choices[0] = CheckChoices(file, section, "AC");
-    if (f.type == 2) f.choices[1] = CheckChoices(file, section, "DC");
+    f.parameters = f.type == kSelectOnOffType ? 1 : 2;
+    uses_.push_back({kFunctionSection, kFunctionNameKey + Id(id), file.name(), header_line});
+    f.choices[0] = CheckChoices(file, section, kAcSide);
+    if (f.type == kSwitchPowerStatusType) f.choices[1] = CheckChoices(file, section, kDcSide);
     loaded_.push_back(f);
   }
 
   // ACCount/DCCount and their labels and options; the number of choices.
   int32_t CheckChoices(const File& file, const std::string& section, const std::string& side) {
-    const std::string count_key = side + "Count";
+    const std::string count_key = side + kCountKey;
     int32_t count = file.Int(section, count_key, 0);
     int count_line = file.Line(section, count_key);
     if (count > kMaxEntries) {
@@ -219,15 +216,15 @@ class Checker {
       count = kMaxEntries;
     }
     for (int32_t i = 0; i < count; ++i) {
-      for (const char* what : {"Label", "Option"}) {
+      for (const char* what : {kLabelKey, kOptionKey}) {
         std::string key = side + what + std::to_string(i);
         if (!file.Has(section, key)) {
           Report(file.name(), count_line,
                  section + ": " + count_key + "=" + std::to_string(count) + " but " + key +
                      " is missing");
-        } else if (std::string(what) == "Label") {
+        } else if (std::string(what) == kLabelKey) {
           uses_.push_back(
-              {"Label", file.Text(section, key, ""), file.name(), file.Line(section, key)});
+              {kLabelSection, file.Text(section, key, ""), file.name(), file.Line(section, key)});
         }
       }
     }
@@ -235,9 +232,9 @@ class Checker {
   }
 
   void CheckCommands(const File& file, const LoadedFunction& f) {
-    const std::string section = "Command" + Id(f.id);
-    int32_t count = file.Int(section, "Count", 0);
-    int count_line = file.Line(section, "Count");
+    const std::string section = kCommandSection + Id(f.id);
+    int32_t count = file.Int(section, kCountKey, 0);
+    int count_line = file.Line(section, kCountKey);
     if (count > kMaxEntries) {
       Report(file.name(), count_line,
              section + ": Count=" + std::to_string(count) + " is more than the library reads (" +
@@ -246,8 +243,8 @@ class Checker {
     }
     for (int32_t k = 0; k < count; ++k) {
       const std::string n = std::to_string(k);
-      const std::string keys[] = {"Id" + n,    "Param" + n + "0", "Param" + n + "1",
-                                  "Event" + n, "State" + n,       "Flag" + n};
+      const std::string keys[] = {kIdKey + n,    kParamKey + n + "0", kParamKey + n + "1",
+                                  kEventKey + n, kStateKey + n,       kFlagKey + n};
       bool any = false;
       for (const auto& key : keys) any = any || file.Has(section, key);
       if (!any) {
@@ -277,13 +274,13 @@ class Checker {
   // default reader takes it from.
   void CheckPosition(const File& defaults, const File& functions, const LoadedFunction& f,
                      const std::string& section, const std::string& key, int32_t parameter) {
-    uint32_t position = static_cast<uint32_t>(defaults.Int(section, key, 999));
+    uint32_t position = static_cast<uint32_t>(defaults.Int(section, key, kNone));
     int line = defaults.Line(section, key);
-    const std::string function_section = "Function" + Id(f.id);
-    const std::string side = parameter == 0 ? "AC" : "DC";
+    const std::string function_section = kFunctionSection + Id(f.id);
+    const std::string side = parameter == 0 ? kAcSide : kDcSide;
     int32_t count = f.choices[parameter == 0 ? 0 : 1];
     if (position >= static_cast<uint32_t>(count) ||
-        !functions.Has(function_section, side + "Option" + std::to_string(position))) {
+        !functions.Has(function_section, side + kOptionKey + std::to_string(position))) {
       Report(defaults.name(), line,
              section + ": " + key + "=" + std::to_string(static_cast<int32_t>(position)) +
                  " is beyond the " + side + " choices of function " + Id(f.id) + " (" +
@@ -292,22 +289,22 @@ class Checker {
   }
 
   void CheckDefaults(const File& defaults, const File& functions, const LoadedFunction& f) {
-    const std::string section = "Default" + Id(f.id);
+    const std::string section = kDefaultSection + Id(f.id);
     for (int j = 0; j < kSchemeEntries; ++j) {
       const std::string n = std::to_string(j);
-      if (!defaults.Has(section, "OSScheme" + n)) continue;
+      if (!defaults.Has(section, kOsSchemeKey + n)) continue;
       for (int32_t k = 0; k < f.parameters; ++k) {
-        std::string key = "OSParam" + n + std::to_string(k);
+        std::string key = kOsParamKey + n + std::to_string(k);
         if (!defaults.Has(section, key)) continue;  // position 0 by default
         CheckPosition(defaults, functions, f, section, key, k);
       }
       // An OS scheme entry always gives two values; for a select on/off
       // function the second comes from a DCOption key it has no use for,
       // and is stored as its "param1".
-      if (f.type == 1) {
-        int32_t p = defaults.Int(section, "OSParam" + n + "1", 0);
-        if (!functions.Has("Function" + Id(f.id), "DCOption" + std::to_string(p))) {
-          Report(defaults.name(), defaults.Line(section, "OSScheme" + n),
+      if (f.type == kSelectOnOffType) {
+        int32_t p = defaults.Int(section, kOsParamKey + n + "1", 0);
+        if (!functions.Has(kFunctionSection + Id(f.id), kDcOptionKey + std::to_string(p))) {
+          Report(defaults.name(), defaults.Line(section, kOsSchemeKey + n),
                  section + ": OSScheme" + n +
                      " of a select on/off function also gives a second "
                      "value, from DCOption" +
@@ -317,14 +314,14 @@ class Checker {
     }
     for (int i = 0; i < kSchemeEntries; ++i) {
       const std::string n = std::to_string(i);
-      std::string scheme_key = defaults.Text(section, "Scheme" + n, "---");
-      if (scheme_key == "---") break;
+      std::string scheme_key = defaults.Text(section, kSchemeKey + n, kEndOfList);
+      if (scheme_key == kEndOfList) break;
       uses_.push_back(
-          {"Scheme", scheme_key, defaults.name(), defaults.Line(section, "Scheme" + n)});
+          {kSchemeSection, scheme_key, defaults.name(), defaults.Line(section, kSchemeKey + n)});
       for (int32_t j = 0; j < f.parameters; ++j) {
-        std::string key = "Param" + n + std::to_string(j);
+        std::string key = kParamKey + n + std::to_string(j);
         if (!defaults.Has(section, key)) {
-          Report(defaults.name(), defaults.Line(section, "Scheme" + n),
+          Report(defaults.name(), defaults.Line(section, kSchemeKey + n),
                  section + ": Scheme" + n + " has no " + key + ": the default reads as 999");
           continue;
         }
@@ -332,7 +329,7 @@ class Checker {
       }
     }
     for (int32_t j = 0; j < f.parameters; ++j) {
-      std::string key = "Param" + std::to_string(j);
+      std::string key = kParamKey + std::to_string(j);
       if (!defaults.Has(section, key)) {
         int line = defaults.Line(section);
         Report(defaults.name(), line,

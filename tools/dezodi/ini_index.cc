@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "regfile/reg_encoding.h"
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::cli {
@@ -27,15 +27,10 @@ std::string Trim(const std::string& s) {
 std::string DecodeToUtf8(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    ZELString text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text.push_back(static_cast<ZELCHAR>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    }
-    return ToUtf8(text);
+    return ToUtf8(GetUtf16Le(std::string_view(bytes).substr(2)));
   }
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return bytes.substr(3);
-  return ToUtf8(regfile::Cp1252ToUtf16(bytes));
+  return ToUtf8(FromCp1252(bytes));
 }
 
 }  // namespace

@@ -14,10 +14,6 @@ bool IsSpace(ZELCHAR c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0
 
 bool IsBreak(ZELCHAR c) { return c == '\n' || c == '\r'; }
 
-ZELCHAR FoldAscii(ZELCHAR c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<ZELCHAR>(c - ('a' - 'A')) : c;
-}
-
 ZELStringView Trim(ZELStringView s) {
   size_t begin = 0, end = s.size();
   while (begin < end && IsSpace(s[begin])) ++begin;
@@ -30,17 +26,10 @@ ZELStringView CutAtNul(ZELStringView s) { return s.substr(0, s.find(ZELCHAR(0)))
 // A name as a query: the API sees a C string, then trims it.
 ZELStringView QueryName(const ZELString& name) { return Trim(CutAtNul(name)); }
 
-bool EqualIgnoringAsciiCase(ZELStringView a, ZELStringView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
-
 // FNV-1a over the folded units, continuing from `hash`.
 uint32_t HashFolded(ZELStringView name, uint32_t hash = 2166136261u) {
   for (ZELCHAR c : name) {
-    hash ^= static_cast<uint16_t>(FoldAscii(c));
+    hash ^= static_cast<uint16_t>(AsciiUpper(c));
     hash *= 16777619u;
   }
   return hash;
@@ -200,7 +189,7 @@ bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {
   for (; it != sections_.end() && it->hash == hash; ++it) {
     ZELStringView name;
     HeaderName(Trim(LineAt(text, it->line_begin, text.size())), &name);
-    if (!EqualIgnoringAsciiCase(name, section)) continue;  // another name, same hash
+    if (!EqualsIgnoringAsciiCase(name, section)) continue;  // another name, same hash
     *found = Section{it->keys_begin, it->keys_end};
     return true;
   }
@@ -220,7 +209,7 @@ bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
                              [](const KeyRecord& record, uint32_t h) { return record.hash < h; });
   for (; it != end && it->hash == hash; ++it) {
     ZELStringView line = Trim(LineAt(text, it->line_begin, text.size()));
-    if (!EqualIgnoringAsciiCase(KeyName(line), wanted)) continue;
+    if (!EqualsIgnoringAsciiCase(KeyName(line), wanted)) continue;
     size_t equals = line.find('=');
     if (equals == ZELStringView::npos) return false;  // a key without a value
     *value = CutAtNul(Trim(line.substr(equals + 1)));

@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
+#include "platform/text.h"
 
 namespace dezodi::platform {
-
-using ZELStringView = std::basic_string_view<ZELCHAR>;
 
 // The file's lines, with the rules:
 // - a line ends at any run of CR and LF; lines are trimmed of U+0009-U+000D,

@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <thread>
 
+#include "platform/coding.h"
+
 namespace dezodi::platform {
 namespace {
 
@@ -53,20 +55,13 @@ static_assert(kApplicationId == 1146777444, "schema text and constant must agree
 constexpr uint8_t kNoBytes[1] = {0};
 
 void EncodeLittleEndian(const ZELString& text, std::string* out) {
-  out->resize(text.size() * 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint16_t c = static_cast<uint16_t>(text[i]);
-    (*out)[2 * i] = static_cast<char>(c & 0xFF);
-    (*out)[2 * i + 1] = static_cast<char>(c >> 8);
-  }
+  out->clear();
+  AppendUtf16Le(text, out);
 }
 
 ZELString DecodeLittleEndian(const void* bytes, int size) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  ZELString text(static_cast<size_t>(size) / 2, 0);
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<ZELCHAR>(p[2 * i] | (p[2 * i + 1] << 8));
-  return text;
+  return GetUtf16(static_cast<const uint8_t*>(bytes), static_cast<size_t>(size),
+                  ByteOrder::kLittleEndian);
 }
 
 // SQLite URIs let the read-only fallback ask for immutable=1. Absolute
@@ -248,11 +243,6 @@ enum class Header {
   kUnsure,   // SQLite without a program mark: ours while it is being made, or not
 };
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
 Header ReadHeader(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   // Unreadable: let SQLite report why.
@@ -265,8 +255,8 @@ Header ReadHeader(const std::string& path) {
   // SQLite writes whole pages, so a database is never shorter than this.
   if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     return Header::kForeign;
-  uint32_t application_id = BigEndian32(header + 68);
-  uint32_t version = BigEndian32(header + 60);
+  uint32_t application_id = GetBigEndian32(header + 68);
+  uint32_t version = GetBigEndian32(header + 60);
   if (application_id == kApplicationId)
     return version == kSchemaVersion ? Header::kHive : Header::kForeign;
   return application_id == 0 ? Header::kUnsure : Header::kForeign;
@@ -452,12 +442,10 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
 }
 
 std::string HiveDb::FoldBytes(const ZELString& fold) {
+  // Big-endian, so that SQLite's byte-wise order is the order of the code
+  // units.
   std::string bytes(fold.size() * 2, '\0');
-  for (size_t i = 0; i < fold.size(); ++i) {
-    uint16_t c = static_cast<uint16_t>(fold[i]);
-    bytes[2 * i] = static_cast<char>(c >> 8);
-    bytes[2 * i + 1] = static_cast<char>(c & 0xFF);
-  }
+  if (!fold.empty()) PutUtf16(fold, ByteOrder::kBigEndian, reinterpret_cast<uint8_t*>(&bytes[0]));
   return bytes;
 }
 

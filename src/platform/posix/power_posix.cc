@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::platform {
@@ -16,18 +17,6 @@ ZELString GuidText(const Guid& g) {
                 static_cast<unsigned>(g.data1), g.data2, g.data3, g.data4[0], g.data4[1],
                 g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
   return Widen(text);
-}
-
-// The text of a stored string: up to its first terminator, whole when it
-// has none; an odd last byte is not a character.
-ZELString StoredText(const std::vector<uint8_t>& data) {
-  ZELString text;
-  for (size_t i = 0; i + 1 < data.size(); i += 2) {
-    ZELCHAR c = static_cast<ZELCHAR>(data[i] | (data[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return text;
 }
 
 // "@<file>,-<number>,<text>" gives <text>. The file may itself hold commas,
@@ -62,11 +51,7 @@ class PosixPowerLibrary : public PowerLibrary {
       *buffer_bytes = static_cast<uint32_t>(needed);
       return WinError::kMoreData;
     }
-    for (size_t i = 0; i <= name.size(); ++i) {
-      uint16_t c = i < name.size() ? static_cast<uint16_t>(name[i]) : 0;
-      buffer[2 * i] = static_cast<uint8_t>(c & 0xFF);
-      buffer[2 * i + 1] = static_cast<uint8_t>(c >> 8);
-    }
+    PutUtf16(name + ZELCHAR(0), ByteOrder::kLittleEndian, buffer);
     *buffer_bytes = static_cast<uint32_t>(needed);
     return WinError::kSuccess;
   }
@@ -91,7 +76,7 @@ class PosixPowerLibrary : public PowerLibrary {
     if (type != ValueType::kString && type != ValueType::kExpandString)
       return WinError::kFileNotFound;
     data.resize(size);
-    *name = ResolveIndirect(StoredText(data));
+    *name = ResolveIndirect(GetTerminatedUtf16Le(data.data(), data.size()));
     return WinError::kSuccess;
   }
 

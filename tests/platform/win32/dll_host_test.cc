@@ -20,6 +20,7 @@
 
 #include "dezodi/dezodi.h"
 #include "platform/win32/windows_api.h"
+#include "registry/registry_paths.h"
 #include "support/win32/powrprof_double.h"
 
 namespace {
@@ -121,8 +122,8 @@ class LibraryWithDataTest : public ::testing::Test {
            "ACLabel0=Off\r\nACOption0=0\r\nACLabel1=On\r\nACOption1=1\r\n"
            "[Default1]\r\nOSScheme0=" << scheme_ << "\r\nOSParam00=1\r\nOSParam01=0\r\n";
 
-    scheme_key_ = L"Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\" +
-                  std::to_wstring(scheme_);
+    const std::string base = dezodi::paths::kSchemeBase;
+    scheme_key_ = std::wstring(base.begin(), base.end()) + L"\\" + std::to_wstring(scheme_);
     ASSERT_EQ(ERROR_SUCCESS, SetString(HKEY_LOCAL_MACHINE, scheme_key_, L"SchemeGUID", guid_));
   }
 

@@ -58,8 +58,7 @@ set_target_properties(dezodi_crt_order_probe PROPERTIES
 add_executable(dezodi_dll_host_tests ${win32_tests_dir}/dll_host_test.cc)
 target_include_directories(dezodi_dll_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                            ${DEZODI_SRC_DIR} ${DEZODI_INCLUDE_DIR})
-target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32)
-target_compile_options(dezodi_dll_host_tests PRIVATE -Wall -Wextra)
+target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32 dezodi_warnings)
 add_dependencies(dezodi_dll_host_tests dezodi_dll_beside_tests dezodi_test_powrprof
                  dezodi_crt_order_probe)
 add_test(NAME dezodi_dll_host_tests

@@ -1,6 +1,7 @@
-// One command record inside the library, and the list that owns them.
-#ifndef DEZODI_COMMAND_COMMAND_OBJECT_H_
-#define DEZODI_COMMAND_COMMAND_OBJECT_H_
+// One command record inside the library, and the list that owns them: made
+// by the command layer, stored and read back by the registry layer.
+#ifndef DEZODI_REGISTRY_COMMAND_OBJECT_H_
+#define DEZODI_REGISTRY_COMMAND_OBJECT_H_
 
 #include <memory>
 #include <vector>
@@ -23,4 +24,4 @@ inline constexpr uint32_t kCommandRecordSize = 36;
 
 }  // namespace dezodi
 
-#endif  // DEZODI_COMMAND_COMMAND_OBJECT_H_
+#endif  // DEZODI_REGISTRY_COMMAND_OBJECT_H_

@@ -1,4 +1,4 @@
-#include "platform/posix/hive_faults.h"
+#include "support/posix/hive_faults.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,14 @@
 #include "platform/posix/hive_db.h"
 #include "platform/posix/registry_posix.h"
 
-namespace dezodi::platform {
+namespace dezodi::testing {
+
+using platform::FoldName;
+using platform::HiveDb;
+using platform::HiveFileName;
+using platform::RegistryRoot;
+using platform::WinError;
+
 namespace {
 
 std::string HexBytes(const std::string& bytes) {
@@ -64,4 +71,4 @@ WinError RemoveValueWriteFault(const std::string& registry_dir, RegistryRoot roo
                      prefix + "_update;");
 }
 
-}  // namespace dezodi::platform
+}  // namespace dezodi::testing
