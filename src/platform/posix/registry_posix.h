@@ -38,6 +38,12 @@ class HiveDb;
 //   transaction up to a busy timeout of several seconds. The scope's reads
 //   of a hive before its first write there share one read transaction
 //   (one snapshot, ended at the first write or at the End).
+// - Within one transaction of a hive, keys and paths once looked up (found
+//   or not) are not looked up again, and listing subkeys or values index
+//   after index continues from the last one listed, so a whole listing is
+//   linear. Nothing of it outlives the transaction: its end, the switch
+//   from the scope's snapshot to writing, a failed statement and a deleted
+//   key drop what it concerns.
 //
 // Not thread-safe: one thread at a time.
 class PosixRegistry : public Registry {
