@@ -89,7 +89,12 @@ def main():
 
     print("| workload | median | per function | Win32 DLL under Wine | Wine / native |")
     print("|---|---:|---:|---:|---:|")
-    for name, entry in native.items():
+    # The run interleaves the workloads; the table lists them by name and size.
+    def order(name):
+        base, _, arg = name.partition("/")
+        return (base, int(arg) if arg.isdigit() else 0)
+
+    for name, entry in sorted(native.items(), key=lambda item: order(item[0])):
         if "error" in entry:
             print(f"| {name} | error: {entry['error']} | | | |")
             continue
