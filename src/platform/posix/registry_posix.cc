@@ -184,6 +184,17 @@ WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStr
   return WinError::kSuccess;
 }
 
+bool PosixRegistry::KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
+                                std::vector<ZELString>* last) {
+  const size_t slash = path.rfind(ZELCHAR('\\'));
+  if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return false;
+  if (path.size() - slash - 1 > kMaxKeyNameChars) return false;  // let the split refuse it
+  if (!hive.db || !hive.cache.Sync(*hive.db)) return false;
+  if (!hive.cache.FindPath(start, path.substr(0, slash), parent)) return false;
+  last->assign(1, path.substr(slash + 1));
+  return true;
+}
+
 // What a miss on `key` means: the key itself is gone (kKeyDeleted), or only
 // what was looked for in it (kFileNotFound).
 WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
@@ -203,12 +214,16 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
     return WinError::kSuccess;
   }
   std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(path, &parts);
+  int64_t base = start;
+  // A known parent leaves one name to look up (it existed in this
+  // transaction, so the key asked for is missing at most).
+  const bool from_parent = KnownParent(hive, start, path, &base, &parts);
+  WinError e = from_parent ? WinError::kSuccess : SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
   size_t found = 0;
-  e = Walk(hive, start, parts, &id, &found, nullptr);
+  e = Walk(hive, base, parts, &id, &found, nullptr);
   if (!Succeeded(e)) return e;
-  if (found == 0 && start != kRootKey) {
+  if (found == 0 && start != kRootKey && !from_parent) {
     e = MissingOrDeleted(hive, start);
     if (e != WinError::kFileNotFound) return e;
   }
@@ -248,17 +263,21 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     *key = NewKey(root, known, access);
     return WinError::kSuccess;
   }
+  // Under the write lock a known parent leaves one name to look up.
   std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(path, &parts);
+  int64_t base = kRootKey;
+  const bool from_parent = hive.db && !hive.stand_in && hive.db->InTransaction() &&
+                           !hive.reading && KnownParent(hive, kRootKey, path, &base, &parts);
+  WinError e = from_parent ? WinError::kSuccess : SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
   e = EnsureOpen(hive);
   if (!Succeeded(e)) return e;
   JoinReadScope(hive);
   // Already under the write lock, the first look is the one that counts.
   const bool writing = hive.db->InTransaction() && !hive.reading;
-  int64_t id = kRootKey;
+  int64_t id = base;
   size_t found = 0;
-  e = Walk(hive, kRootKey, parts, &id, &found, nullptr);
+  e = Walk(hive, base, parts, &id, &found, nullptr);
   if (!Succeeded(e)) return e;
   bool complete = found == parts.size();
   if ((!complete || CanWrite(access)) && !Succeeded(WriteRefusal(hive)))

@@ -82,6 +82,10 @@ class PosixRegistry : public Registry {
   // components, ending at *key, whose parent is *parent (when asked).
   WinError Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts, int64_t* key,
                 size_t* found, int64_t* parent);
+  // When the part of `path` before its last backslash was opened in this
+  // transaction: that key and the last name.
+  bool KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
+                   std::vector<ZELString>* last);
   WinError OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                     std::unique_ptr<RegistryKey>* key);
   WinError MissingOrDeleted(Hive& hive, int64_t key);
