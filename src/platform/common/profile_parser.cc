@@ -200,6 +200,36 @@ bool ProfileDocument::FindSection(const ZELString& section, Section* found) cons
   return FindBody(QueryName(section), found);
 }
 
+namespace {
+
+// The common case of a key line, decided in one pass: `wanted` (cut,
+// trimmed, without '=' or a line break) against the line at `begin`.
+// kUnsure where a NUL makes the full rules necessary.
+enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
+
+KeyMatch MatchKeyLine(ZELStringView text, size_t begin, ZELStringView wanted,
+                      ZELStringView* value) {
+  const size_t size = text.size();
+  auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
+  size_t p = begin;
+  while (blank(p)) ++p;
+  for (size_t i = 0; i < wanted.size(); ++i, ++p) {
+    if (p >= size || IsBreak(text[p])) return KeyMatch::kNo;
+    if (text[p] == 0) return KeyMatch::kUnsure;
+    if (AsciiUpper(text[p]) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
+  }
+  while (blank(p)) ++p;
+  if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;
+  if (text[p] == 0) return KeyMatch::kUnsure;
+  if (text[p] != '=') return KeyMatch::kNo;  // the name goes on
+  size_t v = p + 1, e = v;
+  while (e < size && !IsBreak(text[e])) ++e;
+  *value = CutAtNul(Trim(text.substr(v, e - v)));
+  return KeyMatch::kValue;
+}
+
+}  // namespace
+
 bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
                                   ZELStringView* value) const {
   ZELStringView text(text_), wanted = QueryName(key);
@@ -207,7 +237,21 @@ bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
   auto end = keys_.begin() + section.keys_end;
   auto it = std::lower_bound(keys_.begin() + section.keys_begin, end, hash,
                              [](const KeyRecord& record, uint32_t h) { return record.hash < h; });
+  // A name with '=' or a break is never a key's: only the full rules say so.
+  const bool plain = wanted.find_first_of(u"=\r\n") == ZELStringView::npos;
   for (; it != end && it->hash == hash; ++it) {
+    if (plain) {
+      switch (MatchKeyLine(text, it->line_begin, wanted, value)) {
+        case KeyMatch::kNo:
+          continue;
+        case KeyMatch::kValue:
+          return true;
+        case KeyMatch::kNoValue:
+          return false;  // a key without a value
+        case KeyMatch::kUnsure:
+          break;
+      }
+    }
     ZELStringView line = Trim(LineAt(text, it->line_begin, text.size()));
     if (!EqualsIgnoringAsciiCase(KeyName(line), wanted)) continue;
     size_t equals = line.find('=');
