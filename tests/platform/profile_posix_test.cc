@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/text_file_posix.h"
@@ -178,6 +179,25 @@ TEST_F(PosixFileTest, ACallScopeLooksAtEachFileOnce) {
   EXPECT_EQ(Read(PathOf("a.ini")), "AAAA");
   Overwrite("a.ini", "[S]\nk=aaaa\n");
   EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");  // outside a call: every read looks
+}
+
+// A call scope is its thread's: another thread's read meanwhile is no part
+// of that call and looks at the file.
+TEST_F(PosixFileTest, ACallScopeBelongsToItsThread) {
+  Write("a.ini", "[S]\nk=aaaa\n");
+  reader_.BeginCallScope();
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  Overwrite("a.ini", "[S]\nk=bbbb\n");
+  std::string other;
+  std::thread([&] {
+    reader_.BeginCallScope();  // its own call, while the first is open
+    other = Read(PathOf("a.ini"));
+    reader_.EndCallScope();
+  }).join();
+  EXPECT_EQ(other, "bbbb");
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  reader_.EndCallScope();
+  EXPECT_EQ(Read(PathOf("a.ini")), "bbbb");
 }
 
 TEST_F(PosixFileTest, SeesAReplacedFile) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/posix/path_posix.h"
@@ -138,15 +139,15 @@ uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZEL
 
 uint32_t PosixProfileReader::Read(const ZELString& file, const ZELString& section,
                                   const void* request, Answer answer) {
-  // Within a call scope a file already looked at answers from memory, under
-  // one lock and without converting its name.
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
+  // Within the call scope of this thread a file already looked at answers
+  // from memory, without a lock or converting its name: only this thread
+  // ever touches the scope's list.
+  const bool in_scope = OwnsScope();
+  if (in_scope) {
     if (ScopeFile* seen = FindInScope(file)) return AnswerFrom(*seen, section, request, answer);
   }
-  Opened opened = Open(file);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
+  Opened opened = Open(file, in_scope);
+  if (in_scope) {
     if (ScopeFile* seen = FindInScope(file)) return AnswerFrom(*seen, section, request, answer);
   }
   if (opened.state != State::kDocument) return answer(request, opened.state, nullptr, nullptr);
@@ -155,8 +156,11 @@ uint32_t PosixProfileReader::Read(const ZELString& file, const ZELString& sectio
   return answer(request, State::kDocument, opened.document.get(), has ? &found : nullptr);
 }
 
+bool PosixProfileReader::OwnsScope() const {
+  return scope_owner_.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
 PosixProfileReader::ScopeFile* PosixProfileReader::FindInScope(const ZELString& file) {
-  if (scope_depth_ == 0) return nullptr;
   for (ScopeFile& seen : scope_files_)
     if (SameText(seen.name, file)) return &seen;
   return nullptr;
@@ -198,36 +202,43 @@ std::string PosixProfileReader::PosixPathOf(const ZELString& file) {
   return recent_paths_[0].second;
 }
 
+// A call scope belongs to the thread that began it; calls of other threads
+// meanwhile read as outside a scope (every read looks at the file).
 void PosixProfileReader::BeginCallScope() {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++scope_depth_;
+  const std::thread::id me = std::this_thread::get_id();
+  const std::thread::id owner = scope_owner_.load(std::memory_order_relaxed);
+  if (owner == std::thread::id()) {
+    scope_owner_.store(me, std::memory_order_release);
+    scope_depth_ = 1;
+  } else if (owner == me) {
+    ++scope_depth_;
+  }
 }
 
 void PosixProfileReader::EndCallScope() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (scope_depth_ > 0 && --scope_depth_ == 0) scope_files_.clear();
+  if (scope_owner_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+  if (--scope_depth_ > 0) return;
+  scope_files_.clear();
+  scope_owner_.store(std::thread::id(), std::memory_order_release);
 }
 
-PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file) {
+PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file, bool in_scope) {
   const std::string path = PosixPathOf(file);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
+  if (in_scope) {
     // Another name for a path the scope has seen: the same answer, so the
     // call still sees one version of the file.
-    if (scope_depth_ > 0) {
-      for (const ScopeFile& seen : scope_files_) {
-        if (seen.path != path) continue;
-        Opened opened = seen.opened;
-        scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
-        return opened;
-      }
+    for (const ScopeFile& seen : scope_files_) {
+      if (seen.path != path) continue;
+      Opened opened = seen.opened;
+      scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
+      return opened;
     }
   }
   Opened opened = OpenAndCheck(path);
-  std::lock_guard<std::mutex> lock(mutex_);
   // A call reads a handful of files: a list is enough.
-  if (scope_depth_ > 0 && !FindInScope(file))
-    scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
+  if (in_scope && !FindInScope(file)) scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
   return opened;
 }
 

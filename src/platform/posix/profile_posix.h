@@ -8,12 +8,14 @@
 #include <time.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,7 +41,9 @@ namespace dezodi::platform {
 // two seconds (FAT), so such a file waits kRacySeconds. Within a call scope each path is looked at once:
 // the scope's later reads of it reuse that answer (the stat of every read
 // would otherwise cost more than the rest of the read), and the sections it
-// asked for last are not searched again. Thread-safe.
+// asked for last are not searched again. Thread-safe; a call scope belongs
+// to the thread that began it, and other threads meanwhile read as outside
+// a call.
 class PosixProfileReader : public ProfileReader {
  public:
   static constexpr size_t kDefaultMaxFiles = 16;
@@ -108,12 +112,14 @@ class PosixProfileReader : public ProfileReader {
 
   uint32_t Read(const ZELString& file, const ZELString& section, const void* request,
                 Answer answer);
-  // Under the mutex.
+  // Whether this thread's call scope is open; only that thread uses
+  // scope_files_.
+  bool OwnsScope() const;
   ScopeFile* FindInScope(const ZELString& file);
   static uint32_t AnswerFrom(ScopeFile& seen, const ZELString& section, const void* request,
                              Answer answer);
   std::string PosixPathOf(const ZELString& file);
-  Opened Open(const ZELString& file);
+  Opened Open(const ZELString& file, bool in_scope);
   Opened OpenAndCheck(const std::string& path);
   Opened OpenFromCache(const std::string& path, const FileIdentity& identity);
   Opened ParseFile(const std::string& path);
@@ -129,6 +135,9 @@ class PosixProfileReader : public ProfileReader {
   // Names lately converted and their POSIX paths, most recent first.
   std::array<std::pair<ZELString, std::string>, kRecentPaths> recent_paths_;
   uint64_t parse_count_ = 0;
+  // The thread whose call scope is open (none: no scope), its nesting, and
+  // what that scope found; the list is touched by that thread alone.
+  std::atomic<std::thread::id> scope_owner_{};
   int scope_depth_ = 0;
   std::vector<ScopeFile> scope_files_;
 };
