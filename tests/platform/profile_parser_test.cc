@@ -210,6 +210,8 @@ TEST(ProfileParserTest, LineAndNameRules) {
       {"a name with = is never a key", "[S]\na=b=c\n", "S", "a=b", "---"},
       {"a key at the end of the text", "[S]\nk = last", "S", "K", "last"},
       {"a key without value at the end", "[S]\nk=1\n[T]\nk  ", "T", "k", "---"},
+      {"a section named by the last ]", "[a]b]\nk=1\n[a]\nk=2\n", "a", "k", "2"},
+      {"a section name with blanks in it", "[ \tx  y \v]\nk=1\n", "X  Y", "k", "1"},
   };
   for (const LookupCase& c : cases)
     EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;

@@ -176,6 +176,38 @@ void ProfileDocument::Index() {
   if (doc.keys_.capacity() - doc.keys_.size() > doc.keys_.size() / 4) doc.keys_.shrink_to_fit();
 }
 
+namespace {
+
+// A line matched against a name in one pass (the common case); kUnsure
+// where a NUL or an odd shape makes the full rules necessary.
+enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
+
+// A header line: whether the name between '[' and the line's whether the name between '[' and the line's
+// last ']' is `wanted` (cut, trimmed, without brackets or a line break).
+KeyMatch MatchHeaderLine(ZELStringView text, size_t begin, ZELStringView wanted) {
+  const size_t size = text.size();
+  auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
+  size_t p = begin;
+  while (blank(p)) ++p;
+  if (p >= size || text[p] != '[') return KeyMatch::kUnsure;
+  ++p;
+  while (blank(p)) ++p;
+  for (size_t i = 0; i < wanted.size(); ++i, ++p) {
+    if (p >= size || IsBreak(text[p])) return KeyMatch::kNo;
+    if (text[p] == 0) return KeyMatch::kUnsure;
+    if (AsciiUpper(text[p]) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
+  }
+  while (blank(p)) ++p;
+  if (p >= size || IsBreak(text[p]) || text[p] == 0) return KeyMatch::kUnsure;
+  if (text[p] != ']') return KeyMatch::kNo;
+  // A later ']' would close a longer name.
+  for (++p; p < size && !IsBreak(text[p]); ++p)
+    if (text[p] == ']') return KeyMatch::kNo;
+  return KeyMatch::kValue;
+}
+
+}  // namespace
+
 bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {
   if (section.empty()) {
     *found = Section{0, nameless_keys_};
@@ -186,10 +218,15 @@ bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {
   auto it =
       std::lower_bound(sections_.begin(), sections_.end(), hash,
                        [](const SectionRecord& record, uint32_t h) { return record.hash < h; });
+  const bool plain = section.find_first_of(u"[]\r\n") == ZELStringView::npos;
   for (; it != sections_.end() && it->hash == hash; ++it) {
-    ZELStringView name;
-    HeaderName(Trim(LineAt(text, it->line_begin, text.size())), &name);
-    if (!EqualsIgnoringAsciiCase(name, section)) continue;  // another name, same hash
+    KeyMatch match = plain ? MatchHeaderLine(text, it->line_begin, section) : KeyMatch::kUnsure;
+    if (match == KeyMatch::kNo) continue;  // another name, same hash
+    if (match == KeyMatch::kUnsure) {
+      ZELStringView name;
+      HeaderName(Trim(LineAt(text, it->line_begin, text.size())), &name);
+      if (!EqualsIgnoringAsciiCase(name, section)) continue;
+    }
     *found = Section{it->keys_begin, it->keys_end};
     return true;
   }
@@ -202,11 +239,8 @@ bool ProfileDocument::FindSection(const ZELString& section, Section* found) cons
 
 namespace {
 
-// The common case of a key line, decided in one pass: `wanted` (cut,
-// trimmed, without '=' or a line break) against the line at `begin`.
-// kUnsure where a NUL makes the full rules necessary.
-enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
-
+// A key line: whether its name is `wanted` (cut, trimmed, without '=' or a
+// line break), and then its value.
 KeyMatch MatchKeyLine(ZELStringView text, size_t begin, ZELStringView wanted,
                       ZELStringView* value) {
   const size_t size = text.size();
