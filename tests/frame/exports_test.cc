@@ -1,9 +1,10 @@
 // The exports, compiled into the test process, over the in-memory platform.
+#include <gtest/gtest.h>
+
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "dezodi/dezodi.h"
 #include "frame/library_state_test_helper.h"
@@ -354,6 +355,67 @@ TEST_F(ExportsTest, UpdateWithoutMachineWriteAccessFails) {
   EXPECT_EQ(0, ZEL_cmd_UpdateHKLM(2));
   EXPECT_FALSE(registry().GetValue(RegistryRoot::kLocalMachine, std::string(kSchemeBase) + "\\2",
                                    "cmd", nullptr, nullptr));
+}
+
+// A call whose scope does not commit answers its failure value, whatever its
+// body answered; each call succeeds when its scope commits.
+TEST_F(ExportsTest, AScopeThatDoesNotCommitGivesEachExportsFailureValue) {
+  ZELValueArray values;
+  ZELStringArray labels;
+  tag_ZELCOMMAND records[4] = {};
+  ZELCHAR name[64];
+  uint32_t out = 0;
+  struct Case {
+    const char* name;
+    std::function<int32_t()> call;
+    int32_t failure;
+  };
+  const Case kCases[] = {
+      {"GetCommandCount", [] { return ZEL_cmd_GetCommandCount(2); }, -1},
+      {"GetCommand", [&] { return ZEL_cmd_GetCommand(2, records); }, 0},
+      {"GetActiveScheme", [] { return ZEL_cmd_GetActiveScheme(); }, -1},
+      {"UpdateHKLM", [] { return ZEL_cmd_UpdateHKLM(2); }, 0},
+      {"GetFunctionCount", [] { return ZEL_func_GetFunctionCount(); }, 0},
+      {"GetFunctionIDs", [&] { return ZEL_func_GetFunctionIDs(values); }, 0},
+      {"GetFunctionName", [&] { return ZEL_func_GetFunctionName(3, name, 64); }, 0},
+      {"GetFunctionType", [&] { return ZEL_func_GetFunctionType(3, &out); }, 0},
+      {"GetParameterCount", [] { return ZEL_func_GetParameterCount(3); }, -1},
+      {"GetParameters", [&] { return ZEL_func_GetParameters(3, 2, values); }, 0},
+      {"SetParameters",
+       [] {
+         return ZEL_func_SetParameters(3, 5, ZELValueArray{10, 20});
+       },
+       0},
+      {"GetDefaultParameters", [&] { return ZEL_func_GetDefaultParameters(3, 5, values); }, 0},
+      {"GetLabels", [&] { return ZEL_func_GetLabels(3, 0, labels); }, 0},
+      {"GetOptions", [&] { return ZEL_func_GetOptions(3, 0, values); }, 0},
+      {"Param2Index", [] { return ZEL_func_Param2Index(3, 0, 20); }, -1},
+      {"CreateCommands", [] { return ZEL_func_CreateCommands(2); }, 0},
+      {"CreateCommandsCU", [] { return ZEL_func_CreateCommandsCU(2); }, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(c.failure, c.call());
+    for (platform::ScopeEnd end : {platform::ScopeEnd::kFailed, platform::ScopeEnd::kRetry}) {
+      // Three runs that all end so: the call gives up.
+      registry().EndScopesWith({end, end, end});
+      EXPECT_EQ(c.failure, c.call());
+    }
+  }
+  registry().EndScopesWith({platform::ScopeEnd::kFailed});
+  EXPECT_EQ(1, ZEL_cmd_DeleteRegistry());  // its constant, whatever happened
+}
+
+TEST_F(ExportsTest, ACallAskedToRunAgainRunsOnceMoreAndAnswersThatRun) {
+  registry().EndScopesWith({platform::ScopeEnd::kRetry});
+  int before = registry().scopes_begun();
+  EXPECT_EQ(2, ZEL_cmd_GetCommandCount(2));
+  EXPECT_EQ(before + 2, registry().scopes_begun());
+  // A failure is final: no run again.
+  registry().EndScopesWith({platform::ScopeEnd::kFailed});
+  before = registry().scopes_begun();
+  EXPECT_EQ(-1, ZEL_cmd_GetCommandCount(2));
+  EXPECT_EQ(before + 1, registry().scopes_begun());
 }
 
 }  // namespace

@@ -212,9 +212,9 @@ TEST(TransactionMemory, NothingOutlivesTheScope) {
   registry.EndAtomicScope();
 }
 
-// The switch from the scope's snapshot to its write transaction sees other
-// writers' commits: keys found in the snapshot are looked up again.
-TEST(TransactionMemory, TheSwitchToWritingForgetsTheSnapshot) {
+// A write after another process's commit cannot continue the scope's
+// snapshot: the call runs again, and what the first run found is not used.
+TEST(TransactionMemory, TheRunAgainForgetsTheFirstRun) {
   TempHiveDir dir;
   PosixRegistry registry, other;
   ASSERT_EQ(WinError::kSuccess, WriteDword(other, kUser, "S\\K", 1));
@@ -224,11 +224,15 @@ TEST(TransactionMemory, TheSwitchToWritingForgetsTheSnapshot) {
   std::unique_ptr<RegistryKey> s;
   ASSERT_EQ(WinError::kSuccess, other.OpenKey(kUser, Widen("S"), KeyAccess::kAllAccess, &s));
   ASSERT_EQ(WinError::kSuccess, other.DeleteKey(*s, Widen("K")));
-  // The first write takes the latest state; K is gone there and is made anew.
-  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "S\\K\\New", 2));
+  EXPECT_NE(WinError::kSuccess, WriteDword(registry, kUser, "S\\K\\New", 2));
+  EXPECT_EQ(platform::ScopeEnd::kRetry, registry.EndAtomicScope().end);
+
+  registry.BeginAtomicScope();
   EXPECT_EQ(-1, ReadDword(registry, kUser, "S\\K"));
-  registry.EndAtomicScope();
+  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "S\\K\\New", 2));
+  EXPECT_EQ(platform::ScopeEnd::kCommitted, registry.EndAtomicScope().end);
   EXPECT_EQ(2, ReadDword(other, kUser, "S\\K\\New"));
+  EXPECT_EQ(-1, ReadDword(other, kUser, "S\\K"));
 }
 
 }  // namespace

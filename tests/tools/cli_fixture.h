@@ -51,6 +51,12 @@ class CliTest : public ::testing::Test {
         std::filesystem::temp_directory_path() / ("dezodi-cli-" + std::to_string(getpid()) + "-" +
                                                   info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(dir_);
+    Reseed();
+  }
+
+  // A registry holding the sample registry only.
+  void Reseed() {
+    std::filesystem::remove_all(registry());
     std::filesystem::create_directories(registry());
     CliResult seeded = Run({"reg", "import", SamplePath("registry/os-power.reg")});
     ASSERT_EQ(seeded.code, 0) << seeded;
@@ -80,7 +86,26 @@ class CliTest : public ::testing::Test {
       argv.push_back(registry());
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    return Spawn(argv, env);
+    return Wait(Launch(argv, env, "run"), "run");
+  }
+
+  // As Run, without waiting: the child's id, for Wait with the same `tag`
+  // (which names its output files; children running at once need their own).
+  pid_t Start(const std::vector<std::string>& args, const std::string& tag,
+              const std::map<std::string, std::string>& env = {}) {
+    std::vector<std::string> argv = {DEZODI_CLI, "--registry", registry()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Launch(argv, env, tag);
+  }
+
+  CliResult Wait(pid_t pid, const std::string& tag) {
+    CliResult result;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadWholeFile(dir_ / (tag + ".out"));
+    result.err = ReadWholeFile(dir_ / (tag + ".err"));
+    return result;
   }
 
   // As Run with --json; the parsed standard output (null when it is none).
@@ -96,8 +121,8 @@ class CliTest : public ::testing::Test {
   }
 
  private:
-  CliResult Spawn(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& extra_env) {
+  pid_t Launch(const std::vector<std::string>& argv,
+               const std::map<std::string, std::string>& extra_env, const std::string& tag) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string entry(*e);
@@ -120,9 +145,8 @@ class CliTest : public ::testing::Test {
     for (const auto& e : env_strings) child_env.push_back(const_cast<char*>(e.c_str()));
     child_env.push_back(nullptr);
 
-    const std::string out_path = (dir_ / "stdout.txt").string();
-    const std::string err_path = (dir_ / "stderr.txt").string();
-    CliResult result;
+    const std::string out_path = (dir_ / (tag + ".out")).string();
+    const std::string err_path = (dir_ / (tag + ".err")).string();
     pid_t pid = fork();
     if (pid == 0) {
       int in = open("/dev/null", O_RDONLY);
@@ -135,12 +159,7 @@ class CliTest : public ::testing::Test {
       execve(child_argv[0], child_argv.data(), child_env.data());
       _exit(127);
     }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadWholeFile(out_path);
-    result.err = ReadWholeFile(err_path);
-    return result;
+    return pid;
   }
 
   std::filesystem::path dir_;

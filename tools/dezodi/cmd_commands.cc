@@ -58,8 +58,8 @@ void RunCreate(Context& ctx, const std::string& scheme_text, bool user) {
   out.doc()["scheme"] = scheme;
   out.doc()["result"] = result;
   if (!result) {
-    out.ExportFailed(std::string(name) + "(" + std::to_string(scheme) + ")", result,
-                     "the list could not be stored for the current user");
+    out.WriteFailed(std::string(name) + "(" + std::to_string(scheme) + ")", result,
+                    "the list could not be stored for the current user");
     return;
   }
   out.text() << name << "(" << scheme << ") = " << result

@@ -292,8 +292,8 @@ void RunSet(Context& ctx, const std::string& id_text, const std::string& scheme_
   out.doc()["result"] = result;
   out.doc()["values"] = ValuesJson(*f, values, choices);
   if (!result) {
-    out.ExportFailed("ZEL_func_SetParameters(" + Args(id, scheme) + ", values)", 0,
-                     "the per-user store could not be written");
+    out.WriteFailed("ZEL_func_SetParameters(" + Args(id, scheme) + ", values)", 0,
+                    "the per-user store could not be written");
     return;
   }
   out.text() << "function " << IdText(id) << ", scheme " << scheme << ": "

@@ -53,9 +53,9 @@ void RunUpdateMachine(Context& ctx, const std::string& scheme_text) {
   out.doc()["scheme"] = scheme;
   out.doc()["result"] = result;
   if (!result) {
-    out.ExportFailed("ZEL_cmd_UpdateHKLM(" + std::to_string(scheme) + ")", result,
-                     "no write access to the machine-wide store, or nothing stored for the "
-                     "current user in this scheme");
+    out.WriteFailed("ZEL_cmd_UpdateHKLM(" + std::to_string(scheme) + ")", result,
+                    "no write access to the machine-wide store, nothing stored for the current "
+                    "user in this scheme, or the registry could not store the copy");
     return;
   }
   out.text() << "ZEL_cmd_UpdateHKLM(" << scheme

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "commands.h"
-#include "regfile/reg_file.h"
 #include "platform/text.h"
+#include "regfile/reg_file.h"
 
 namespace dezodi::cli {
 namespace {
@@ -31,11 +31,12 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
   if (report.error) {
     out.doc()["error_line"] = report.error->line;
     std::string where = file + ": " + regfile::FormatRegIssue(*report.error);
-    if (!lenient && report.keys + report.values + report.deletions == 0) {
-      out.Fail(where + " (nothing imported)");
-    } else {
-      out.Fail(where);
-    }
+    using Stored = regfile::RegImportReport::Stored;
+    out.doc()["stored"] = report.stored == Stored::kAll       ? "all"
+                          : report.stored == Stored::kNothing ? "nothing"
+                                                              : "part";
+    // A part names its hives itself.
+    out.Fail(report.stored == Stored::kNothing ? where + " (nothing imported)" : where);
     return;
   }
   out.text() << file << ": " << report.keys << " keys, " << report.values << " values, "

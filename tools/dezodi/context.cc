@@ -32,6 +32,8 @@ void Context::StartLibrary() {
     SetEnvironment("DEZODI_REGISTRY_DIR", registry_dir);
   }
   InitDEZODI();
+  // Looks at the hives the library uses, through the tool's own registry.
+  out().SetLockCheck([this] { return platform().registry().LockedHive(); });
 }
 
 platform::Platform& Context::platform() {

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
     return code == 0 ? kExitOk : kExitUsage;
+  } catch (const LockedOut&) {
+    // Reported where it happened.
   } catch (const UsageError& e) {
     std::cerr << "dezodi: " << e.what() << "\nRun with --help for more information.\n";
     return kExitUsage;

@@ -23,6 +23,15 @@ void Output::ExportFailed(const std::string& call, int64_t result, const std::st
   std::string message = call + " returned " + std::to_string(result);
   if (!why.empty()) message += ": " + why;
   Fail(message);
+  std::string locked = lock_check_ ? lock_check_() : std::string();
+  if (locked.empty()) return;
+  Fail(locked + ": another process holds this hive locked, and the call gave up waiting for it " +
+       "after 10 s");
+  throw LockedOut(locked);
+}
+
+void Output::WriteFailed(const std::string& call, int64_t result, const std::string& why) {
+  ExportFailed(call, result, why + "; nothing was stored");
 }
 
 void Output::Fail(const std::string& message) {

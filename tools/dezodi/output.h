@@ -7,6 +7,7 @@
 #define DEZODI_TOOLS_DEZODI_OUTPUT_H_
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
@@ -25,6 +26,13 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown after a failure that another process's lock explains: the command
+// stops there, since each further call would wait as long again.
+class LockedOut : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Output {
  public:
   explicit Output(bool json) : json_(json) {}
@@ -36,7 +44,14 @@ class Output {
   std::ostream& text();
 
   // An export answered with its failure value: "`call` returned `result`".
+  // When a hive is locked by another process then, says so and throws
+  // LockedOut.
   void ExportFailed(const std::string& call, int64_t result, const std::string& why = "");
+  // A failed call that was to write: as ExportFailed, and the registry
+  // holds nothing of the call.
+  void WriteFailed(const std::string& call, int64_t result, const std::string& why);
+  // Names a hive whose lock another process holds now ("" for none).
+  void SetLockCheck(std::function<std::string()> check) { lock_check_ = std::move(check); }
   // Any other failure of the command.
   void Fail(const std::string& message);
   // A note on standard error that does not change the exit status.
@@ -49,6 +64,7 @@ class Output {
  private:
   bool json_;
   bool failed_ = false;
+  std::function<std::string()> lock_check_;
   nlohmann::json doc_ = nlohmann::json::object();
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
+#include "platform/posix/hive_call_scope.h"
 #include "platform/win_error.h"
 
 struct sqlite3;
@@ -21,7 +22,8 @@ namespace dezodi::platform {
 // The one place where SQLite result codes and errno values become WinError.
 // A file that is not a hive (not SQLite, or another program's database)
 // gives kBadDatabase; a refused write kAccessDenied; a failed write
-// (including an injected fault) kWriteFault.
+// (including an injected fault) kWriteFault, a full disk kDiskFull, a lock
+// that stayed taken beyond the budget kSharingViolation.
 WinError WinErrorFromSqlite(int sqlite_code);
 WinError WinErrorFromErrno(int error_number);
 
@@ -59,9 +61,12 @@ class HiveDb {
   // other writers up to the busy timeout).
   WinError BeginWrite();
   // A read transaction: every read until Commit sees one snapshot, and
-  // pays the log's locks once instead of once per statement. It cannot
-  // become a write transaction (commit it and BeginWrite).
+  // pays the log's locks once instead of once per statement.
   WinError BeginRead();
+  // Makes the read transaction a write transaction on the same snapshot.
+  // kSharingViolation, with no fault reported, when another process holds
+  // the write lock or committed since the snapshot: the reads are stale.
+  WinError Upgrade();
   WinError Commit();
   void Rollback();
   bool InTransaction() const;
@@ -83,6 +88,8 @@ class HiveDb {
   WinError HasChildren(int64_t key, bool* has_children);
   // Deletes the key row and its values (the caller checked for children).
   WinError DeleteKeyRow(int64_t key);
+  // Deletes the key, every key below it and all their values.
+  WinError DeleteSubtree(int64_t key);
 
   // Values. Missing value: kFileNotFound.
   WinError ReadValue(int64_t key, const ZELString& fold, ValueRead* read);
@@ -100,6 +107,12 @@ class HiveDb {
   // *removed is false when there was no such value.
   WinError RemoveValue(int64_t key, const ZELString& fold, bool* removed);
 
+  // From now on faults (failures other than "absent" or "refused") and
+  // lock waits go by `scope`, which must outlive this object; null detaches.
+  void AttachScope(HiveCallScope* scope) { scope_ = scope; }
+  // The hive file (UTF-8), for messages.
+  const std::string& path() const { return path_; }
+
   // Runs SQL without results (test hooks, schema).
   WinError Execute(const std::string& sql);
 
@@ -111,7 +124,12 @@ class HiveDb {
   enum Query : int;
   enum class Content { kEmpty, kHive, kForeign };
 
-  explicit HiveDb(sqlite3* connection);
+  HiveDb(sqlite3* connection, std::string path);
+  static int WaitForLock(void* self, int count);
+  static bool IsFault(int sqlite_code);
+  // The WinError of a failed statement, reported to the scope when it is a
+  // fault.
+  WinError Failure(int sqlite_code);
   WinError Prepare(Query query, sqlite3_stmt** statement);
   // Runs a statement without parameters or rows (transaction control).
   WinError Step(Query query);
@@ -127,6 +145,9 @@ class HiveDb {
   int Initialize();
 
   sqlite3* connection_;
+  std::string path_;
+  HiveCallScope* scope_ = nullptr;
+  HiveCallScope::Clock::time_point wait_start_{};
   std::unique_ptr<sqlite3_stmt*[]> statements_;
   uint64_t serial_ = 0;
   std::string fold_bytes_;  // scratch, reused to spare an allocation per call
