@@ -204,7 +204,8 @@ std::string DataFileText(const FixtureSpec& spec) {
   for (uint32_t id = 100000; out.size() < spec.data_file_bytes; ++id) {
     unused.clear();
     AppendFunction(&unused, id, spec.records);
-    for (size_t at = unused.find("\r\n["); at != std::string::npos; at = unused.find("\r\n[", at + 3))
+    for (size_t at = unused.find("\r\n["); at != std::string::npos;
+         at = unused.find("\r\n[", at + 3))
       unused.insert(at + 3, "Unused");
     out += "[Unused" + unused.substr(1);
   }

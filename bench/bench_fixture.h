@@ -12,7 +12,6 @@
 
 #include "dezodi/dezodi.h"
 #include "platform/registry.h"
-
 #include "registry/registry_paths.h"
 
 namespace dezodi::bench {

@@ -418,8 +418,8 @@ SectionsFile* MakeSectionsFile(const char* name, int sections) {
   f->path = FromUtf8(path.string());
   // 7919 is prime: every section is visited once per round, scattered.
   for (int i = 0; i < sections; ++i)
-    f->sections.push_back(Widen("Section") + FormatInt(static_cast<int32_t>(
-                                                 (int64_t{i} * 7919) % sections)));
+    f->sections.push_back(Widen("Section") +
+                          FormatInt(static_cast<int32_t>((int64_t{i} * 7919) % sections)));
   return f;
 }
 

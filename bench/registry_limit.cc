@@ -47,8 +47,8 @@ RegistryLimit::RegistryLimit(const std::string& registry_dir, const FixtureSpec&
   friendly_value_ = named(Widen("FriendlyName"));
   for (int k = 0; k < 2; ++k) params_.push_back(named(Widen("param" + std::to_string(k))));
   for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id)
-    functions_.push_back(Function{named(Widen("func" + std::to_string(id))), IsCommon(id),
-                                  ParameterCountOf(id)});
+    functions_.push_back(
+        Function{named(Widen("func" + std::to_string(id))), IsCommon(id), ParameterCountOf(id)});
   list_.assign(static_cast<size_t>(spec.functions) * spec.records * sizeof(tag_ZELCOMMAND), 7);
 }
 
@@ -113,15 +113,14 @@ bool RegistryLimit::Run() {
          WinError::kSuccess;
     for (int k = 0; ok && k < f.parameters; ++k) {
       ++statements_;
-      ok = user_->WriteValue(function_key, params_[k].name, params_[k].fold, 4, value, 4,
-                             &found) == WinError::kSuccess &&
+      ok = user_->WriteValue(function_key, params_[k].name, params_[k].fold, 4, value, 4, &found) ==
+               WinError::kSuccess &&
            found;
     }
   }
   statements_ += 2;
-  ok = ok &&
-       user_->WriteValue(key, cmd_.name, cmd_.fold, 3, list_.data(),
-                         static_cast<uint32_t>(list_.size()), &found) == WinError::kSuccess;
+  ok = ok && user_->WriteValue(key, cmd_.name, cmd_.fold, 3, list_.data(),
+                               static_cast<uint32_t>(list_.size()), &found) == WinError::kSuccess;
   if (!ok) {
     user_->Rollback();
     return false;

@@ -55,9 +55,9 @@ class RegistryLimit {
 
   std::unique_ptr<platform::HiveDb> machine_;
   std::unique_ptr<platform::HiveDb> user_;
-  std::vector<Name> scheme_path_;   // machine: ...\PowerSchemes\<scheme>
-  std::vector<Name> names_path_;    // machine: ...\PowerSchemes\<guid>
-  std::vector<Name> policy_path_;   // user: ...\PowerPolicies\<scheme>
+  std::vector<Name> scheme_path_;  // machine: ...\PowerSchemes\<scheme>
+  std::vector<Name> names_path_;   // machine: ...\PowerSchemes\<guid>
+  std::vector<Name> policy_path_;  // user: ...\PowerPolicies\<scheme>
   Name cmd_, guid_value_, friendly_value_;
   std::vector<Name> params_;
   std::vector<Function> functions_;

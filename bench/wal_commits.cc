@@ -29,7 +29,8 @@ WalState ReadWalState(const std::string& hive_path) {
   std::vector<char> page(page_size);
   unsigned char frame[kFrameHeaderBytes];
   while (in.read(reinterpret_cast<char*>(frame), kFrameHeaderBytes)) {
-    if (GetBigEndian32(frame + 8) != state.salt1 || GetBigEndian32(frame + 12) != state.salt2) break;
+    if (GetBigEndian32(frame + 8) != state.salt1 || GetBigEndian32(frame + 12) != state.salt2)
+      break;
     if (GetBigEndian32(frame + 4) != 0) ++state.commits;  // database size set: a commit frame
     if (!in.read(page.data(), page_size)) break;
   }

@@ -6,8 +6,11 @@ cd "$DEZODI_ROOT"
 
 ensure_packages "${NATIVE_PACKAGES[@]}"
 
-echo "== checking that only the platform layer includes platform headers"
+echo "== checking the includes: platform headers only in the platform layer, the layer order"
 bash scripts/check-includes.sh
+
+echo "== checking the house style (.clang-format)"
+bash scripts/check-format.sh
 
 for preset in native asan; do
   echo "== $preset: build"

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "registry/command_object.h"
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
 #include "platform/coding.h"
+#include "registry/command_object.h"
 #include "registry/registry_paths.h"
 #include "registry/zel_registry.h"
 #include "support/fake_platform.h"
@@ -13,9 +13,7 @@
 namespace dezodi::fuzz {
 namespace {
 
-uint32_t Field(const uint8_t* record, int index) {
-  return GetFixed32(record + 4 * index);
-}
+uint32_t Field(const uint8_t* record, int index) { return GetFixed32(record + 4 * index); }
 
 }  // namespace
 
@@ -30,8 +28,7 @@ int CommandListTarget(const uint8_t* data, size_t size) {
   const int32_t scheme = kSchemes[data[0] / 12 % 3];
   testing::FakePlatform platform;
   platform.fake_registry().PutValue(platform::RegistryRoot::kLocalMachine,
-                                    std::string(paths::kSchemeBase) + "\\" +
-                                        std::to_string(scheme),
+                                    std::string(paths::kSchemeBase) + "\\" + std::to_string(scheme),
                                     paths::kCommandListValue, type, value);
 
   CZELRegistry store(platform.registry());
@@ -56,8 +53,8 @@ int CommandListTarget(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < list.size(); ++i) {
     const uint8_t* record = value.data() + i * kCommandRecordSize;
     const CZELCommandObject& c = *list[i];
-    const uint32_t fields[] = {c.Size,      c.Id,    c.Param0,    c.Param1, c.Flag,
-                               c.Event,     c.Reserved0, c.State, c.Reserved1};
+    const uint32_t fields[] = {c.Size,  c.Id,        c.Param0, c.Param1,   c.Flag,
+                               c.Event, c.Reserved0, c.State,  c.Reserved1};
     for (int f = 0; f < 9; ++f) FUZZ_CHECK(fields[f] == Field(record, f));
   }
 

@@ -11,8 +11,8 @@
 #include "dezodi/dezodi.h"
 #include "frame/library_state_test_helper.h"
 #include "fuzz_check.h"
-#include "fuzz_targets.h"
 #include "fuzz_platform.h"
+#include "fuzz_targets.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 #include "support/fake_platform.h"
@@ -149,8 +149,9 @@ int ExportsTarget(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find(kExportsSeparator);
   const std::string data_ini = input.substr(0, split);
-  const std::string strings =
-      split == std::string::npos ? std::string() : input.substr(split + sizeof(kExportsSeparator) - 1);
+  const std::string strings = split == std::string::npos
+                                  ? std::string()
+                                  : input.substr(split + sizeof(kExportsSeparator) - 1);
 
   LibraryStateTestHelper::Reload(MakePlatform(data_ini, strings));
   InitDEZODI();

@@ -7,9 +7,9 @@
 
 #include "datafiles/function_def_loader.h"
 #include "fuzz_check.h"
+#include "fuzz_platform.h"
 #include "fuzz_targets.h"
 #include "platform/text.h"
-#include "fuzz_platform.h"
 
 namespace dezodi::fuzz {
 namespace {

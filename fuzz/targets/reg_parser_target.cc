@@ -6,18 +6,18 @@
 
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
+#include "platform/text.h"
 #include "regfile/reg_encoding.h"
 #include "regfile/reg_file.h"
 #include "regfile/reg_parser.h"
 #include "regfile/reg_path.h"
-#include "platform/text.h"
 #include "support/fake_registry.h"
 
 namespace dezodi::fuzz {
 namespace {
 
-using regfile::RegFormat;
 using platform::RegistryRoot;
+using regfile::RegFormat;
 
 // Both roots as version 5 text; "" for a root that holds nothing.
 ZELString ExportAll(platform::Registry& registry) {
@@ -26,7 +26,7 @@ ZELString ExportAll(platform::Registry& registry) {
     ZELString text;
     std::string error;
     FUZZ_CHECK(regfile::ExportRegKey(registry, regfile::RegRootName(root), RegFormat::kVersion5,
-                                      &text, &error));
+                                     &text, &error));
     all += text;
   }
   return all;
@@ -65,10 +65,10 @@ int RegParserTarget(const uint8_t* data, size_t size) {
     for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
       ZELString text;
       std::string error;
-      FUZZ_CHECK(regfile::ExportRegKey(registry, regfile::RegRootName(root),
-                                        RegFormat::kVersion5, &text, &error));
-      const regfile::RegImportReport second = regfile::ImportRegData(
-          again, regfile::EncodeRegFile(text, RegFormat::kVersion5), false);
+      FUZZ_CHECK(regfile::ExportRegKey(registry, regfile::RegRootName(root), RegFormat::kVersion5,
+                                       &text, &error));
+      const regfile::RegImportReport second =
+          regfile::ImportRegData(again, regfile::EncodeRegFile(text, RegFormat::kVersion5), false);
       FUZZ_CHECK(second.ok);
     }
     FUZZ_CHECK(ExportAll(again) == exported);

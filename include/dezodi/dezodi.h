@@ -39,7 +39,7 @@ typedef std::vector<ZELString> ZELStringArray;
 // One command record: nine little-endian 32-bit fields, 36 bytes, no padding.
 // The same bytes are handed to hosts and stored in the registry.
 struct tag_ZELCOMMAND {
-  uint32_t Size;       // 36 in every record the library makes
+  uint32_t Size;  // 36 in every record the library makes
   uint32_t Id;
   uint32_t Param0;
   uint32_t Param1;
@@ -65,16 +65,22 @@ DEZODI_EXPORT int32_t DEZODI_CALL ZEL_cmd_DeleteRegistry(void);
 
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetFunctionCount(void);
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetFunctionIDs(ZELValueArray& ids);
-DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetFunctionName(uint32_t id, ZELCHAR* buffer, uint32_t capacity);
+DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetFunctionName(uint32_t id, ZELCHAR* buffer,
+                                                           uint32_t capacity);
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetFunctionType(uint32_t id, uint32_t* type);
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetFunctionGroup(uint32_t id, uint32_t* group);
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetFunctionFlag(uint32_t id, uint32_t* flag);
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetParameterCount(uint32_t id);
-DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetParameters(uint32_t id, int32_t scheme, ZELValueArray& values);
-DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_SetParameters(uint32_t id, int32_t scheme, const ZELValueArray& values);
-DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetDefaultParameters(uint32_t id, int32_t scheme, ZELValueArray& values);
-DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetLabels(uint32_t id, int32_t index, ZELStringArray& labels);
-DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetOptions(uint32_t id, int32_t index, ZELValueArray& options);
+DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetParameters(uint32_t id, int32_t scheme,
+                                                         ZELValueArray& values);
+DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_SetParameters(uint32_t id, int32_t scheme,
+                                                         const ZELValueArray& values);
+DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetDefaultParameters(uint32_t id, int32_t scheme,
+                                                                ZELValueArray& values);
+DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetLabels(uint32_t id, int32_t index,
+                                                     ZELStringArray& labels);
+DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_GetOptions(uint32_t id, int32_t index,
+                                                      ZELValueArray& options);
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_Param2Index(uint32_t id, int32_t index, uint32_t value);
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_CreateCommands(int32_t scheme);
 DEZODI_EXPORT int32_t DEZODI_CALL ZEL_func_CreateCommandsCU(int32_t scheme);

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "registry/command_object.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "function/function_object.h"
 #include "platform/platform.h"
+#include "registry/command_object.h"
 
 namespace dezodi {
 

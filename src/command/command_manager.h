@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "registry/command_object.h"
 #include "function/function_manager.h"
 #include "platform/platform.h"
+#include "registry/command_object.h"
 #include "registry/zel_registry.h"
 
 namespace dezodi {

@@ -20,8 +20,8 @@ ZELString Join(const ZELString& dir, const ZELString& name) { return dir + ZELCH
 
 namespace {
 
-ZELString LookUpDataFilePath(platform::Platform& platform, uint32_t entry,
-                             const ZELString& builtin, ZELString* library_dir) {
+ZELString LookUpDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
+                             ZELString* library_dir) {
   ZELString name;
   if (!platform.resources().LookupString(entry, &name) || name.empty()) name = builtin;
 

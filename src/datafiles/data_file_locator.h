@@ -30,8 +30,7 @@ ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
 
 // The language-specific strings file for the user's interface language.
 // 1 with *path set when the platform finds one; 0 otherwise.
-int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name,
-                        ZELString* path);
+int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name, ZELString* path);
 
 // The strings file to read: empty when `library_dir` is empty (no entry 4);
 // else the language-specific file, or "<dir>\en-US\ZELStrings.ini".

@@ -125,8 +125,8 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   for (int32_t i = 0; i < kNamedSchemes; ++i) {
     const ZELString scheme_key = reader.Text(Numbered(kSchemeKey, i));
     if (scheme_key == Widen(kEndOfList)) break;
-    const ZELString localised = ReadProfileText256(platform_.profile(), Widen(kSchemeSection), scheme_key,
-                                                   Widen(kEndOfList), strings_file);
+    const ZELString localised = ReadProfileText256(platform_.profile(), Widen(kSchemeSection),
+                                                   scheme_key, Widen(kEndOfList), strings_file);
     if (localised != friendly_name) continue;
     for (int32_t j = 0; j < count; ++j)
       values.push_back(reader.OptionAt(j, reader.Int(Numbered(kParamKey, i, j), kNoPosition)));

@@ -45,8 +45,8 @@ void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
   for (int32_t i = 0; i < count && i < kMaxEntries; ++i) {
     ZELString label_key = ReadProfileText256(
         profile, section, NumberedKey((prefix + kLabelKey).c_str(), i), Widen(kEndOfList), file);
-    labels.push_back(ReadProfileText256(profile, Widen(kLabelSection), label_key,
-                                        Widen(kEndOfList), strings_file));
+    labels.push_back(ReadProfileText256(profile, Widen(kLabelSection), label_key, Widen(kEndOfList),
+                                        strings_file));
     options.push_back(
         profile.ReadProfileInt(section, NumberedKey((prefix + kOptionKey).c_str(), i), 0, file));
   }
@@ -103,7 +103,8 @@ int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
   }
 
   for (uint32_t id : candidates) {
-    if (platform_.profile().ReadProfileInt(FunctionSection(id), Widen(kEnableKey), kNone, file) == 1)
+    if (platform_.profile().ReadProfileInt(FunctionSection(id), Widen(kEnableKey), kNone, file) ==
+        1)
       ids.push_back(id);
   }
   return 1;

@@ -132,9 +132,8 @@ int32_t DEZODI_CALL ZEL_func_SetParameters(uint32_t id, int32_t scheme,
 
 int32_t DEZODI_CALL ZEL_func_GetDefaultParameters(uint32_t id, int32_t scheme,
                                                   ZELValueArray& values) {
-  return GuardExport(0, [&] {
-    return GetFunctionManager().GetDefaultParameters(id, scheme, values);
-  });
+  return GuardExport(0,
+                     [&] { return GetFunctionManager().GetDefaultParameters(id, scheme, values); });
 }
 
 int32_t DEZODI_CALL ZEL_func_GetLabels(uint32_t id, int32_t index, ZELStringArray& labels) {

@@ -6,7 +6,8 @@
 namespace dezodi {
 
 CZELFunctionFactory::CZELFunctionFactory(platform::Platform& platform, CZELRegistry& store)
-    : platform_(platform), store_(store),
+    : platform_(platform),
+      store_(store),
       loader_(std::make_unique<CZELFunctionDefLoader>(platform)) {}
 
 CZELFunctionFactory::~CZELFunctionFactory() = default;

@@ -44,9 +44,7 @@ IZELFunctionObject* CZELFunctionManager::Find(uint32_t id) {
   return it == functions_.end() ? nullptr : it->second.get();
 }
 
-int32_t CZELFunctionManager::GetFunctionCount() {
-  return static_cast<int32_t>(functions_.size());
-}
+int32_t CZELFunctionManager::GetFunctionCount() { return static_cast<int32_t>(functions_.size()); }
 
 // Read from the file at each call, not from the map.
 int32_t CZELFunctionManager::GetFunctionIDs(ZELValueArray& ids) {

@@ -26,12 +26,12 @@ class CZELFunctionManager {
   int32_t Load();
 
   int32_t GetFunctionCount();
-  int32_t GetFunctionIDs(ZELValueArray& ids);           // the factory's result
-  int32_t GetFunctionName(uint32_t id, ZELString& name);  // missing: 0
-  int32_t GetFunctionType(uint32_t id, uint32_t& type);   // missing: 0
-  int32_t GetFunctionGroup(uint32_t id, uint32_t& group); // missing: 0
-  int32_t GetFunctionFlag(uint32_t id, uint32_t& flag);   // missing: 0
-  int32_t GetParameterCount(uint32_t id);                 // missing: -1
+  int32_t GetFunctionIDs(ZELValueArray& ids);              // the factory's result
+  int32_t GetFunctionName(uint32_t id, ZELString& name);   // missing: 0
+  int32_t GetFunctionType(uint32_t id, uint32_t& type);    // missing: 0
+  int32_t GetFunctionGroup(uint32_t id, uint32_t& group);  // missing: 0
+  int32_t GetFunctionFlag(uint32_t id, uint32_t& flag);    // missing: 0
+  int32_t GetParameterCount(uint32_t id);                  // missing: -1
   int32_t GetParameters(uint32_t id, int32_t scheme, ZELValueArray& values);
   int32_t SetParameters(uint32_t id, int32_t scheme, const ZELValueArray& values);
   int32_t GetDefaultParameters(uint32_t id, int32_t scheme, ZELValueArray& values);

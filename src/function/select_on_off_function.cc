@@ -2,8 +2,7 @@
 
 namespace dezodi {
 
-CZELSelectOnOffFunction::CZELSelectOnOffFunction(CZELRegistry& store,
-                                                 platform::Platform& platform)
+CZELSelectOnOffFunction::CZELSelectOnOffFunction(CZELRegistry& store, platform::Platform& platform)
     : CZELCommandFunction(store, platform) {
   SetFunctionType(kSelectOnOffType);
 }

@@ -29,8 +29,7 @@ void AppendUtf16Le(const ZELString& text, Bytes* out) {
   if (text.empty()) return;
   size_t start = out->size();
   out->resize(start + 2 * text.size());
-  PutUtf16(text, ByteOrder::kLittleEndian,
-           reinterpret_cast<uint8_t*>(&(*out)[0]) + start);
+  PutUtf16(text, ByteOrder::kLittleEndian, reinterpret_cast<uint8_t*>(&(*out)[0]) + start);
 }
 
 // Every whole code unit of `size` bytes; an odd last byte is no character.

@@ -97,8 +97,7 @@ RegDecodeResult DecodeRegFile(std::string_view bytes, bool lenient) {
     return result;
   }
   result.encoding = RegEncoding::kAnsi;
-  for (const auto& line : SplitLines(std::string(bytes)))
-    result.lines.push_back(FromCp1252(line));
+  for (const auto& line : SplitLines(std::string(bytes))) result.lines.push_back(FromCp1252(line));
   result.ok = true;
   return result;
 }

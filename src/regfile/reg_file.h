@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
-#include "regfile/reg_parser.h"
 #include "platform/registry.h"
+#include "regfile/reg_parser.h"
 
 namespace dezodi::regfile {
 
@@ -54,15 +54,16 @@ RegImportReport ImportRegData(platform::Registry& registry, std::string_view byt
 
 // As ImportRegData, from the file at `utf8_path`; a file that cannot be read
 // gives an error with line 0.
-RegImportReport ImportRegFile(platform::Registry& registry, const std::string& utf8_path, bool lenient);
+RegImportReport ImportRegFile(platform::Registry& registry, const std::string& utf8_path,
+                              bool lenient);
 
 // "line 12: text", or just the text for line 0.
 std::string FormatRegIssue(const RegIssue& issue);
 
 // The text of a .reg file holding `key_text` and its subtree (CRLF line
 // ends; see WriteRegKeyTree). False with `error` set on failure.
-bool ExportRegKey(platform::Registry& registry, const ZELString& key_text, RegFormat format, ZELString* text,
-                  std::string* error);
+bool ExportRegKey(platform::Registry& registry, const ZELString& key_text, RegFormat format,
+                  ZELString* text, std::string* error);
 
 // Bytes of a file with `text`, as regedit writes them: kVersion5 is FF FE
 // and UTF-16LE, kRegedit4 code page 1252.

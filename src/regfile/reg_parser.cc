@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "regfile/reg_encoding.h"
-#include "regfile/reg_path.h"
 #include "platform/coding.h"
 #include "platform/text.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
 
 namespace dezodi::regfile {
 

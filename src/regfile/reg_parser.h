@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
-#include "regfile/reg_encoding.h"
 #include "platform/registry.h"
+#include "regfile/reg_encoding.h"
 
 namespace dezodi::regfile {
 

@@ -18,7 +18,6 @@ constexpr const char* kOtherRoots[] = {"HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_
 
 }  // namespace
 
-
 ZELString RegRootName(RegistryRoot root) {
   return Widen(root == RegistryRoot::kLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER");
 }

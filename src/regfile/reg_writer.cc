@@ -3,11 +3,11 @@
 #include <memory>
 #include <utility>
 
-#include "regfile/reg_encoding.h"
-#include "regfile/reg_path.h"
 #include "platform/coding.h"
 #include "platform/common/win_error_text.h"
 #include "platform/text.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
 
 namespace dezodi::regfile {
 
@@ -147,8 +147,7 @@ bool WriteRegKeyTree(Registry& registry, const ZELString& key_text, RegFormat fo
     *error = ToUtf8(key_text) + ": " + RegPathErrorText(path_error);
     return false;
   }
-  ZELString out =
-      Widen(format == RegFormat::kVersion5 ? kVersion5Header : kRegedit4Header);
+  ZELString out = Widen(format == RegFormat::kVersion5 ? kVersion5Header : kRegedit4Header);
   out += kCrLf;
 
   // Depth first without recursion: a deep tree must not exhaust the stack.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
-#include "regfile/reg_parser.h"
 #include "platform/registry.h"
+#include "regfile/reg_parser.h"
 
 namespace dezodi::regfile {
 
@@ -23,8 +23,8 @@ namespace dezodi::regfile {
 // which only some are the value's. REG_BINARY is "hex:", every other type
 // "hex(type):". Hex lines wrap after 77 columns. In kRegedit4, hex(1),
 // hex(2) and hex(7) carry one code page 1252 byte per UTF-16 code unit.
-ZELString FormatRegValue(const ZELString& name, platform::ValueType type, const std::vector<uint8_t>& data,
-                         RegFormat format);
+ZELString FormatRegValue(const ZELString& name, platform::ValueType type,
+                         const std::vector<uint8_t>& data, RegFormat format);
 
 // The text of a file holding `key_text` ("HKEY_CURRENT_USER\Software\X", or
 // a root alone) and its subtree: header, then per key a blank line, "[path]"

@@ -34,8 +34,7 @@ bool CopyParameters(platform::Registry& registry, RegistryKey& from, RegistryKey
         type != ValueType::kDword || size != sizeof(data)) {
       continue;
     }
-    if (registry.SetValue(to, name, ValueType::kDword, data, sizeof(data)) !=
-        WinError::kSuccess) {
+    if (registry.SetValue(to, name, ValueType::kDword, data, sizeof(data)) != WinError::kSuccess) {
       return false;
     }
   }
@@ -73,7 +72,9 @@ int32_t CopySubkeys(platform::Registry& registry, RegistryKey& user_key, const Z
     if (e == WinError::kNoMoreItems) return 1;
     if (e != WinError::kSuccess) return 0;
     if (!wanted(subkey)) continue;
-    if (!CopyFunctionKey(registry, paths::JoinKey(user_base, subkey), paths::JoinKey(machine_base, subkey))) return 0;
+    if (!CopyFunctionKey(registry, paths::JoinKey(user_base, subkey),
+                         paths::JoinKey(machine_base, subkey)))
+      return 0;
   }
 }
 
@@ -198,7 +199,9 @@ int32_t RepairRegistry(platform::Registry& registry, int32_t delete_flag) {
   }
   for (uint32_t index = 0;;) {
     ZELString subkey;
-    if (platform::EnumKeyName(registry, *policies, index, kKeyNameRoom, &subkey) != WinError::kSuccess) break;
+    if (platform::EnumKeyName(registry, *policies, index, kKeyNameRoom, &subkey) !=
+        WinError::kSuccess)
+      break;
     int32_t number = LeadingNumber(subkey);
     if (PolicyIsIntact(registry, paths::JoinKey(policies_path, subkey))) {
       if (number > highest_intact) highest_intact = number;

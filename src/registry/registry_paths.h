@@ -18,7 +18,8 @@ inline constexpr char kPolicyBase[] = "Software\\Varek Corporation\\VarekPowerCf
 // Local machine: probed for write access only.
 inline constexpr char kMakerKey[] = "Software\\Varek Corporation";
 // Local machine: the operating system's active scheme (fixed control set).
-inline constexpr char kActiveSchemeKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
+inline constexpr char kActiveSchemeKey[] =
+    "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
 inline constexpr char kActiveSchemeValue[] = "ActivePowerScheme";
 inline constexpr char kSchemeGuidValue[] = "SchemeGUID";
 inline constexpr char kCommandListValue[] = "cmd";

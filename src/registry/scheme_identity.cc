@@ -57,12 +57,14 @@ int32_t FindSchemeByGUID(platform::Registry& registry, const ZELString& guid) {
   const ZELString value_name = Widen(paths::kSchemeGuidValue);
   for (uint32_t index = 0;; ++index) {
     ZELString subkey;
-    if (platform::EnumKeyName(registry, *base_key, index, kKeyNameRoom, &subkey) != WinError::kSuccess) break;
+    if (platform::EnumKeyName(registry, *base_key, index, kKeyNameRoom, &subkey) !=
+        WinError::kSuccess)
+      break;
     std::unique_ptr<RegistryKey> scheme_key;
     // A scheme key we cannot look into might be the match: answering with a
     // later key could name the wrong scheme, so the scan gives up.
-    if (registry.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey), KeyAccess::kRead,
-                         &scheme_key) != WinError::kSuccess) {
+    if (registry.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey),
+                         KeyAccess::kRead, &scheme_key) != WinError::kSuccess) {
       return -1;
     }
     ZELString text;

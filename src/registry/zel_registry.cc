@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/coding.h"
-#include "registry/buffer_rooms.h"
 #include "platform/text.h"
+#include "registry/buffer_rooms.h"
 #include "registry/registry_paths.h"
 
 namespace dezodi {
@@ -77,12 +77,13 @@ int32_t CZELRegistry::SaveParameter(uint32_t id, const ZELValueArray& values) {
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t scheme, int32_t count,
                                     ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, paths::FunctionKey(paths::kSchemeBase, id, scheme), count,
-              values);
+  return Load(RegistryRoot::kLocalMachine, paths::FunctionKey(paths::kSchemeBase, id, scheme),
+              count, values);
 }
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, paths::CommonFunctionKey(paths::kSchemeBase, id), count, values);
+  return Load(RegistryRoot::kLocalMachine, paths::CommonFunctionKey(paths::kSchemeBase, id), count,
+              values);
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t scheme, int32_t count,
@@ -92,7 +93,8 @@ int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t scheme, int32_t count
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kCurrentUser, paths::CommonFunctionKey(paths::kPolicyBase, id), count, values);
+  return Load(RegistryRoot::kCurrentUser, paths::CommonFunctionKey(paths::kPolicyBase, id), count,
+              values);
 }
 
 int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
@@ -104,8 +106,8 @@ int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
   for (size_t k = 0; k < values.size(); ++k) {
     uint8_t data[4];
     PutFixed32(values[k], data);
-    if (registry_.SetValue(*key_, paths::ParamValueName(static_cast<int32_t>(k)), ValueType::kDword, data,
-                           sizeof(data)) != WinError::kSuccess) {
+    if (registry_.SetValue(*key_, paths::ParamValueName(static_cast<int32_t>(k)), ValueType::kDword,
+                           data, sizeof(data)) != WinError::kSuccess) {
       return 0;
     }
   }
@@ -124,7 +126,8 @@ int32_t CZELRegistry::Load(RegistryRoot root, const ZELString& path, int32_t cou
     ValueType type = ValueType::kNone;
     // A larger value fails with kMoreData; a shorter one is not a parameter
     // either.
-    if (registry_.QueryValue(*key_, paths::ParamValueName(k), &type, data, &size) != WinError::kSuccess ||
+    if (registry_.QueryValue(*key_, paths::ParamValueName(k), &type, data, &size) !=
+            WinError::kSuccess ||
         type != ValueType::kDword || size != sizeof(data)) {
       return 0;
     }
@@ -160,8 +163,8 @@ int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
 }
 
 int32_t CZELRegistry::LoadCommands(int32_t scheme, CommandList& list) {
-  if (Open(RegistryRoot::kLocalMachine, paths::SchemeKey(paths::kSchemeBase, scheme), KeyAccess::kRead) !=
-      WinError::kSuccess) {
+  if (Open(RegistryRoot::kLocalMachine, paths::SchemeKey(paths::kSchemeBase, scheme),
+           KeyAccess::kRead) != WinError::kSuccess) {
     return 0;
   }
   std::vector<uint8_t> buffer(kCommandListRoom);
@@ -194,7 +197,9 @@ int32_t CZELRegistry::DeleteRegistry() {
     ZELString subkey;
     // The end of the list, a name too long for the room or any other error
     // ends the scan.
-    if (platform::EnumKeyName(registry_, *key_, index, kSchemeNameRoom, &subkey) != WinError::kSuccess) break;
+    if (platform::EnumKeyName(registry_, *key_, index, kSchemeNameRoom, &subkey) !=
+        WinError::kSuccess)
+      break;
     if (!IsAllDigits(subkey)) continue;
     std::unique_ptr<platform::RegistryKey> scheme_key;
     if (registry_.OpenKey(RegistryRoot::kLocalMachine, paths::JoinKey(base, subkey),

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "registry/command_object.h"
 #include "dezodi/dezodi.h"
 #include "platform/registry.h"
+#include "registry/command_object.h"
 
 namespace dezodi {
 

@@ -1,10 +1,11 @@
 // A function's "Command<id>" section turned into command records.
-#include <string>
-#include <vector>
+#include "command/command_def_loader.h"
 
 #include <gtest/gtest.h>
 
-#include "command/command_def_loader.h"
+#include <string>
+#include <vector>
+
 #include "command/command_test_util.h"
 #include "support/power_data_fixture.h"
 
@@ -35,8 +36,7 @@ TEST_F(CommandDefLoaderTest, WorkedExample) {
   StubFunction function(5, {20, 30}, {});
   ASSERT_EQ(1, loader_.BuildCommands(function, 4, list_));
   EXPECT_EQ(4, function.last_scheme);
-  EXPECT_EQ((std::vector<Fields>{{36, 10, 30, 20, 1, 3, 0, 4, 0},
-                                 {36, 11, 0, 30, 0, 0, 0, 2, 0}}),
+  EXPECT_EQ((std::vector<Fields>{{36, 10, 30, 20, 1, 3, 0, 4, 0}, {36, 11, 0, 30, 0, 0, 0, 2, 0}}),
             FieldsOf(list_));
 }
 

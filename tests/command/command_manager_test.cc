@@ -1,12 +1,13 @@
 // A scheme's command list: the stored machine-wide list, or one generated
 // from the functions and stored for the current user.
+#include "command/command_manager.h"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "command/command_manager.h"
 #include "command/command_test_util.h"
 #include "function/function_manager.h"
 #include "registry/zel_registry.h"
@@ -65,8 +66,7 @@ class CommandManagerTest : public testing::PowerDataFixture {
   CZELRegistry store_{platform_.registry()};
   std::unique_ptr<CZELFunctionManager> functions_;
   int function_manager_calls_ = 0;
-  CZELCommandManager manager_{platform_,
-                              [this]() -> CZELFunctionManager& { return Functions(); }};
+  CZELCommandManager manager_{platform_, [this]() -> CZELFunctionManager& { return Functions(); }};
 };
 
 TEST_F(CommandManagerTest, StoredListWinsAndNothingIsWritten) {

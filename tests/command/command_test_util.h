@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "registry/command_object.h"
 #include "function/function_object.h"
+#include "registry/command_object.h"
 
 namespace dezodi::testing {
 

@@ -1,11 +1,11 @@
 // The shared library makes exactly the 23 exports visible, nothing else.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <iterator>
 #include <memory>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "e2e/export_names.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 TEST(SharedLibrary, DynamicSymbolsAreExactlyTheExports) {
   const std::set<std::string> expected(std::begin(dezodi::testing::kExportNames),
-                                        std::end(dezodi::testing::kExportNames));
+                                       std::end(dezodi::testing::kExportNames));
   const std::string command =
       std::string("nm -D --defined-only --format=posix '") + DEZODI_LIBRARY_FILE + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

@@ -1,6 +1,8 @@
 // The built library as a host sees it: copied into a directory of its own
 // with its data files beside it, loaded by file, and called through the
 // exports it names. The registry is the platform's real one.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +11,11 @@
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "dezodi/dezodi.h"
 #include "e2e/export_names.h"
-#include "regfile/reg_file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "regfile/reg_file.h"
 #include "registry/registry_paths.h"
 #include "support/dynamic_library.h"
 
@@ -55,12 +55,13 @@ constexpr char kStrings[] =
     "[Label]\r\nLOW=Low\r\nHIGH=High\r\n";
 
 const std::string kRegistrySeed =
-    std::string("Windows Registry Editor Version 5.00\r\n\r\n") +
-    "[-HKEY_LOCAL_MACHINE\\" + kMakerKey + "]\r\n\r\n" +
-    "[-HKEY_CURRENT_USER\\" + kMakerKey + "]\r\n\r\n" +
-    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase + "\\2]\r\n"
+    std::string("Windows Registry Editor Version 5.00\r\n\r\n") + "[-HKEY_LOCAL_MACHINE\\" +
+    kMakerKey + "]\r\n\r\n" + "[-HKEY_CURRENT_USER\\" + kMakerKey + "]\r\n\r\n" +
+    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase +
+    "\\2]\r\n"
     "\"SchemeGUID\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n" +
-    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase + "\\5]\r\n"
+    "[HKEY_LOCAL_MACHINE\\" + kSchemeBase +
+    "\\5]\r\n"
     "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes]\r\n"
     "\"ActivePowerScheme\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
@@ -87,8 +88,6 @@ struct Exports {
   int32_t (*GetLabels)(uint32_t, int32_t, ZELStringArray&);
   int32_t (*CreateCommandsCU)(int32_t);
 };
-
-
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -184,8 +183,8 @@ class LibraryTest : public ::testing::Test {
         platform::WinError::kSuccess)
       return "<no value>";
     std::string bytes(size, '\0');
-    registry().QueryValue(*key, FromUtf8(name), nullptr,
-                          reinterpret_cast<uint8_t*>(bytes.data()), &size);
+    registry().QueryValue(*key, FromUtf8(name), nullptr, reinterpret_cast<uint8_t*>(bytes.data()),
+                          &size);
     return bytes;
   }
 
@@ -212,9 +211,7 @@ TEST_F(LibraryTest, FunctionsComeFromTheFilesBesideTheLibrary) {
   EXPECT_EQ((ZELStringArray{Widen("Low"), Widen("High")}), labels);
 }
 
-TEST_F(LibraryTest, ActiveSchemeIsTheOperatingSystemsScheme) {
-  EXPECT_EQ(2, x_.GetActiveScheme());
-}
+TEST_F(LibraryTest, ActiveSchemeIsTheOperatingSystemsScheme) { EXPECT_EQ(2, x_.GetActiveScheme()); }
 
 // Nothing stored: the list is generated and stored per user; after the
 // update the machine-wide list is found and nothing is generated.
@@ -291,8 +288,10 @@ TEST_F(LibraryTest, RefusedWritesFailTheExport) {
   EXPECT_EQ(0, x_.UpdateHKLM(5));
   const std::string machine_scheme = std::string(kSchemeBase) + "\\5";
   EXPECT_EQ(72u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme, "cmd").size());
-  EXPECT_EQ(4u, ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param0").size());
-  EXPECT_EQ("<no value>", ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param1"));
+  EXPECT_EQ(4u,
+            ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param0").size());
+  EXPECT_EQ("<no value>",
+            ReadValue(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param1"));
   ASSERT_EQ(platform::WinError::kSuccess,
             testing::RemoveValueWriteFault(dir, RegistryRoot::kLocalMachine, Widen("param1")));
   EXPECT_EQ(1, x_.UpdateHKLM(5));

@@ -1,10 +1,10 @@
 // The two function kinds: their description, labels and options, and the
 // parameter operations over the registry store and the default file.
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "function/select_on_off_function.h"
 #include "function/switch_power_status_function.h"
@@ -254,8 +254,8 @@ TEST_F(FunctionObjectTest, FlagBitZeroChoosesTheKey) {
     ASSERT_EQ(1, toggle.SetParameters(2, {5, 6}));
     EXPECT_EQ((std::vector<uint32_t>{5, 6}),
               Params(Root::kCurrentUser, c.common ? common_key : scheme_key));
-    EXPECT_FALSE(registry().HasKey(Root::kCurrentUser,
-                                   UserKey(c.common ? scheme_key : common_key)));
+    EXPECT_FALSE(
+        registry().HasKey(Root::kCurrentUser, UserKey(c.common ? scheme_key : common_key)));
   }
 }
 

@@ -1,13 +1,14 @@
 // The factory makes objects by type from the definition file; the manager
 // holds them by identifier and answers for identifiers it does not hold.
+#include "function/function_manager.h"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "function/function_factory.h"
-#include "function/function_manager.h"
 #include "platform/text.h"
 #include "registry/zel_registry.h"
 #include "support/power_data_fixture.h"

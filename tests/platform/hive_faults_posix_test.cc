@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "platform/hive_dir_posix.h"
-#include "support/posix/hive_faults.h"
 #include "platform/posix/registry_posix.h"
 #include "platform/text.h"
+#include "support/posix/hive_faults.h"
 
 namespace dezodi::testing {
 namespace {

@@ -13,9 +13,8 @@
 namespace dezodi::testing {
 
 // Creates `path` and sets its DWORD "v".
-inline platform::WinError WriteDword(platform::PosixRegistry& registry,
-                                     platform::RegistryRoot root, const std::string& path,
-                                     uint32_t value) {
+inline platform::WinError WriteDword(platform::PosixRegistry& registry, platform::RegistryRoot root,
+                                     const std::string& path, uint32_t value) {
   std::unique_ptr<platform::RegistryKey> key;
   platform::WinError e =
       registry.CreateKey(root, FromUtf8(path), platform::KeyAccess::kAllAccess, &key);

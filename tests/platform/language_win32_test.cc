@@ -1,7 +1,8 @@
 // The user's interface language and the system's lookup of language files.
+#include "platform/win32/language_win32.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/win32/language_win32.h"
 #include "platform/win32/windows_api.h"
 
 namespace dezodi::platform {
@@ -14,8 +15,7 @@ TEST(Win32LanguageTest, NamesTheUserInterfaceLanguage) {
   EXPECT_FALSE(name.empty());
   EXPECT_LT(name.size(), 85u);
   // The name stands for the language the system reports.
-  EXPECT_EQ(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT),
-            LocaleNameToLCID(name.c_str(), 0));
+  EXPECT_EQ(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), LocaleNameToLCID(name.c_str(), 0));
 }
 
 TEST(Win32LanguageTest, AFileTheSystemDoesNotKnowIsNotFound) {

@@ -1,10 +1,11 @@
 // The Win32 module lookup: GetModuleHandleW, GetModuleFileNameW and
 // PathRemoveFileSpecW as the data file location uses them.
+#include "platform/win32/module_win32.h"
+
 #include <gtest/gtest.h>
 
 #include <cwctype>
 
-#include "platform/win32/module_win32.h"
 #include "platform/win32/windows_api.h"
 
 namespace dezodi::platform {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/hive_dir_posix.h"
 #include "platform/posix/registry_posix.h"
-#include "platform/coding.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {

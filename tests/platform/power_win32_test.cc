@@ -1,12 +1,13 @@
 // The Win32 power adapter over the PowrProf.dll stand-in
 // (support/win32/powrprof_double.h), which CTest selects for this program
 // with the override powrprof=n. Wine's own DLL is covered by the host check.
+#include "platform/win32/power_win32.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/win32/power_win32.h"
 #include "platform/win32/windows_api.h"
 #include "support/win32/powrprof_double.h"
 
@@ -20,7 +21,8 @@ class Win32PowerTest : public ::testing::Test {
     ASSERT_NE(nullptr, powrprof);
     bool is_double = GetProcAddress(powrprof, DEZODI_POWRPROF_DOUBLE_LAST_CALL) != nullptr;
     FreeLibrary(powrprof);
-    ASSERT_TRUE(is_double) << "needs the PowrProf.dll stand-in: run with WINEDLLOVERRIDES=powrprof=n";
+    ASSERT_TRUE(is_double)
+        << "needs the PowrProf.dll stand-in: run with WINEDLLOVERRIDES=powrprof=n";
 
     guid_.data1 = 0x5c0e0000u | (GetCurrentProcessId() & 0xFFFF);
     guid_.data2 = 0x1234;
@@ -63,8 +65,8 @@ TEST_F(Win32PowerTest, ReadsTheSchemeNameWithNoRootSubgroupOrSetting) {
   EXPECT_EQ(0, std::memcmp(L"Balanced", buffer, 18));
 
   PowrProfDoubleCall call{};
-  reinterpret_cast<PowrProfDoubleLastCallProc>(reinterpret_cast<void*>(
-      GetProcAddress(held, DEZODI_POWRPROF_DOUBLE_LAST_CALL)))(&call);
+  reinterpret_cast<PowrProfDoubleLastCallProc>(
+      reinterpret_cast<void*>(GetProcAddress(held, DEZODI_POWRPROF_DOUBLE_LAST_CALL)))(&call);
   FreeLibrary(held);
   EXPECT_EQ(0u, call.root_key_given);
   EXPECT_EQ(0u, call.subgroup_given);

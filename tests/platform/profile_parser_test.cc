@@ -130,7 +130,9 @@ struct DecodeCase {
 
 TEST(ProfileDecodingTest, ReadsUtf8AfterAByteOrderMarkAsTheApiDoes) {
   // The grouping of U+FFFD itself is the codec's (text_test.cc).
-  EXPECT_EQ(Escaped(DecodeProfileText("\xEF\xBB\xBF" "a\xE2\x82" "A\xC3\xBC")),
+  EXPECT_EQ(Escaped(DecodeProfileText("\xEF\xBB\xBF"
+                                      "a\xE2\x82"
+                                      "A\xC3\xBC")),
             "a\\uFFFDA\\u00FC");
 }
 

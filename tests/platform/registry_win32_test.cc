@@ -1,6 +1,8 @@
 // The registry contract against the real registry (under Wine in CI), below
 // a scratch key of the current user that each test creates and deletes;
 // then what only the Win32 adapter has to take care of.
+#include "platform/win32/registry_win32.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/registry_contract.h"
-#include "platform/win32/registry_win32.h"
 #include "platform/win32/windows_api.h"
 
 namespace dezodi::testing {
@@ -18,8 +19,8 @@ using platform::KeyAccess;
 using platform::RegistryKey;
 using platform::RegistryRoot;
 using platform::ValueType;
-using platform::WinError;
 using platform::Win32Registry;
+using platform::WinError;
 
 // Wine's registry enumerates subkeys in lower-case order, Windows in
 // upper-case order.
@@ -63,7 +64,8 @@ class Win32RegistryTest : public ::testing::Test {
   std::vector<uint8_t> Read(const std::string& name, ValueType* type) {
     std::vector<uint8_t> data(64, 0xEE);
     uint32_t size = static_cast<uint32_t>(data.size());
-    EXPECT_EQ(WinError::kSuccess, registry_.QueryValue(*key_, Wide(name), type, data.data(), &size));
+    EXPECT_EQ(WinError::kSuccess,
+              registry_.QueryValue(*key_, Wide(name), type, data.data(), &size));
     data.resize(size);
     return data;
   }
@@ -83,8 +85,8 @@ TEST_F(Win32RegistryTest, StringsAreStoredWithExactlyTheGivenBytes) {
     uint32_t size;
   };
   const Case cases[] = {
-      {"sz_even", ValueType::kString, 4},     {"sz_odd", ValueType::kString, 5},
-      {"sz_one", ValueType::kString, 1},      {"expand", ValueType::kExpandString, 4},
+      {"sz_even", ValueType::kString, 4},    {"sz_odd", ValueType::kString, 5},
+      {"sz_one", ValueType::kString, 1},     {"expand", ValueType::kExpandString, 4},
       {"multi", ValueType::kMultiString, 4},
   };
   // "ab", then zeros: the memory after the data is a terminator.
@@ -101,15 +103,15 @@ TEST_F(Win32RegistryTest, StringsAreStoredWithExactlyTheGivenBytes) {
 
 TEST_F(Win32RegistryTest, AccessIsEnforcedPerHandle) {
   std::unique_ptr<RegistryKey> reader;
-  ASSERT_EQ(WinError::kSuccess, registry_.OpenKey(RegistryRoot::kCurrentUser, Wide(path_),
-                                                  KeyAccess::kRead, &reader));
+  ASSERT_EQ(WinError::kSuccess,
+            registry_.OpenKey(RegistryRoot::kCurrentUser, Wide(path_), KeyAccess::kRead, &reader));
   const uint8_t one[4] = {1, 0, 0, 0};
   EXPECT_EQ(WinError::kAccessDenied,
             registry_.SetValue(*reader, Wide("v"), ValueType::kDword, one, 4));
 
   std::unique_ptr<RegistryKey> writer;
-  ASSERT_EQ(WinError::kSuccess, registry_.OpenKey(RegistryRoot::kCurrentUser, Wide(path_),
-                                                  KeyAccess::kWrite, &writer));
+  ASSERT_EQ(WinError::kSuccess,
+            registry_.OpenKey(RegistryRoot::kCurrentUser, Wide(path_), KeyAccess::kWrite, &writer));
   EXPECT_EQ(WinError::kSuccess, registry_.SetValue(*writer, Wide("v"), ValueType::kDword, one, 4));
   uint8_t data[4];
   uint32_t size = 4;

@@ -1,8 +1,9 @@
 // The resource chain over LoadStringW. This program carries the library's
 // string table (DEZODI.rc) in its own module, as DEZODI.dll does.
+#include "platform/win32/resources_win32.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/win32/resources_win32.h"
 #include "platform/win32/windows_api.h"
 
 namespace dezodi::platform {

@@ -1,4 +1,6 @@
 // Line reading of the Win32 backend on real files.
+#include "platform/win32/text_file_win32.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/text_file_win32.h"
 #include "platform/win32/windows_api.h"
 
 namespace dezodi::platform {
@@ -17,8 +18,7 @@ namespace fs = std::filesystem;
 class Win32TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("dezodi-lines-" + std::to_string(GetCurrentProcessId()));
+    dir_ = fs::temp_directory_path() / ("dezodi-lines-" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -44,8 +44,8 @@ class Win32TextFileTest : public ::testing::Test {
 
 TEST_F(Win32TextFileTest, SplitsAtLineFeedsAndDropsTheCarriageReturnBefore) {
   std::vector<std::string> lines;
-  const std::string bytes = std::string("[Function1]\r\nEnable=1\n\nlone\rcr\r\n\x80\xff") +
-                            '\0' + "x\r\nlast";
+  const std::string bytes =
+      std::string("[Function1]\r\nEnable=1\n\nlone\rcr\r\n\x80\xff") + '\0' + "x\r\nlast";
   ASSERT_TRUE(Read(Write(bytes), &lines));
   const std::vector<std::string> expected = {
       "[Function1]", "Enable=1", "", "lone\rcr", std::string("\x80\xff\0x", 4), "last"};

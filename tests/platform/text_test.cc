@@ -27,19 +27,46 @@ struct Utf8Case {
 TEST(TextTest, Utf8RulesOnMalformedInput) {
   // The Windows column was taken from the Windows API as Wine 8.0 implements it.
   const Utf8Case cases[] = {
-      {"cut three-byte form", "a\xE2\x82" "Ab", "a\\uFFFD\\uFFFDAb", "a\\uFFFDAb"},
-      {"overlong C0", "a\xC0\x80" "b", "a\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFDb"},
-      {"overlong E0", "a\xE0\x80\xAF" "b", "a\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFDb"},
-      {"surrogate", "a\xED\xA0\x80" "b", "a\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFDb"},
-      {"above U+10FFFF", "a\xF4\x90\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb",
-       "a\\uFFFD\\uFFFD\\uFFFDb"},
-      {"F5 lead", "a\xF5\x80\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb",
-       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
-      {"F8 lead", "a\xF8\x88\x80\x80\x80" "b", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFDb",
-       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
-      {"lone continuation", "a\x80" "b", "a\\uFFFDb", "a\\uFFFDb"},
-      {"cut four-byte form", "a\xF0\x9F\x98" "b", "a\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFDb"},
-      {"cut by the end of the data", "a\xE2" "A", "a\\uFFFDA", "a\\uFFFD"},
+      {"cut three-byte form",
+       "a\xE2\x82"
+       "Ab",
+       "a\\uFFFD\\uFFFDAb", "a\\uFFFDAb"},
+      {"overlong C0",
+       "a\xC0\x80"
+       "b",
+       "a\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFDb"},
+      {"overlong E0",
+       "a\xE0\x80\xAF"
+       "b",
+       "a\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFDb"},
+      {"surrogate",
+       "a\xED\xA0\x80"
+       "b",
+       "a\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFDb"},
+      {"above U+10FFFF",
+       "a\xF4\x90\x80\x80"
+       "b",
+       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFD\\uFFFDb"},
+      {"F5 lead",
+       "a\xF5\x80\x80\x80"
+       "b",
+       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
+      {"F8 lead",
+       "a\xF8\x88\x80\x80\x80"
+       "b",
+       "a\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFDb"},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       "a\\uFFFDb", "a\\uFFFDb"},
+      {"cut four-byte form",
+       "a\xF0\x9F\x98"
+       "b",
+       "a\\uFFFD\\uFFFD\\uFFFDb", "a\\uFFFDb"},
+      {"cut by the end of the data",
+       "a\xE2"
+       "A",
+       "a\\uFFFDA", "a\\uFFFD"},
       {"cut before a line break", "a\xC2\r\n", "a\\uFFFD\\r\\n", "a\\uFFFD\\r\\n"},
       {"well-formed", "\xF0\x9F\x98\x80\xED\x9F\xBF\xEE\x80\x80", "\\uD83D\\uDE00\\uD7FF\\uE000",
        "\\uD83D\\uDE00\\uD7FF\\uE000"},
@@ -61,7 +88,9 @@ TEST(TextTest, Utf8RoundTripAndUnpairedSurrogates) {
   const std::string text = "x\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80";
   EXPECT_EQ(ToUtf8(FromUtf8(text)), text);
   const ZELString unpaired = {ZELCHAR('a'), ZELCHAR(0xD800), ZELCHAR('b'), ZELCHAR(0xDC00)};
-  EXPECT_EQ(ToUtf8(unpaired), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(ToUtf8(unpaired),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(TextTest, Cp1252BothWays) {

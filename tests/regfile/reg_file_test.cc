@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "regfile/reg_path.h"
-#include "regfile/reg_writer.h"
-#include "regfile/reg_file_test_fixture.h"
-#include "regfile/reg_test_util.h"
 #include "platform/text.h"
+#include "regfile/reg_file_test_fixture.h"
+#include "regfile/reg_path.h"
+#include "regfile/reg_test_util.h"
+#include "regfile/reg_writer.h"
 #include "support/fake_registry.h"
 
 namespace dezodi::testing {
 namespace {
 
+using platform::RegistryRoot;
+using platform::ValueType;
 using regfile::ExportRegKey;
 using regfile::ImportRegData;
 using regfile::RegFormat;
 using regfile::RegImportReport;
-using platform::RegistryRoot;
-using platform::ValueType;
 
 std::string Imports(const std::string& name) { return RegConformanceDir() + "imports/" + name; }
 std::string Exports(const std::string& name) { return RegConformanceDir() + "exports/" + name; }

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "regfile/reg_encoding.h"
-#include "regfile/reg_path.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "regfile/reg_encoding.h"
+#include "regfile/reg_path.h"
 
 namespace dezodi::testing {
 

@@ -2,6 +2,7 @@
 // fails for want of a lock, no committed write is lost, the hives stay
 // intact. DEZODI_CONCURRENCY_ITERATIONS sets the rounds per process
 // (default 1000).
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dezodi/dezodi.h"
 #include "frame/library_state_test_helper.h"
@@ -51,8 +50,8 @@ int32_t SchemeOf(int process) { return 10 + process; }
   InitDEZODI();
   char* failure = shared->failure[process];
   auto fail = [&](const char* what, uint32_t round, long got) {
-    std::snprintf(failure, sizeof(shared->failure[0]), "process %d round %u: %s (got %ld)",
-                  process, round, what, got);
+    std::snprintf(failure, sizeof(shared->failure[0]), "process %d round %u: %s (got %ld)", process,
+                  round, what, got);
     _exit(1);
   };
   shared->ready++;
@@ -104,11 +103,12 @@ TEST(ConcurrencyPosixTest, FourProcessesLoseNoWriteAndNeverFailOnLocks) {
   ScopedEnv registry_dir("DEZODI_REGISTRY_DIR", dir.path().c_str());
   ScopedEnv writable("DEZODI_MACHINE_HIVE_READONLY", nullptr);
   const char* env = std::getenv("DEZODI_CONCURRENCY_ITERATIONS");
-  const uint32_t rounds = env && *env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 10)) : 1000;
+  const uint32_t rounds =
+      env && *env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 10)) : 1000;
   ASSERT_GT(rounds, 0u);
 
-  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                      -1, 0);
+  void* memory =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(MAP_FAILED, memory);
   Shared* shared = new (memory) Shared();
 
@@ -156,7 +156,8 @@ TEST(ConcurrencyPosixTest, FourProcessesLoseNoWriteAndNeverFailOnLocks) {
                                  std::string(paths::kPolicyBase) + "\\func7", "param0");
   ASSERT_TRUE(common.has_value());
   bool some_last_round = false;
-  for (int p = 0; p < kProcesses; ++p) some_last_round |= *common == Dword(p * kCommonBase + rounds);
+  for (int p = 0; p < kProcesses; ++p)
+    some_last_round |= *common == Dword(p * kCommonBase + rounds);
   EXPECT_TRUE(some_last_round);
 
   uint64_t calls = 0;
@@ -171,8 +172,8 @@ TEST(ConcurrencyPosixTest, FourProcessesLoseNoWriteAndNeverFailOnLocks) {
 // file half made by another. None may take it for a foreign file or fail.
 TEST(ConcurrencyPosixTest, ProcessesCreatingTheSameHivesAtOnceAllSucceed) {
   LibraryStateTestHelper::Reload(std::make_unique<testing::FakePlatform>());
-  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                      -1, 0);
+  void* memory =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(MAP_FAILED, memory);
   Shared* shared = new (memory) Shared();
   constexpr int kTrials = 40;
@@ -198,8 +199,8 @@ TEST(ConcurrencyPosixTest, ProcessesCreatingTheSameHivesAtOnceAllSucceed) {
             e = platform->registry().SetValue(*key, Widen("v"), platform::ValueType::kDword, data,
                                               4);
           if (e != platform::WinError::kSuccess) {
-            std::snprintf(shared->failure[p], sizeof(shared->failure[0]),
-                          "%s hive: error %u", root == RegistryRoot::kCurrentUser ? "user" : "machine",
+            std::snprintf(shared->failure[p], sizeof(shared->failure[0]), "%s hive: error %u",
+                          root == RegistryRoot::kCurrentUser ? "user" : "machine",
                           static_cast<unsigned>(e));
             _exit(1);
           }

@@ -4,6 +4,7 @@
 //
 // DEZODI_CRASH_KILLS sets the number of kills (default 300),
 // DEZODI_RELIABILITY_SEED the random seed (default: random, printed).
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -22,8 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dezodi/dezodi.h"
 #include "frame/library_state_test_helper.h"
@@ -168,8 +167,8 @@ class CrashPosixTest : public ::testing::Test {
   void SetUp() override {
     // No hive connection of this process may be open across fork.
     LibraryStateTestHelper::Reload(std::make_unique<testing::FakePlatform>());
-    void* shared = mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(MAP_FAILED, shared);
     progress_ = new (shared) Progress();
   }
@@ -190,9 +189,9 @@ TEST_F(CrashPosixTest, KilledWritersLeaveWholeCallsAndLoseNoCommit) {
   std::mt19937_64 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed) + " (DEZODI_RELIABILITY_SEED)");
 
-  uint64_t committed = 0;   // calls whose writes the hives hold
-  uint64_t mid_call = 0;    // kills while a call was running
-  uint64_t undecided = 0;   // ... of which the call's writes had been committed
+  uint64_t committed = 0;  // calls whose writes the hives hold
+  uint64_t mid_call = 0;   // kills while a call was running
+  uint64_t undecided = 0;  // ... of which the call's writes had been committed
   // Kill times scale to this machine and build: a run that got nothing done
   // lengthens them, a run of many calls shortens them, so that a writer is
   // killed after some 5 to 50 calls, and at every point of its start-up.
@@ -221,9 +220,9 @@ TEST_F(CrashPosixTest, KilledWritersLeaveWholeCallsAndLoseNoCommit) {
         << progress_->failed.load() << " returned " << progress_->failed_result.load();
 
     const uint64_t started = progress_->started, finished = progress_->finished;
-    SCOPED_TRACE("kill " + std::to_string(kill_number) + " after " +
-                 std::to_string(delay_us) + " us, calls started " + std::to_string(started) +
-                 ", finished " + std::to_string(finished));
+    SCOPED_TRACE("kill " + std::to_string(kill_number) + " after " + std::to_string(delay_us) +
+                 " us, calls started " + std::to_string(started) + ", finished " +
+                 std::to_string(finished));
     for (RegistryRoot root : {RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine}) {
       const std::string hive = dir.Hive(root);
       if (!std::filesystem::exists(hive)) continue;
@@ -255,12 +254,12 @@ TEST_F(CrashPosixTest, KilledWritersLeaveWholeCallsAndLoseNoCommit) {
   // The run must have got somewhere for the checks to mean anything.
   EXPECT_GT(committed, kills);
   EXPECT_GT(mid_call, kills / 2);
-  std::printf("[ crash    ] %llu kills survived, %llu inside an export call (%llu after its "
-              "commit), %llu calls committed, last kill span %lld us, seed %llu\n",
-              static_cast<unsigned long long>(kills), static_cast<unsigned long long>(mid_call),
-              static_cast<unsigned long long>(undecided),
-              static_cast<unsigned long long>(committed), static_cast<long long>(span_us),
-              static_cast<unsigned long long>(seed));
+  std::printf(
+      "[ crash    ] %llu kills survived, %llu inside an export call (%llu after its "
+      "commit), %llu calls committed, last kill span %lld us, seed %llu\n",
+      static_cast<unsigned long long>(kills), static_cast<unsigned long long>(mid_call),
+      static_cast<unsigned long long>(undecided), static_cast<unsigned long long>(committed),
+      static_cast<long long>(span_us), static_cast<unsigned long long>(seed));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // so every build checks them, not only the clang fuzzing build. A target
 // aborts on a broken promise, which fails this test with the target's
 // message on stderr.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "frame/library_state_test_helper.h"
 #include "fuzz_targets.h"
@@ -27,12 +27,9 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"profile_parser", fuzz::ProfileParserTarget},
-    {"function_ids", fuzz::FunctionIdsTarget},
-    {"command_list", fuzz::CommandListTarget},
-    {"guid_text", fuzz::GuidTextTarget},
-    {"reg_parser", fuzz::RegParserTarget},
-    {"exports", fuzz::ExportsTarget},
+    {"profile_parser", fuzz::ProfileParserTarget}, {"function_ids", fuzz::FunctionIdsTarget},
+    {"command_list", fuzz::CommandListTarget},     {"guid_text", fuzz::GuidTextTarget},
+    {"reg_parser", fuzz::RegParserTarget},         {"exports", fuzz::ExportsTarget},
 };
 
 std::vector<fs::path> Inputs(const std::string& target) {
@@ -64,8 +61,7 @@ TEST_P(FuzzReplayTest, EveryCommittedInputKeepsItsPromises) {
   const Target& target = GetParam();
   const std::vector<fs::path> inputs = Inputs(target.name);
   // The seed corpus is committed with the targets: none may be empty.
-  ASSERT_FALSE(inputs.empty()) << "no inputs under " << DEZODI_FUZZ_DIR << " for "
-                               << target.name;
+  ASSERT_FALSE(inputs.empty()) << "no inputs under " << DEZODI_FUZZ_DIR << " for " << target.name;
   for (const fs::path& path : inputs) {
     SCOPED_TRACE(path.string());
     const std::vector<uint8_t> bytes = ReadAll(path);

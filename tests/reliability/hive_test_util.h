@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/platform.h"
 #include "platform/posix/registry_posix.h"
-#include "platform/coding.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 #include "support/fake_platform.h"
@@ -157,8 +157,8 @@ inline std::string SchemeKey(const char* base, int32_t scheme) {
 struct Progress {
   std::atomic<uint64_t> started{0};
   std::atomic<uint64_t> finished{0};
-  std::atomic<uint64_t> failed{0};         // the call that failed, 0 for none
-  std::atomic<int32_t> failed_result{0};   // its result
+  std::atomic<uint64_t> failed{0};        // the call that failed, 0 for none
+  std::atomic<int32_t> failed_result{0};  // its result
 };
 
 }  // namespace dezodi::reliability

@@ -2,14 +2,14 @@
 // exports: huge files, huge lines, binary garbage, NUL bytes, UTF-16 text
 // of odd length. Each has its answer; none may crash. The inputs are made
 // here, at test time.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "dezodi/dezodi.h"
 #include "frame/library_state_test_helper.h"
@@ -102,9 +102,9 @@ TEST_F(HostileFilesPosixTest, MegabyteLinesAreCutOrIgnoredAsTheReadersSay) {
   const std::string digits(1024 * 1024, '9');
   // A filler line, a header with a number of a million digits, a type whose
   // number starts after a million zeros, and a last line without a break.
-  const std::string data = "Filler=" + megabyte + "\r\n" + "[Function3" + digits + "]\r\nEnable=1\r\n" +
-                           kData + "[Function5]\r\nEnable=1\r\nType=" + zeros + "2\r\n" +
-                           "[Tail]\r\nLast=" + megabyte;
+  const std::string data =
+      "Filler=" + megabyte + "\r\n" + "[Function3" + digits + "]\r\nEnable=1\r\n" + kData +
+      "[Function5]\r\nEnable=1\r\nType=" + zeros + "2\r\n" + "[Tail]\r\nLast=" + megabyte;
   const std::string strings =
       std::string("[Function]\r\nFunctionName3=") + megabyte + "\r\nFunctionName7=Lid\r\n";
   Load(data, strings);

@@ -3,6 +3,8 @@
 // numbers and identifiers at their ends, deep and long key paths, a machine
 // hive that may not be written, no home directory, hive files that are not
 // hives. Each case has its documented answer; none may crash.
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dezodi/dezodi.h"
 #include "frame/library_state_test_helper.h"
@@ -88,8 +88,8 @@ class HostileRegistryPosixTest : public ::testing::Test {
            const Bytes& data) {
     auto platform = platform::NewPlatform();
     std::unique_ptr<platform::RegistryKey> key;
-    ASSERT_EQ(WinError::kSuccess, platform->registry().CreateKey(root, Widen(path),
-                                                                 KeyAccess::kAllAccess, &key));
+    ASSERT_EQ(WinError::kSuccess,
+              platform->registry().CreateKey(root, Widen(path), KeyAccess::kAllAccess, &key));
     ASSERT_EQ(WinError::kSuccess,
               platform->registry().SetValue(*key, Widen(name), type, data.data(),
                                             static_cast<uint32_t>(data.size())));
@@ -234,8 +234,8 @@ TEST_F(HostileRegistryPosixTest, SchemeTextsOfTheWrongTypeOrShape) {
     Put(RegistryRoot::kLocalMachine, kActiveKey, paths::kActiveSchemeValue, c.type, c.data);
     EXPECT_EQ(-1, ZEL_cmd_GetActiveScheme());
   }
-  Put(RegistryRoot::kLocalMachine, kActiveKey, paths::kActiveSchemeValue,
-      ValueType::kExpandString, Utf16z(kBalanced));
+  Put(RegistryRoot::kLocalMachine, kActiveKey, paths::kActiveSchemeValue, ValueType::kExpandString,
+      Utf16z(kBalanced));
   EXPECT_EQ(2, ZEL_cmd_GetActiveScheme());
   for (const ValueCase& c : bad) {
     SCOPED_TRACE(std::string("SchemeGUID as ") + c.name);
@@ -339,9 +339,9 @@ TEST_F(HostileRegistryPosixTest, DeepAndLongKeyPaths) {
   std::unique_ptr<platform::RegistryKey> key;
   // A name component has at most 255 characters.
   const std::string name255(255, 'n');
-  EXPECT_EQ(WinError::kSuccess, registry.CreateKey(RegistryRoot::kCurrentUser,
-                                                   Widen("Long\\" + name255), KeyAccess::kAllAccess,
-                                                   &key));
+  EXPECT_EQ(WinError::kSuccess,
+            registry.CreateKey(RegistryRoot::kCurrentUser, Widen("Long\\" + name255),
+                               KeyAccess::kAllAccess, &key));
   EXPECT_EQ(WinError::kInvalidParameter,
             registry.CreateKey(RegistryRoot::kCurrentUser, Widen("Long\\" + name255 + "n"),
                                KeyAccess::kAllAccess, &key));
@@ -352,8 +352,8 @@ TEST_F(HostileRegistryPosixTest, DeepAndLongKeyPaths) {
   // A path of 1000 levels and about 250 000 characters.
   std::string deep = std::string(paths::kPowerPoliciesKey) + "\\7";
   for (int level = 0; level < 1000; ++level) deep += "\\" + std::string(level % 250 + 1, 'd');
-  ASSERT_EQ(WinError::kSuccess,
-            registry.CreateKey(RegistryRoot::kCurrentUser, Widen(deep), KeyAccess::kAllAccess, &key));
+  ASSERT_EQ(WinError::kSuccess, registry.CreateKey(RegistryRoot::kCurrentUser, Widen(deep),
+                                                   KeyAccess::kAllAccess, &key));
   const uint8_t data[4] = {9, 0, 0, 0};
   ASSERT_EQ(WinError::kSuccess, registry.SetValue(*key, Widen("v"), ValueType::kDword, data, 4));
   key.reset();
@@ -378,7 +378,8 @@ TEST_F(HostileRegistryPosixTest, LongSubkeyNamesInMaintenance) {
   Put(RegistryRoot::kCurrentUser, kUserScheme + "\\" + long_name, "param0", ValueType::kDword,
       {4, 0, 0, 0});
   EXPECT_EQ(1, ZEL_cmd_UpdateHKLM(2));
-  EXPECT_EQ(Dword(4), Get(RegistryRoot::kLocalMachine, kMachineScheme + "\\" + long_name, "param0"));
+  EXPECT_EQ(Dword(4),
+            Get(RegistryRoot::kLocalMachine, kMachineScheme + "\\" + long_name, "param0"));
 
   const std::string base = paths::kSchemeBase;
   Put(RegistryRoot::kLocalMachine, base + "\\0", "cmd", ValueType::kBinary, Records(1));
@@ -401,9 +402,9 @@ TEST_F(HostileRegistryPosixTest, ReadOnlyMachineHive) {
   EXPECT_EQ(1, ZEL_func_SetParameters(3, 2, ZELValueArray{1, 2}));
   EXPECT_EQ(Dword(1), Get(RegistryRoot::kCurrentUser, kUserScheme + "\\func3", "param0"));
   EXPECT_EQ(0, ZEL_cmd_UpdateHKLM(2));
-  EXPECT_EQ(1, ZEL_cmd_DeleteRegistry());  // whatever it could do
+  EXPECT_EQ(1, ZEL_cmd_DeleteRegistry());    // whatever it could do
   EXPECT_EQ(2, ZEL_cmd_GetCommandCount(2));  // the machine's list is still read
-  EXPECT_EQ(1, ZEL_func_CreateCommands(2));   // the user's store takes the list
+  EXPECT_EQ(1, ZEL_func_CreateCommands(2));  // the user's store takes the list
   EXPECT_EQ(2, ZEL_cmd_GetActiveScheme());
   EXPECT_EQ(Dword(55), Get(RegistryRoot::kLocalMachine, kMachineScheme + "\\func3", "param0"));
   // Nothing was written to the machine hive.

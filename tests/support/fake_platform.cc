@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/common/profile_parser.h"
 #include "platform/coding.h"
+#include "platform/common/profile_parser.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {

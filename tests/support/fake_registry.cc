@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/common/key_names.h"
 #include "platform/coding.h"
+#include "platform/common/key_names.h"
 #include "platform/text.h"
 
 namespace dezodi::testing {

@@ -5,11 +5,11 @@
 #ifndef DEZODI_TESTS_SUPPORT_POWER_DATA_FIXTURE_H_
 #define DEZODI_TESTS_SUPPORT_POWER_DATA_FIXTURE_H_
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dezodi/dezodi.h"
 #include "registry/registry_paths.h"

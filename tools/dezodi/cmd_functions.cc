@@ -197,7 +197,7 @@ void ShowUserValues(Context& ctx, const FunctionInfo& f, int32_t scheme,
   const bool common = (f.flag & vocabulary::kCommonParametersFlag) != 0;
   const std::string path =
       "HKEY_CURRENT_USER\\" + ToUtf8(common ? paths::CommonFunctionKey(paths::kPolicyBase, f.id)
-                                             : paths::FunctionKey(paths::kPolicyBase, f.id, scheme));
+                                            : paths::FunctionKey(paths::kPolicyBase, f.id, scheme));
   out.doc()["source"] = path;
   CZELRegistry store(ctx.platform().registry());
   ZELValueArray values;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "library_calls.h"
 #include "datafiles/friendly_name.h"
 #include "datafiles/guid_text.h"
+#include "library_calls.h"
 #include "platform/text.h"
 #include "registry/scheme_identity.h"
 

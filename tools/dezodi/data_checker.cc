@@ -181,7 +181,8 @@ class Checker {
     const std::string section = kFunctionSection + Id(id);
     int32_t enable = file.Int(section, kEnableKey, kNone);
     if (enable != 1) {
-      Report(file.name(), file.Line(section, kEnableKey) ? file.Line(section, kEnableKey) : header_line,
+      Report(file.name(),
+             file.Line(section, kEnableKey) ? file.Line(section, kEnableKey) : header_line,
              section + " is listed but not enabled (Enable " +
                  (file.Has(section, kEnableKey) ? "is " + std::to_string(enable) : "is missing") +
                  ")");

@@ -1,5 +1,4 @@
 #include "library_strings.h"
-
 #include "platform/text.h"
 
 namespace dezodi::cli {

@@ -9,8 +9,6 @@
 #include "context.h"
 #include "output.h"
 
-
-
 int main(int argc, char** argv) {
   using namespace dezodi::cli;
   Context context;

@@ -182,8 +182,8 @@ namespace {
 // where a NUL or an odd shape makes the full rules necessary.
 enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
 
-// A header line: whether the name between '[' and the line's whether the name between '[' and the line's
-// last ']' is `wanted` (cut, trimmed, without brackets or a line break).
+// A header line: whether the name between '[' and the line's whether the name between '[' and the
+// line's last ']' is `wanted` (cut, trimmed, without brackets or a line break).
 KeyMatch MatchHeaderLine(ZELStringView text, size_t begin, ZELStringView wanted) {
   const size_t size = text.size();
   auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
@@ -325,9 +325,9 @@ uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& sectio
   return ParseProfileInteger(ZELStringView(buffer, length));
 }
 
-uint32_t ReadProfileTextIn(const ProfileDocument& document,
-                           const ProfileDocument::Section* section, const ZELString& key,
-                           const ZELString& default_text, ZELCHAR* buffer, uint32_t buffer_chars) {
+uint32_t ReadProfileTextIn(const ProfileDocument& document, const ProfileDocument::Section* section,
+                           const ZELString& key, const ZELString& default_text, ZELCHAR* buffer,
+                           uint32_t buffer_chars) {
   if (buffer == nullptr || buffer_chars == 0) return 0;
   ZELStringView value;
   if (section == nullptr || !document.FindValueIn(*section, key, &value))

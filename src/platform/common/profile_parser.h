@@ -107,9 +107,9 @@ uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& sectio
 
 // The same two reads in a section found beforehand in `document` (null:
 // the document has no such section).
-uint32_t ReadProfileTextIn(const ProfileDocument& document,
-                           const ProfileDocument::Section* section, const ZELString& key,
-                           const ZELString& default_text, ZELCHAR* buffer, uint32_t buffer_chars);
+uint32_t ReadProfileTextIn(const ProfileDocument& document, const ProfileDocument::Section* section,
+                           const ZELString& key, const ZELString& default_text, ZELCHAR* buffer,
+                           uint32_t buffer_chars);
 uint32_t ReadProfileIntIn(const ProfileDocument& document, const ProfileDocument::Section* section,
                           const ZELString& key, int32_t default_value);
 

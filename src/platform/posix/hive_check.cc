@@ -87,8 +87,8 @@ bool CheckHiveFile(const std::string& path, std::string* problem) {
 bool WriteForeignDatabase(const std::string& path) {
   std::remove(path.c_str());
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Connection connection(raw);
   if (rc != SQLITE_OK) return false;
   return sqlite3_exec(connection.get(),

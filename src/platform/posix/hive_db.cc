@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <thread>
@@ -753,8 +753,8 @@ WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t*
   return ValueRow(s, sqlite3_step(s), name, type, data, fold_bytes);
 }
 
-WinError HiveDb::ValueAfter(int64_t key, const std::string& after, ZELString* name,
-                            uint32_t* type, std::vector<uint8_t>* data, std::string* fold_bytes) {
+WinError HiveDb::ValueAfter(int64_t key, const std::string& after, ZELString* name, uint32_t* type,
+                            std::vector<uint8_t>* data, std::string* fold_bytes) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kValueAfter, &s);
   if (!Succeeded(e)) return e;

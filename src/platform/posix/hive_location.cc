@@ -87,8 +87,9 @@ WinError LocateHive(RegistryRoot root, HiveLocation* location, std::string* prob
   bool machine = root == RegistryRoot::kLocalMachine;
   if (const char* dir = std::getenv("DEZODI_REGISTRY_DIR")) {
     if (!*dir) {
-      *problem = "DEZODI_REGISTRY_DIR is set but empty: set it to the directory of the hives, or "
-                 "unset it to use the usual ones";
+      *problem =
+          "DEZODI_REGISTRY_DIR is set but empty: set it to the directory of the hives, or "
+          "unset it to use the usual ones";
       return WinError::kBadPathname;
     }
     if (*dir != '/') return Relative("DEZODI_REGISTRY_DIR", dir, problem);
@@ -158,8 +159,9 @@ WinError CheckHiveFiles(const HiveLocation& location, std::string* problem) {
     std::string file = location.file + suffix;
     if (lstat(file.c_str(), &st) != 0) continue;
     if (S_ISLNK(st.st_mode)) {
-      *problem = file + " is a symbolic link; hive files are never opened through one: remove "
-                        "the link";
+      *problem = file +
+                 " is a symbolic link; hive files are never opened through one: remove "
+                 "the link";
       return WinError::kAccessDenied;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -168,8 +170,8 @@ WinError CheckHiveFiles(const HiveLocation& location, std::string* problem) {
     }
     others = OthersWhoCanWrite(st);
     if (!others.empty()) {
-      *problem = file + " (mode " + ModeText(st.st_mode) + ") may be changed by others: " +
-                 others + "; " + kRunAsOwner;
+      *problem = file + " (mode " + ModeText(st.st_mode) + ") may be changed by others: " + others +
+                 "; " + kRunAsOwner;
       return WinError::kAccessDenied;
     }
   }

@@ -1,5 +1,4 @@
 #include "platform/platform.h"
-
 #include "platform/posix/language_posix.h"
 #include "platform/posix/module_posix.h"
 #include "platform/posix/power_posix.h"

@@ -38,12 +38,11 @@ namespace dezodi::platform {
 // the same times. A file whose modification time has a fraction of a second
 // comes from a clock of milliseconds at most and is kept once it is
 // kRacyFineNanoseconds old; whole seconds may come from a clock of one or
-// two seconds (FAT), so such a file waits kRacySeconds. Within a call scope each path is looked at once:
-// the scope's later reads of it reuse that answer (the stat of every read
-// would otherwise cost more than the rest of the read), and the sections it
-// asked for last are not searched again. Thread-safe; a call scope belongs
-// to the thread that began it, and other threads meanwhile read as outside
-// a call.
+// two seconds (FAT), so such a file waits kRacySeconds. Within a call scope each path is looked at
+// once: the scope's later reads of it reuse that answer (the stat of every read would otherwise
+// cost more than the rest of the read), and the sections it asked for last are not searched again.
+// Thread-safe; a call scope belongs to the thread that began it, and other threads meanwhile read
+// as outside a call.
 class PosixProfileReader : public ProfileReader {
  public:
   static constexpr size_t kDefaultMaxFiles = 16;

@@ -10,8 +10,8 @@
 
 #include "platform/common/key_names.h"
 #include "platform/posix/hive_db.h"
-#include "platform/posix/hive_transaction_cache.h"
 #include "platform/posix/hive_location.h"
+#include "platform/posix/hive_transaction_cache.h"
 
 namespace dezodi::platform {
 

@@ -32,8 +32,8 @@ bool Win32Language::FindLanguageFile(const ZELString& file_name, const ZELString
   wchar_t found[kMuiPathChars] = {};
   ULONG found_chars = kMuiPathChars;
   ULONGLONG enumerator = 0;
-  if (!GetFileMUIPath(MUI_LANGUAGE_NAME, file_name.c_str(), language_buffer, &language_chars,
-                      found, &found_chars, &enumerator))
+  if (!GetFileMUIPath(MUI_LANGUAGE_NAME, file_name.c_str(), language_buffer, &language_chars, found,
+                      &found_chars, &enumerator))
     return false;
   found[kMuiPathChars - 1] = L'\0';
   *path = ZELString(found);

@@ -3,8 +3,9 @@
 #include <vector>
 
 // shlwapi.h needs the Windows headers before it.
-#include "platform/win32/windows_api.h"
 #include <shlwapi.h>
+
+#include "platform/win32/windows_api.h"
 
 namespace dezodi::platform {
 namespace {

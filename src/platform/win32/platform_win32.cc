@@ -1,5 +1,4 @@
 #include "platform/platform.h"
-
 #include "platform/win32/language_win32.h"
 #include "platform/win32/module_win32.h"
 #include "platform/win32/power_win32.h"

@@ -29,8 +29,7 @@ class Win32PowerLibrary : public PowerLibrary {
   Win32PowerLibrary(ScopedLibrary library, ReadFriendlyNameProc read)
       : library_(std::move(library)), read_(read) {}
 
-  WinError ReadFriendlyName(const Guid& scheme, uint8_t* buffer,
-                            uint32_t* buffer_bytes) override {
+  WinError ReadFriendlyName(const Guid& scheme, uint8_t* buffer, uint32_t* buffer_bytes) override {
     GUID native = ToNative(scheme);
     DWORD bytes = *buffer_bytes;
     // The scheme's own name: no root key, no subgroup, no setting.

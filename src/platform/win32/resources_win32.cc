@@ -38,9 +38,9 @@ void SetLibraryModule(HMODULE module) { g_library_module = module; }
 HMODULE LibraryModule() {
   if (HMODULE recorded = g_library_module) return recorded;
   HMODULE own = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&LibraryModule), &own);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&LibraryModule), &own);
   return own;
 }
 

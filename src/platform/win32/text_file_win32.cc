@@ -14,13 +14,13 @@ void EmitLine(std::string& line, const std::function<void(const std::string& lin
 
 }  // namespace
 
-bool Win32TextFileReader::ReadLines(
-    const ZELString& path, const std::function<void(const std::string& line)>& on_line) {
+bool Win32TextFileReader::ReadLines(const ZELString& path,
+                                    const std::function<void(const std::string& line)>& on_line) {
   // Others may read or even rewrite the file meanwhile, as with a stdio
   // stream; a directory cannot be opened this way and fails.
   ScopedFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
 
   // Lines are handed on as they are found, so a large file is never held

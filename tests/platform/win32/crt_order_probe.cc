@@ -11,8 +11,8 @@ namespace {
 
 void Event(const char* name) {
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), name, static_cast<DWORD>(std::strlen(name)),
-            &written, nullptr);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), name, static_cast<DWORD>(std::strlen(name)), &written,
+            nullptr);
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "\n", 1, &written, nullptr);
 }
 

@@ -9,14 +9,14 @@
 // It also checks the order in which MinGW's CRT runs a DLL's static
 // constructors and destructors around its DllMain, which the library's
 // load and unload order rests on, with a probe DLL built the same way.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "dezodi/dezodi.h"
 #include "platform/win32/windows_api.h"
@@ -120,7 +120,8 @@ class LibraryWithDataTest : public ::testing::Test {
     std::ofstream(dir_ / "data" / "data.ini", std::ios::binary)
         << "[Function1]\r\nEnable=1\r\nType=1\r\nACCount=2\r\n"
            "ACLabel0=Off\r\nACOption0=0\r\nACLabel1=On\r\nACOption1=1\r\n"
-           "[Default1]\r\nOSScheme0=" << scheme_ << "\r\nOSParam00=1\r\nOSParam01=0\r\n";
+           "[Default1]\r\nOSScheme0="
+        << scheme_ << "\r\nOSParam00=1\r\nOSParam01=0\r\n";
 
     const std::string base = dezodi::paths::kSchemeBase;
     scheme_key_ = std::wstring(base.begin(), base.end()) + L"\\" + std::to_wstring(scheme_);
@@ -148,13 +149,13 @@ class LibraryWithDataTest : public ::testing::Test {
   }
 
   int32_t GetDefaults(ZELValueArray& values) {
-    return Export<decltype(&ZEL_func_GetDefaultParameters)>(
-        dll_, "ZEL_func_GetDefaultParameters")(kFunction, scheme_, values);
+    return Export<decltype(&ZEL_func_GetDefaultParameters)>(dll_, "ZEL_func_GetDefaultParameters")(
+        kFunction, scheme_, values);
   }
 
   int32_t ParameterCount() {
-    return Export<decltype(&ZEL_func_GetParameterCount)>(dll_, "ZEL_func_GetParameterCount")(
-        kFunction);
+    return Export<decltype(&ZEL_func_GetParameterCount)>(dll_,
+                                                         "ZEL_func_GetParameterCount")(kFunction);
   }
 
   static fs::path ProgramDirectory() {
@@ -166,8 +167,8 @@ class LibraryWithDataTest : public ::testing::Test {
   static LONG SetString(HKEY root, const std::wstring& key, const wchar_t* name,
                         const std::wstring& text) {
     HKEY opened = nullptr;
-    LONG rc = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened,
-                              nullptr);
+    LONG rc =
+        RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     rc = RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
@@ -231,8 +232,14 @@ TEST_F(LibraryWithDataTest, DefaultsWithPowrProfDouble) {
   expected.Data2 = 0x5e7a;
   expected.Data3 = 0x4b1c;
   const unsigned long pid = GetCurrentProcessId();
-  const BYTE data4[8] = {0x8f, 0x00, 0, 0, static_cast<BYTE>(pid >> 24), static_cast<BYTE>(pid >> 16),
-                         static_cast<BYTE>(pid >> 8), static_cast<BYTE>(pid)};
+  const BYTE data4[8] = {0x8f,
+                         0x00,
+                         0,
+                         0,
+                         static_cast<BYTE>(pid >> 24),
+                         static_cast<BYTE>(pid >> 16),
+                         static_cast<BYTE>(pid >> 8),
+                         static_cast<BYTE>(pid)};
   std::memcpy(expected.Data4, data4, 8);
   EXPECT_EQ(Hex(&expected, sizeof expected), Hex(call.scheme_guid, sizeof call.scheme_guid));
 }
@@ -289,9 +296,9 @@ std::vector<std::string> ChildEvents(const std::string& mode) {
 TEST(CrtOrderTest, StaticObjectsOutliveDllMain) {
   EXPECT_EQ((std::vector<std::string>{"construct", "attach", "detach", "destroy", "freed"}),
             ChildEvents("free"));
-  EXPECT_EQ((std::vector<std::string>{"construct", "attach", "exiting", "detach-at-exit",
-                                      "destroy"}),
-            ChildEvents("exit"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"construct", "attach", "exiting", "detach-at-exit", "destroy"}),
+      ChildEvents("exit"));
 }
 
 // The child's side: load the probe, then unload it or end with it loaded.

@@ -9,8 +9,10 @@ set(win32_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32)
 # CTest entry carries the override below load it in place of Wine's own.
 add_library(dezodi_test_powrprof SHARED
   ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/powrprof_double.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/powrprof_double.def)
-target_include_directories(dezodi_test_powrprof PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${DEZODI_SRC_DIR})
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/powrprof_double.def
+  ${DEZODI_SRC_DIR}/platform/coding.cc)
+target_include_directories(dezodi_test_powrprof PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${DEZODI_SRC_DIR}
+                           ${DEZODI_INCLUDE_DIR})
 target_link_libraries(dezodi_test_powrprof PRIVATE advapi32)
 set_target_properties(dezodi_test_powrprof PROPERTIES
   PREFIX "" OUTPUT_NAME PowrProf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -17,8 +17,7 @@ class PosixLibrary : public DynamicLibrary {
 
 }  // namespace
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& path,
-                                                     std::string* error) {
+std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& path, std::string* error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     *error = dlerror();

@@ -22,8 +22,7 @@ class Win32Library : public DynamicLibrary {
 
 }  // namespace
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& path,
-                                                     std::string* error) {
+std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& path, std::string* error) {
   HMODULE module = LoadLibraryW(FromUtf8(path).c_str());
   if (!module) {
     *error = "LoadLibraryW failed with " + std::to_string(GetLastError());

@@ -1,13 +1,15 @@
 // PowrProf.dll for tests: PowerReadFriendlyName answering from the registry
 // (see powrprof_double.h), with the documented buffer rules: no buffer asks
 // for the size, a buffer too small gets ERROR_MORE_DATA and the size needed.
+#include "support/win32/powrprof_double.h"
+
 #include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/win32/windows_api.h"
-#include "support/win32/powrprof_double.h"
 
 namespace {
 
@@ -50,21 +52,15 @@ LONG ReadName(const GUID& scheme, std::wstring* name) {
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return rc;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_FILE_NOT_FOUND;
-  std::wstring text;
-  for (DWORD i = 0; i + 1 < size; i += 2) {
-    wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  *name = ResolveIndirect(text);
+  *name = ResolveIndirect(dezodi::GetTerminatedUtf16Le(data.data(), size));
   return ERROR_SUCCESS;
 }
 
 }  // namespace
 
 extern "C" DWORD WINAPI PowerReadFriendlyName(HKEY root_power_key, const GUID* scheme,
-                                             const GUID* subgroup, const GUID* setting,
-                                             UCHAR* buffer, DWORD* buffer_size) {
+                                              const GUID* subgroup, const GUID* setting,
+                                              UCHAR* buffer, DWORD* buffer_size) {
   ++g_last_call.calls;
   g_last_call.root_key_given = root_power_key != nullptr;
   g_last_call.subgroup_given = subgroup != nullptr;
