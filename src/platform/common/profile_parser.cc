@@ -218,7 +218,8 @@ bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {
   auto it =
       std::lower_bound(sections_.begin(), sections_.end(), hash,
                        [](const SectionRecord& record, uint32_t h) { return record.hash < h; });
-  const bool plain = section.find_first_of(u"[]\r\n") == ZELStringView::npos;
+  static constexpr ZELCHAR kNotInPlainNames[] = {'[', ']', '\r', '\n', 0};
+  const bool plain = section.find_first_of(kNotInPlainNames) == ZELStringView::npos;
   for (; it != sections_.end() && it->hash == hash; ++it) {
     KeyMatch match = plain ? MatchHeaderLine(text, it->line_begin, section) : KeyMatch::kUnsure;
     if (match == KeyMatch::kNo) continue;  // another name, same hash
@@ -272,7 +273,8 @@ bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
   auto it = std::lower_bound(keys_.begin() + section.keys_begin, end, hash,
                              [](const KeyRecord& record, uint32_t h) { return record.hash < h; });
   // A name with '=' or a break is never a key's: only the full rules say so.
-  const bool plain = wanted.find_first_of(u"=\r\n") == ZELStringView::npos;
+  static constexpr ZELCHAR kNotInPlainNames[] = {'=', '\r', '\n', 0};
+  const bool plain = wanted.find_first_of(kNotInPlainNames) == ZELStringView::npos;
   for (; it != end && it->hash == hash; ++it) {
     if (plain) {
       switch (MatchKeyLine(text, it->line_begin, wanted, value)) {
