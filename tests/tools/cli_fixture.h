@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +29,18 @@ struct CliResult {
   int code = -1;
   std::string out;
   std::string err;
+  long max_rss_kb = 0;  // the child's peak resident memory
+};
+
+// How to run the tool once: bounded by a SIGALRM after `seconds` (alarms
+// survive exec) and a largest file size (SIGXFSZ ignored, so writes fail
+// with EFBIG); standard output to another file (e.g. /dev/full); through a
+// program such as setpriv, whose arguments come before the tool's.
+struct CliRunOptions {
+  unsigned seconds = 0;
+  rlim_t file_size = RLIM_INFINITY;
+  std::string stdout_path;
+  std::vector<std::string> wrapper;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const CliResult& r) {
@@ -101,11 +115,26 @@ class CliTest : public ::testing::Test {
   CliResult Wait(pid_t pid, const std::string& tag) {
     CliResult result;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.max_rss_kb = usage.ru_maxrss;
     result.out = ReadWholeFile(dir_ / (tag + ".out"));
     result.err = ReadWholeFile(dir_ / (tag + ".err"));
     return result;
+  }
+
+  // As Run, as `options` say.
+  CliResult RunWith(const std::vector<std::string>& args, const CliRunOptions& options,
+                    const std::map<std::string, std::string>& env = {}, bool with_registry = true) {
+    std::vector<std::string> argv = options.wrapper;
+    argv.push_back(DEZODI_CLI);
+    if (with_registry) {
+      argv.push_back("--registry");
+      argv.push_back(registry());
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Wait(Launch(argv, env, "run", options), "run");
   }
 
   // As Run with --json; the parsed standard output (null when it is none).
@@ -122,7 +151,8 @@ class CliTest : public ::testing::Test {
 
  private:
   pid_t Launch(const std::vector<std::string>& argv,
-               const std::map<std::string, std::string>& extra_env, const std::string& tag) {
+               const std::map<std::string, std::string>& extra_env, const std::string& tag,
+               const CliRunOptions& options = {}) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string entry(*e);
@@ -145,12 +175,19 @@ class CliTest : public ::testing::Test {
     for (const auto& e : env_strings) child_env.push_back(const_cast<char*>(e.c_str()));
     child_env.push_back(nullptr);
 
-    const std::string out_path = (dir_ / (tag + ".out")).string();
+    const std::string out_path =
+        options.stdout_path.empty() ? (dir_ / (tag + ".out")).string() : options.stdout_path;
     const std::string err_path = (dir_ / (tag + ".err")).string();
     pid_t pid = fork();
     if (pid == 0) {
       int in = open("/dev/null", O_RDONLY);
       int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (options.file_size != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit size{options.file_size, options.file_size};
+        setrlimit(RLIMIT_FSIZE, &size);
+      }
+      if (options.seconds) alarm(options.seconds);
       int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (in < 0 || out < 0 || err < 0) _exit(126);
       dup2(in, 0);

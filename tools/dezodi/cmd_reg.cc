@@ -7,14 +7,21 @@
 #include "commands.h"
 #include "platform/text.h"
 #include "regfile/reg_file.h"
+#include "tool_files.h"
 
 namespace dezodi::cli {
 namespace {
 
 void RunImport(Context& ctx, const std::string& file, bool lenient) {
   Output& out = ctx.out();
+  std::string bytes;
+  std::string read_error;
+  if (!ReadInputFile(file, &bytes, &read_error)) {
+    out.Fail(read_error + " (nothing imported)");
+    return;
+  }
   regfile::RegImportReport report =
-      regfile::ImportRegFile(ctx.platform().registry(), file, lenient);
+      regfile::ImportRegData(ctx.platform().registry(), bytes, lenient);
   nlohmann::json warnings = nlohmann::json::array();
   for (const auto& w : report.warnings) {
     std::string text = file + ": " + regfile::FormatRegIssue(w);
@@ -59,8 +66,9 @@ void RunExport(Context& ctx, const std::string& key, const std::string& file, bo
   }
   out.doc()["key"] = key;
   if (!file.empty()) {
-    if (!regfile::WriteBytesToFile(file, regfile::EncodeRegFile(text, format))) {
-      out.Fail("cannot write " + file);
+    std::string write_error;
+    if (!WriteFileReplacing(file, regfile::EncodeRegFile(text, format), &write_error)) {
+      out.Fail("cannot write " + write_error);
       return;
     }
     out.doc()["file"] = file;

@@ -24,15 +24,20 @@ class Context {
 
   Output& out();
 
-  // Points the registry at `registry_dir` (when given) and calls
-  // InitDEZODI, once. The library reads DEZODI_REGISTRY_DIR at its first
-  // registry access, so this runs before any other export.
+  // Points the registry at `registry_dir` (when given, made absolute),
+  // checks the hives' location and calls InitDEZODI, once. The library
+  // reads DEZODI_REGISTRY_DIR at its first registry access, so this runs
+  // before any other export.
   void StartLibrary();
 
   // The tool's own platform services, after StartLibrary.
   platform::Platform& platform();
 
  private:
+  // Tells what makes a root's hives unusable (a warning naming the file);
+  // a relative or empty location is a UsageError.
+  void CheckRegistryLocation();
+
   std::unique_ptr<Output> out_;
   std::unique_ptr<platform::Platform> platform_;
   bool started_ = false;

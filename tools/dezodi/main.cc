@@ -19,7 +19,11 @@ int main(int argc, char** argv) {
   app.name("dezodi");
   app.set_version_flag("--version", std::string("dezodi ") + DEZODI_VERSION);
   app.add_option("--registry", context.registry_dir,
-                 "Directory of the registry hives (sets DEZODI_REGISTRY_DIR)");
+                 "Directory of the registry hives (sets DEZODI_REGISTRY_DIR)")
+      ->check([](const std::string& dir) {
+        return dir.empty() ? std::string("--registry needs a directory: \"\" names none")
+                           : std::string();
+      });
   app.add_flag("--json", context.json, "Machine-readable output");
   app.require_subcommand(1);
   app.fallthrough();

@@ -1,5 +1,8 @@
 #include "output.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 
@@ -50,6 +53,13 @@ int Output::Finish() {
   if (json_)
     std::cout << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   std::cout.flush();
+  // A full disk or a closed pipe behind standard output fails the command.
+  if (!std::cout || std::ferror(stdout)) {
+    int error = errno;
+    std::cout.clear();
+    Fail(std::string("cannot write to standard output") +
+         (error ? std::string(": ") + std::strerror(error) : std::string()));
+  }
   return failed_ ? kExitFailure : kExitOk;
 }
 

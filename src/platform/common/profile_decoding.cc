@@ -16,8 +16,13 @@ ZELString DecodeEightBit(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
     uint8_t b = static_cast<uint8_t>(bytes[pos]);
+    if (b < 0x80) {  // the common case, kept off the calls below
+      out.push_back(static_cast<ZELCHAR>(b));
+      ++pos;
+      continue;
+    }
     uint32_t cp = 0;
-    size_t length = b < 0x80 ? 0 : Utf8SequenceAt(bytes, pos, &cp);
+    size_t length = Utf8SequenceAt(bytes, pos, &cp);
     if (length > 0) {
       AppendCodePoint(cp, &out);
       pos += length;

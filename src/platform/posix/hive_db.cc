@@ -764,6 +764,10 @@ WinError HiveDb::ValueAfter(int64_t key, const std::string& after, ZELString* na
   return ValueRow(s, sqlite3_step(s), name, type, data, fold_bytes);
 }
 
+void HiveDb::EmptyLogOfMovedFile() {
+  sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 WinError HiveDb::Execute(const std::string& sql) {
   NextSerial();  // it may begin or end a transaction
   return Failure(sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr));

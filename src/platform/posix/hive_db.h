@@ -107,6 +107,12 @@ class HiveDb {
   // *removed is false when there was no such value.
   WinError RemoveValue(int64_t key, const ZELString& fold, bool* removed);
 
+  // Before the connection is let go because its file was deleted or
+  // replaced: moves the log's commits into that old file and empties the
+  // log. SQLite keeps the log of a moved file when it closes, and a new
+  // file at the path would take its frames for its own.
+  void EmptyLogOfMovedFile();
+
   // From now on faults (failures other than "absent" or "refused") and
   // lock waits go by `scope`, which must outlive this object; null detaches.
   void AttachScope(HiveCallScope* scope) { scope_ = scope; }

@@ -150,9 +150,8 @@ WinError CheckHiveFiles(const HiveLocation& location, std::string* problem) {
   if (!others.empty()) {
     *problem = "the registry directory " + location.directory + " (mode " + ModeText(st.st_mode) +
                ") may be changed by others: " + others +
-               ", so files planted there would be taken for hive files; make it yours alone "
-               "(chown, chmod go-w) or " +
-               kRunAsOwner;
+               ", so files planted there would be taken for hive files; make it writable by its "
+               "owner alone (chmod go-w) or point DEZODI_REGISTRY_DIR at a directory of your own";
     return WinError::kAccessDenied;
   }
   for (const char* suffix : {"", "-wal", "-shm"}) {

@@ -136,7 +136,10 @@ RootDiagnosis PosixRegistry::DiagnoseRoot(RegistryRoot root) {
   if (!Succeeded(diagnosis.error)) return diagnosis;
   diagnosis.error = MakeHiveDirectory(location, /*create=*/false, &diagnosis.problem);
   if (Succeeded(diagnosis.error)) diagnosis.error = CheckHiveFiles(location, &diagnosis.problem);
-  if (Succeeded(diagnosis.error) && access(location.directory.c_str(), W_OK) == 0) {
+  struct stat st;
+  bool stale_log =
+      lstat(location.file.c_str(), &st) != 0 && lstat((location.file + "-wal").c_str(), &st) == 0;
+  if (Succeeded(diagnosis.error) && stale_log && access(location.directory.c_str(), W_OK) == 0) {
     HiveDirectoryLock lock(location.directory);
     MoveStaleLog(location, &diagnosis.note);
   }
@@ -151,6 +154,7 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
     if (StillTheOpenFile(hive)) return WinError::kSuccess;
     // Deleted or replaced under us: writing on would go to a file nobody
     // else sees. Start again from the path, as a new process would.
+    hive.db->EmptyLogOfMovedFile();
     hive.db.reset();
     ++hive.generation;
   }

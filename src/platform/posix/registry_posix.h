@@ -61,6 +61,10 @@ struct PosixKey;
 //   linear. Nothing of it outlives the transaction: its end, a new
 //   transaction, a failed statement and a deleted key drop what they
 //   concern.
+// - The End commits the machine hive, then the user hive; when a commit
+//   fails, the hives after it roll back and ScopeResult::stored names the
+//   ones committed before it.
+//
 // Not thread-safe: one thread at a time.
 class PosixRegistry : public Registry {
  public:
