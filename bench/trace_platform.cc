@@ -43,7 +43,7 @@ TracePlatform::TracePlatform(const ZELString& library_file, RegistryTrace& trace
       registry_(inner_->registry(), trace),
       profile_(std::make_unique<CountingProfileReader>(inner_->profile())),
       module_(std::make_unique<FixedModule>(inner_->module(), library_file)),
-      power_(std::make_unique<platform::PosixPower>(registry_)) {}
+      power_(std::make_unique<platform::PosixPower>(registry_, inner_->language(), *profile_)) {}
 
 TracePlatform::~TracePlatform() = default;
 

@@ -27,6 +27,7 @@ class TracePlatform : public platform::Platform {
   platform::Module& module() override { return *module_; }
   platform::Language& language() override { return inner_->language(); }
   platform::Power& power() override { return *power_; }
+  platform::Collation& collation() override { return inner_->collation(); }
 
   // Profile reads (integer and text) since construction or the last reset.
   uint64_t profile_reads() const;
@@ -55,6 +56,7 @@ class InProcessPlatform : public platform::Platform {
   platform::Module& module() override { return *module_; }
   platform::Language& language() override { return inner_->language(); }
   platform::Power& power() override { return inner_->power(); }
+  platform::Collation& collation() override { return inner_->collation(); }
 
  private:
   std::unique_ptr<platform::Platform> inner_;

@@ -5,6 +5,7 @@
 #   only code that exists for one platform alone may: files named *_win32.*
 #   or *_posix.* (or in a win32/ or posix/ folder) under tests/, tools/,
 #   bench/ and fuzz/.
+# - an ICU header outside the POSIX backend, whose own it is.
 # - an include against the layer order of src/: frame -> command ->
 #   function -> datafiles -> registry -> platform. A layer includes its own
 #   headers and those of the layers after it, never one before it; regfile
@@ -22,6 +23,15 @@ bad=$(grep -rnE '#[[:space:]]*include[[:space:]]*[<"](windows|sqlite3)\.h[>"]' \
       grep -vE '^(tests|tools|bench|fuzz)/[^:]*_(win32|posix)(_test)?\.(h|cc|cpp):' || true)
 if [ -n "$bad" ]; then
   echo "platform headers included outside the platform-specific code:" >&2
+  echo "$bad" >&2
+  status=1
+fi
+
+bad=$(grep -rnE '#[[:space:]]*include[[:space:]]*[<"]unicode/' \
+        --include='*.h' --include='*.cc' --include='*.cpp' src include tests tools bench fuzz 2>/dev/null |
+      grep -vE '^src/platform/posix/' || true)
+if [ -n "$bad" ]; then
+  echo "ICU headers included outside src/platform/posix:" >&2
   echo "$bad" >&2
   status=1
 fi

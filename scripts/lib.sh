@@ -26,8 +26,8 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-NATIVE_PACKAGES=(cmake make g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
-                 googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+NATIVE_PACKAGES=(cmake make g++ pkg-config libsqlite3-dev sqlite3 libicu-dev libgtest-dev
+                 libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev)
 
 # The 32-bit Windows build: the cross compiler and 32-bit Wine.
 ensure_win32_packages() {

@@ -121,13 +121,14 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
     return 1;
   }
 
-  // Named schemes: matched by the localised name against the friendly name.
+  // Named schemes: matched by the localised name against the friendly name,
+  // compared as the platform compares names.
   for (int32_t i = 0; i < kNamedSchemes; ++i) {
     const ZELString scheme_key = reader.Text(Numbered(kSchemeKey, i));
     if (scheme_key == Widen(kEndOfList)) break;
     const ZELString localised = ReadProfileText256(platform_.profile(), Widen(kSchemeSection),
                                                    scheme_key, Widen(kEndOfList), strings_file);
-    if (localised != friendly_name) continue;
+    if (!platform_.collation().Equal(localised, friendly_name)) continue;
     for (int32_t j = 0; j < count; ++j)
       values.push_back(reader.OptionAt(j, reader.Int(Numbered(kParamKey, i, j), kNoPosition)));
     return 1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "datafiles/data_file_locator.h"
 #include "datafiles/data_file_vocabulary.h"
@@ -28,10 +29,6 @@ bool FirstField(const std::string& line, std::string* field) {
   return true;
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // One parameter's choices. The option default is 0 here; the default value
 // reader reads the same keys with 999.
 void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
@@ -54,25 +51,13 @@ void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
 
 }  // namespace
 
-// A number beyond the 32-bit range saturates at INT32_MAX or INT32_MIN, as
-// the Windows C runtime's atoi does. Wrapping (as the profile reader's
-// integers do) would turn an out-of-range header such as [Function4294967297]
-// into an ordinary identifier (1) and read that function's "Enable" key.
+// The number saturates, as every number read from the start of a name does:
+// wrapping (as the profile reader's integers do) would turn an out-of-range
+// header such as [Function4294967297] into an ordinary identifier (1) and
+// read that function's "Enable" key.
 int32_t ParseFunctionHeaderNumber(const std::string& first_field) {
   if (first_field.size() <= kHeaderPrefixChars) return 0;
-  size_t i = kHeaderPrefixChars;
-  while (i < first_field.size() && IsBlank(first_field[i])) ++i;
-  bool negative = false;
-  if (i < first_field.size() && (first_field[i] == '+' || first_field[i] == '-'))
-    negative = first_field[i++] == '-';
-  // Magnitude limit: 2^31 - 1, or 2^31 for a negative number.
-  const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
-  int64_t magnitude = 0;
-  for (; i < first_field.size() && first_field[i] >= '0' && first_field[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + (first_field[i] - '0');
-    if (magnitude > limit) magnitude = limit;  // saturate; keeps the product in range
-  }
-  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return LeadingNumber(std::string_view(first_field).substr(kHeaderPrefixChars));
 }
 
 CZELFunctionDefLoader::CZELFunctionDefLoader(platform::Platform& platform) : platform_(platform) {}

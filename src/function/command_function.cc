@@ -48,29 +48,29 @@ bool CZELCommandFunction::HasCommonParameters() {
 }
 
 int32_t CZELCommandFunction::GetParameters(int32_t scheme, ZELValueArray& values) {
-  const uint32_t id = GetFunctionID();
-  const int32_t count = GetParameterCount();
-  const int32_t read = HasCommonParameters() ? store_.LoadParameter(id, count, values)
-                                             : store_.LoadParameter(id, scheme, count, values);
-  if (read) return 1;
-  if (!GetDefaultParameters(scheme, values)) return 0;
-  // The defaults seed the per-user store, but never replace what the user
-  // has stored there: those values are waiting to be copied machine-wide,
-  // and overwriting them would lose the user's settings. A failed save is
-  // not reported: the caller still gets the defaults.
-  ZELValueArray stored;
-  const int32_t user_has_values = HasCommonParameters()
-                                      ? store_.LoadParameterCU(id, count, stored)
-                                      : store_.LoadParameterCU(id, scheme, count, stored);
-  if (!user_has_values) Save(scheme, values);
-  return 1;
+  return ReadOrDefault(Source::kMachineWide, scheme, values);
 }
 
 int32_t CZELCommandFunction::GetParametersCU(int32_t scheme, ZELValueArray& values) {
+  return ReadOrDefault(Source::kCurrentUser, scheme, values);
+}
+
+// After a fallback the per-user store holds exactly the defaults answered,
+// replacing what was there: a list generated from these values and copied
+// machine-wide later is then copied together with the values it was made
+// from. A failed save is not reported: the caller still gets the defaults.
+int32_t CZELCommandFunction::ReadOrDefault(Source source, int32_t scheme, ZELValueArray& values) {
   const uint32_t id = GetFunctionID();
   const int32_t count = GetParameterCount();
-  const int32_t read = HasCommonParameters() ? store_.LoadParameterCU(id, count, values)
-                                             : store_.LoadParameterCU(id, scheme, count, values);
+  const bool common = HasCommonParameters();
+  int32_t read = 0;
+  if (source == Source::kMachineWide) {
+    read = common ? store_.LoadParameter(id, count, values)
+                  : store_.LoadParameter(id, scheme, count, values);
+  } else {
+    read = common ? store_.LoadParameterCU(id, count, values)
+                  : store_.LoadParameterCU(id, scheme, count, values);
+  }
   if (read) return 1;
   if (!GetDefaultParameters(scheme, values)) return 0;
   Save(scheme, values);

@@ -36,6 +36,9 @@ class CZELCommandFunction : public IZELFunctionObject {
  private:
   // Flag bit 0: the common form of the store operations, no scheme in the key.
   bool HasCommonParameters();
+  enum class Source { kMachineWide, kCurrentUser };
+  // The stored values from `source`, else the defaults, saved per user.
+  int32_t ReadOrDefault(Source source, int32_t scheme, ZELValueArray& values);
   // Writes `values` to the per-user store in the form the flag chooses.
   int32_t Save(int32_t scheme, const ZELValueArray& values);
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/collation.h"
 #include "platform/language.h"
 #include "platform/module.h"
 #include "platform/power.h"
@@ -24,6 +25,7 @@ class Platform {
   virtual Module& module() = 0;
   virtual Language& language() = 0;
   virtual Power& power() = 0;
+  virtual Collation& collation() = 0;
 };
 
 // The real services of the platform the library was built for. Defined once

@@ -23,6 +23,31 @@ ZELString FormatInt(int32_t value) {
   return Widen(digits);
 }
 
+namespace {
+
+template <typename Char>
+int32_t LeadingNumberOf(std::basic_string_view<Char> text) {
+  auto is_blank = [](Char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); };
+  size_t i = 0;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Magnitude limit: 2^31 - 1, or 2^31 for a negative number.
+  const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
+  int64_t magnitude = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > limit) magnitude = limit;  // saturate; keeps the product in range
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+}  // namespace
+
+int32_t LeadingNumber(std::string_view text) { return LeadingNumberOf(text); }
+
+int32_t LeadingNumber(std::basic_string_view<ZELCHAR> text) { return LeadingNumberOf(text); }
+
 std::string ToUtf8(const ZELString& text) {
   std::string out;
   out.reserve(text.size());

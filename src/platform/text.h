@@ -34,6 +34,14 @@ inline bool EqualsIgnoringAsciiCase(ZELStringView a, ZELStringView b) {
 // "%i" of a 32-bit signed number: no padding, no plus sign.
 ZELString FormatInt(int32_t value);
 
+// The number at the start of a text, as the C runtime's atoi reads it:
+// leading white space and one sign accepted, decimal digits up to the first
+// other character, 0 without digits. Beyond the 32-bit range it saturates at
+// INT32_MIN or INT32_MAX, so an out-of-range name never stands for another
+// number.
+int32_t LeadingNumber(std::string_view text);
+int32_t LeadingNumber(std::basic_string_view<ZELCHAR> text);
+
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string ToUtf8(const ZELString& text);
 

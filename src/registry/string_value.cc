@@ -33,21 +33,4 @@ bool ReadStringValue(platform::Registry& registry, platform::RegistryKey& key,
   return true;
 }
 
-int32_t LeadingNumber(const ZELString& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= 0x09 && text[i] <= 0x0D))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  // Unsigned arithmetic wraps where a signed accumulator would overflow.
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
-
 }  // namespace dezodi

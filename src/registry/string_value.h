@@ -19,11 +19,6 @@ bool ReadStringValue(platform::Registry& registry, platform::RegistryKey& key,
                      const ZELString& name, uint32_t room_chars, ZELString* text,
                      uint32_t* chars_read = nullptr);
 
-// The number at the start of `text`: leading white space and one sign
-// accepted, decimal digits up to the first other character; 0 without
-// digits. Wraps modulo 2^32 instead of overflowing.
-int32_t LeadingNumber(const ZELString& text);
-
 }  // namespace dezodi
 
 #endif  // DEZODI_REGISTRY_STRING_VALUE_H_

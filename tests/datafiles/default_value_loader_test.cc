@@ -226,6 +226,22 @@ TEST_F(DefaultValuesTest, LongestFriendlyNameStillMatches) {
   EXPECT_THAT(values, ElementsAre(15u));
 }
 
+// Whether a named scheme's text and the friendly name are the same name is
+// the platform's answer, not an equality of code units.
+TEST_F(DefaultValuesTest, NamedSchemesAreComparedAsThePlatformComparesNames) {
+  // A precomposed friendly name; the strings file has a combining accent.
+  platform_.fake_power().names[kBalancedGuid] = "Caf\xC3\xA9";
+  platform_.files().Put(kStringsFile, "\xEF\xBB\xBF[Scheme]\nCafe=Cafe\xCC\x81\n");
+  PutDefaults("Scheme0=Cafe\nParam00=2\nParam0=1");
+  ZELValueArray values;
+  EXPECT_EQ(Read(1, &values), 1);
+  EXPECT_THAT(values, ElementsAre(20u));  // not equal code units: the general default
+
+  platform_.fake_collation().equal_pairs = {{"Caf\xC3\xA9", "Cafe\xCC\x81"}};
+  EXPECT_EQ(Read(1, &values), 1);
+  EXPECT_THAT(values, ElementsAre(15u));  // the platform says equal: the named scheme
+}
+
 // Fills the whole buffer without a terminator and reports more bytes than it
 // has: the name must be cut at 255 characters, never read past the buffer.
 class UnterminatedNamePower : public platform::Power {

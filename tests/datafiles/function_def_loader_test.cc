@@ -108,6 +108,7 @@ TEST(ParseFunctionHeaderNumber, SignedDecimalAfterNineCharacters) {
       {"[Function2147483648]", INT32_MAX},
       {"[Function-2147483648]", INT32_MIN},
       {"[Function-2147483649]", INT32_MIN},
+      {"[Function4294967297]", INT32_MAX},
       {"[Function00000000000000000000012]", 12},
       {"[Function99999999999999999999999999999999]", INT32_MAX},
       {"[Function-99999999999999999999999999999999]", INT32_MIN},

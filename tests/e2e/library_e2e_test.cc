@@ -63,6 +63,10 @@ const std::string kRegistrySeed =
     "[HKEY_LOCAL_MACHINE\\" + kSchemeBase +
     "\\5]\r\n"
     "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\6]\r\n"
+    "\"SchemeGUID\"=\"a1841308-3541-4fab-bc81-f71556f20b4a\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Varek Corporation\\VarekPowerCfg\\PowerSchemes\\7]\r\n"
+    "\"SchemeGUID\"=\"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes]\r\n"
     "\"ActivePowerScheme\"=\"381b4222-f694-41f0-9685-ff5bb260df2e\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
@@ -70,7 +74,12 @@ const std::string kRegistrySeed =
     "\"FriendlyName\"=\"Balanced\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
     "a1841308-3541-4fab-bc81-f71556f20b4a]\r\n"
-    "\"FriendlyName\"=\"Power saver\"\r\n\r\n";
+    "\"FriendlyName\"=\"Power saver\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes\\"
+    "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c]\r\n"
+    // A precomposed E with acute.
+    "\"FriendlyName\"=\"\xC3\x89"
+    "conomie\"\r\n\r\n";
 
 struct Exports {
   void (*InitDEZODI)();
@@ -85,7 +94,9 @@ struct Exports {
   int32_t (*GetFunctionName)(uint32_t, ZELCHAR*, uint32_t);
   int32_t (*GetParameters)(uint32_t, int32_t, ZELValueArray&);
   int32_t (*SetParameters)(uint32_t, int32_t, const ZELValueArray&);
+  int32_t (*GetDefaultParameters)(uint32_t, int32_t, ZELValueArray&);
   int32_t (*GetLabels)(uint32_t, int32_t, ZELStringArray&);
+  int32_t (*CreateCommands)(int32_t);
   int32_t (*CreateCommandsCU)(int32_t);
 };
 
@@ -165,7 +176,9 @@ class LibraryTest : public ::testing::Test {
     Resolve(&x_.GetFunctionName, "ZEL_func_GetFunctionName");
     Resolve(&x_.GetParameters, "ZEL_func_GetParameters");
     Resolve(&x_.SetParameters, "ZEL_func_SetParameters");
+    Resolve(&x_.GetDefaultParameters, "ZEL_func_GetDefaultParameters");
     Resolve(&x_.GetLabels, "ZEL_func_GetLabels");
+    Resolve(&x_.CreateCommands, "ZEL_func_CreateCommands");
     Resolve(&x_.CreateCommandsCU, "ZEL_func_CreateCommandsCU");
     x_.InitDEZODI();
   }
@@ -248,22 +261,64 @@ TEST_F(LibraryTest, RoadOfOneRequest) {
   WriteFile(LibraryEnvironment::dir_ / "data" / "data.ini", kData);
 }
 
-TEST_F(LibraryTest, UserParametersDriveTheUserCommands) {
-  ASSERT_EQ(1, x_.SetParameters(3, 5, ZELValueArray{20, 10}));
-  ASSERT_EQ(1, x_.CreateCommandsCU(5));
-  std::string stored =
-      ReadValue(RegistryRoot::kCurrentUser, std::string(kPolicyBase) + "\\5", "cmd");
-  ASSERT_EQ(72u, stored.size());
-  tag_ZELCOMMAND first;
-  std::memcpy(&first, stored.data(), 36);
-  EXPECT_EQ(36u, first.Size);
-  EXPECT_EQ(20u, first.Param0);
-  EXPECT_EQ(10u, first.Param1);
-  // The machine-wide store has nothing for scheme 5: the defaults answer,
-  // and are saved per user.
+// The user's values drive the user's list; a generation from the
+// machine-wide store falls back to the defaults and stores them for the
+// user, so the update copies a list together with the values it was made of.
+TEST_F(LibraryTest, AnUpdateCopiesAListWithTheValuesItWasMadeFrom) {
+  const std::string user_scheme = std::string(kPolicyBase) + "\\6";
+  const std::string machine_scheme = std::string(kSchemeBase) + "\\6";
+  auto first_record = [&](RegistryRoot root, const std::string& path) {
+    tag_ZELCOMMAND record{};
+    std::string stored = ReadValue(root, path, "cmd");
+    if (stored.size() >= sizeof record) std::memcpy(&record, stored.data(), sizeof record);
+    return ZELValueArray{record.Param0, record.Param1};
+  };
+  auto dword = [&](RegistryRoot root, const std::string& path, const char* name) {
+    uint32_t value = 0;
+    std::string bytes = ReadValue(root, path, name);
+    if (bytes.size() == 4) std::memcpy(&value, bytes.data(), 4);
+    return value;
+  };
+
+  ASSERT_EQ(1, x_.SetParameters(3, 6, ZELValueArray{20, 10}));
+  ASSERT_EQ(1, x_.CreateCommandsCU(6));
+  EXPECT_EQ((ZELValueArray{20, 10}), first_record(RegistryRoot::kCurrentUser, user_scheme));
+
+  ASSERT_EQ(1, x_.CreateCommands(6));
+  const ZELValueArray defaults{10, 20};
+  EXPECT_EQ(defaults, first_record(RegistryRoot::kCurrentUser, user_scheme));
+  ASSERT_EQ(1, x_.UpdateHKLM(6));
+  EXPECT_EQ(defaults, first_record(RegistryRoot::kLocalMachine, machine_scheme));
+  EXPECT_EQ(
+      defaults,
+      (ZELValueArray{dword(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param0"),
+                     dword(RegistryRoot::kLocalMachine, machine_scheme + "\\func3", "param1")}));
   ZELValueArray values;
-  ASSERT_EQ(1, x_.GetParameters(3, 5, values));
-  EXPECT_EQ((ZELValueArray{10, 20}), values);
+  ASSERT_EQ(1, x_.GetParameters(3, 6, values));
+  EXPECT_EQ(defaults, values);
+}
+
+// A strings file whose scheme name is written with a combining accent matches
+// the precomposed friendly name, as the platform compares names.
+TEST_F(LibraryTest, NamedSchemesMatchCanonicallyEquivalentNames) {
+  std::string data = kData;
+  const std::string section = "[Default3]\r\n";
+  data.insert(data.find(section) + section.size(), "Scheme0=Eco\r\nParam00=1\r\nParam01=0\r\n");
+  // UTF-16 with a byte order mark, which both builds' profile readers take.
+  std::string strings = "\xFF\xFE";
+  const std::string with_scheme =
+      std::string(kStrings) + "[Scheme]\r\nEco=E\xCC\x81" + "conomie\r\n";
+  for (ZELCHAR c : FromUtf8(with_scheme)) {
+    strings.push_back(static_cast<char>(c & 0xFF));
+    strings.push_back(static_cast<char>((c >> 8) & 0xFF));
+  }
+  WriteFile(LibraryEnvironment::dir_ / "data" / "data.ini", data);
+  WriteFile(LibraryEnvironment::dir_ / "en-US" / "ZELStrings.ini", strings);
+  ZELValueArray values;
+  EXPECT_EQ(1, x_.GetDefaultParameters(3, 7, values));
+  EXPECT_EQ((ZELValueArray{20, 10}), values);  // the named scheme's, not the general 10/20
+  WriteFile(LibraryEnvironment::dir_ / "data" / "data.ini", kData);
+  WriteFile(LibraryEnvironment::dir_ / "en-US" / "ZELStrings.ini", kStrings);
 }
 
 #if !defined(_WIN32)

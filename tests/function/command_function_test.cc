@@ -185,17 +185,20 @@ TEST_F(FunctionObjectTest, FallbackSeedsTheUserStoreWithDefaults) {
   EXPECT_EQ(loads, platform_.fake_power().loads);
 }
 
-// What the user stored (and has not yet been copied machine-wide) survives
-// a read that falls back to the defaults.
-TEST_F(FunctionObjectTest, FallbackKeepsTheUsersStoredValues) {
+// Each fallback writes the defaults again, over what the user stored, so a
+// list generated from the defaults is later copied machine-wide with them.
+TEST_F(FunctionObjectTest, EveryFallbackReplacesTheUsersValuesWithTheDefaults) {
   auto toggle = Switch();
   ASSERT_EQ(1, toggle->SetParameters(2, ZELValueArray{1, 1}));
   ZELValueArray values;
   ASSERT_EQ(1, toggle->GetParameters(2, values));
   EXPECT_EQ((ZELValueArray{20, 40}), values);
-  EXPECT_EQ((std::vector<uint32_t>{1, 1}), Params(Root::kCurrentUser, "2\\func5"));
-  ASSERT_EQ(1, toggle->GetParametersCU(2, values));
-  EXPECT_EQ((ZELValueArray{1, 1}), values);
+  EXPECT_EQ((std::vector<uint32_t>{20, 40}), Params(Root::kCurrentUser, "2\\func5"));
+
+  // And again at the next read, though they are there already.
+  const int writes = registry().write_count();
+  ASSERT_EQ(1, toggle->GetParameters(2, values));
+  EXPECT_EQ(writes + 2, registry().write_count());
 }
 
 TEST_F(FunctionObjectTest, CuFallbackAlsoSavesPerUser) {
@@ -222,16 +225,15 @@ TEST_F(FunctionObjectTest, CommonParametersAreSharedWhileDefaultsFollowTheScheme
   EXPECT_EQ((ZELValueArray{20, 40}), two);
 }
 
+// The shared key holds the defaults of the scheme read last.
 TEST_F(FunctionObjectTest, CommonFallbackSavesToTheCommonKey) {
   auto toggle = Switch(kCommonParametersFlag);
   ZELValueArray values;
   ASSERT_EQ(1, toggle->GetParameters(1, values));
   EXPECT_EQ((std::vector<uint32_t>{10, 30}), Params(Root::kCurrentUser, "func5"));
-  // Another scheme's defaults are answered but do not replace the values
-  // now stored in the shared key.
   ASSERT_EQ(1, toggle->GetParameters(2, values));
   EXPECT_EQ((ZELValueArray{20, 40}), values);
-  EXPECT_EQ((std::vector<uint32_t>{10, 30}), Params(Root::kCurrentUser, "func5"));
+  EXPECT_EQ((std::vector<uint32_t>{20, 40}), Params(Root::kCurrentUser, "func5"));
   EXPECT_FALSE(registry().HasKey(Root::kCurrentUser, UserKey("1")));
   EXPECT_FALSE(registry().HasKey(Root::kCurrentUser, UserKey("2")));
 }

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/coding.h"
 #include "platform/hive_dir_posix.h"
+#include "platform/posix/profile_posix.h"
 #include "platform/posix/registry_posix.h"
 #include "platform/text.h"
+#include "support/fake_platform.h"
 
 namespace dezodi::testing {
 namespace {
@@ -64,7 +68,9 @@ class PosixPowerTest : public ::testing::Test {
 
   TempHiveDir dir_;
   PosixRegistry registry_;
-  PosixPower power_{registry_};
+  FakeLanguage language_;
+  platform::PosixProfileReader profile_;
+  PosixPower power_{registry_, language_, profile_};
   std::vector<uint8_t> buffer_;
 };
 
@@ -100,6 +106,56 @@ TEST_F(PosixPowerTest, DirectAndIndirectNames) {
     EXPECT_EQ(0, name.back());  // terminated
     EXPECT_EQ((expected.size() + 1) * 2, bytes);
   }
+}
+
+// Indirect names in the user's language, from our string table of the named
+// module; the text after the number where the table has nothing.
+TEST_F(PosixPowerTest, IndirectNamesComeFromTheModulesTableInTheUsersLanguage) {
+  const std::string table = dir_.File("powrprof-de.ini");
+  std::ofstream(table) << "[Strings]\n2=Ausbalanciert\n6=Energiesparmodus\n9=\n"
+                       << "255=" << std::string(255, 'n') << "\n256=" << std::string(256, 'n')
+                       << "\n";
+  language_.files[{"de-DE", "powrprof.dll.ini"}] = table;
+  language_.language = "de-DE";
+  struct Case {
+    const char* stored;
+    std::string name;  // empty: too long for the buffer
+  };
+  const Case cases[] = {
+      {"@%SystemRoot%\\system32\\powrprof.dll,-2,Balanced", "Ausbalanciert"},
+      {"@PowrProf.dll,-6,Power saver", "Energiesparmodus"},
+      {"@C:/Windows/System32/POWRPROF.DLL,-0006,Power saver", "Energiesparmodus"},
+      {"@a,b\\powrprof.dll,-2,Balanced", "Ausbalanciert"},
+      {"@powrprof.dll,-4,High performance", "High performance"},  // not in the table
+      {"@powrprof.dll,-9,Quiet", "Quiet"},                        // empty in the table
+      // Not a 16-bit number: never taken for 2.
+      {"@powrprof.dll,-65538,Balanced", "Balanced"},
+      {"@powrprof.dll,-4294967298,Balanced", "Balanced"},
+      {"@other.dll,-2,Balanced", "Balanced"},  // no table for the module
+      {"@,-2,Balanced", "Balanced"},
+      {"@powrprof.dll,-255,x", std::string(255, 'n')},
+      {"@powrprof.dll,-256,x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Store(ValueType::kString, Utf16(FromUtf8(c.stored), true));
+    ZELString name;
+    uint32_t bytes = 0;
+    if (c.name.empty()) {
+      EXPECT_EQ(WinError::kMoreData, Read(&name, &bytes));
+      continue;
+    }
+    ASSERT_EQ(WinError::kSuccess, Read(&name, &bytes));
+    EXPECT_EQ(FromUtf8(c.name), name.substr(0, name.size() - 1));
+  }
+
+  // Another language without a table of its own: the text after the number.
+  language_.language = "ja-JP";
+  Store(ValueType::kString, Utf16(FromUtf8("@powrprof.dll,-2,Balanced"), true));
+  ZELString name;
+  uint32_t bytes = 0;
+  ASSERT_EQ(WinError::kSuccess, Read(&name, &bytes));
+  EXPECT_EQ(Widen("Balanced"), name.substr(0, name.size() - 1));
 }
 
 TEST_F(PosixPowerTest, NameThatDoesNotFitAsksForMore) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -125,10 +127,43 @@ TEST_F(RepairRegistryTest, PolicyNumbersAreTakenFromTheStartOfTheName) {
 
 TEST_F(RepairRegistryTest, NumbersCompareSigned) {
   PutIntact("1");
-  PutIntact("3000000000");  // wraps to a negative number
+  PutIntact("-5");
   PutBroken("2");
   SetCurrent("2");
   EXPECT_EQ(RepairRegistry(registry_, 0), 1);
+}
+
+// Out-of-range numbers saturate, in policy names and in the current policy
+// alike, so 4294967297 never stands for policy 1.
+TEST(RepairRegistryNumbers, BeyondThirtyTwoBitsSaturate) {
+  const struct {
+    const char* text;
+    int32_t number;
+    const char* same_number;  // that number, written out
+  } cases[] = {{"2147483647", INT32_MAX, "2147483647"},
+               {"2147483648", INT32_MAX, "2147483647"},
+               {"-2147483649", INT32_MIN, "-2147483648"},
+               {"4294967297", INT32_MAX, "2147483647"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    {
+      // As the current policy: it is the broken policy of the same number.
+      testing::FakeRegistry fake;
+      fake.PutString(kUser, kPowerCfg, "CurrentPowerPolicy", c.text);
+      fake.PutDword(kUser, kPolicies + "\\" + c.same_number, "Other", 1);
+      fake.PutString(kUser, kPolicies + "\\1", "Name", "Policy 1");
+      EXPECT_EQ(RepairRegistry(fake, 0), 1);
+    }
+    {
+      // As an intact policy's name: its number competes for the highest.
+      testing::FakeRegistry fake;
+      fake.PutString(kUser, kPowerCfg, "CurrentPowerPolicy", "5");
+      fake.PutDword(kUser, kPolicies + "\\5", "Other", 1);
+      fake.PutString(kUser, kPolicies + "\\1", "Name", "Policy 1");
+      fake.PutString(kUser, kPolicies + "\\" + c.text, "Name", "Far");
+      EXPECT_EQ(RepairRegistry(fake, 0), std::max(1, c.number));
+    }
+  }
 }
 
 struct NameCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "registry/counting_registry.h"
@@ -134,6 +135,23 @@ TEST_F(SchemeIdentityTest, FindSchemeByGuidFirstEnumeratedWins) {
 TEST_F(SchemeIdentityTest, FindSchemeByGuidTakesTheNumberAtTheStartOfTheName) {
   PutGuid("007", kGuid);
   EXPECT_EQ(FindSchemeByGUID(registry_, W(kGuid)), 7);
+}
+
+// Beyond the 32-bit range a key name saturates: it never names another
+// scheme (4294967297 wrapped would be scheme 1).
+TEST(FindSchemeByGuid, KeyNamesBeyondThirtyTwoBitsSaturate) {
+  const struct {
+    const char* name;
+    int32_t scheme;
+  } cases[] = {{"2147483647", INT32_MAX},
+               {"2147483648", INT32_MAX},
+               {"-2147483649", INT32_MIN},
+               {"4294967297", INT32_MAX}};
+  for (const auto& c : cases) {
+    testing::FakeRegistry fake;
+    fake.PutString(kMachine, kBase + "\\" + c.name, "SchemeGUID", kGuid);
+    EXPECT_EQ(FindSchemeByGUID(fake, W(kGuid)), c.scheme) << c.name;
+  }
 }
 
 TEST_F(SchemeIdentityTest, FindSchemeByGuidStopsAtAKeyItCannotOpen) {

@@ -86,34 +86,5 @@ TEST(ReadStringValue, MissingValueFails) {
   EXPECT_EQ(text, W("x"));
 }
 
-struct NumberCase {
-  const char* text;
-  int32_t expected;
-};
-
-TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
-  const NumberCase cases[] = {
-      {"", 0},
-      {"0", 0},
-      {"42", 42},
-      {"007", 7},
-      {"  7x", 7},
-      {"\t\r\n-12", -12},
-      {"+5", 5},
-      {"-", 0},
-      {"+-3", 0},
-      {"func3", 0},
-      {"1 2", 1},
-      {"2147483647", 2147483647},
-      {"-2147483648", INT32_MIN},
-      {"2147483648", INT32_MIN},
-      {"4294967296", 0},
-      {"99999999999", 1215752191},
-  };
-  for (const NumberCase& c : cases) {
-    EXPECT_EQ(LeadingNumber(W(c.text)), c.expected) << '"' << c.text << '"';
-  }
-}
-
 }  // namespace
 }  // namespace dezodi

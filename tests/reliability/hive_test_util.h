@@ -77,6 +77,7 @@ class HiveTestPlatform : public platform::Platform {
   platform::Module& module() override { return fake_.module(); }
   platform::Language& language() override { return fake_.language(); }
   platform::Power& power() override { return real_->power(); }
+  platform::Collation& collation() override { return real_->collation(); }
 
  private:
   std::unique_ptr<platform::Platform> real_;

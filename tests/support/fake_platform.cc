@@ -164,6 +164,15 @@ std::unique_ptr<platform::PowerLibrary> FakePower::LoadPowerLibrary() {
   return std::make_unique<FakePowerLibrary>(*this);
 }
 
+bool FakeCollation::Equal(const ZELString& left, const ZELString& right) {
+  const std::string a = ToUtf8(left.substr(0, left.find(ZELCHAR{0})));
+  const std::string b = ToUtf8(right.substr(0, right.find(ZELCHAR{0})));
+  if (a == b) return true;
+  for (const auto& [first, second] : equal_pairs)
+    if ((a == first && b == second) || (a == second && b == first)) return true;
+  return false;
+}
+
 FakePlatform::FakePlatform() { resources_.set_added(true); }
 FakePlatform::~FakePlatform() = default;
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -85,6 +87,16 @@ class FakePower : public platform::Power {
   int unloads = 0;
 };
 
+// Texts are equal when identical up to their first null, or when they form
+// one of `equal_pairs` (UTF-8, either order): the platforms' own rules are
+// their backends' business, and tests name the pairs they need.
+class FakeCollation : public platform::Collation {
+ public:
+  bool Equal(const ZELString& left, const ZELString& right) override;
+
+  std::vector<std::pair<std::string, std::string>> equal_pairs;
+};
+
 std::string GuidToText(const platform::Guid& guid);
 
 class FakePlatform : public platform::Platform {
@@ -99,6 +111,7 @@ class FakePlatform : public platform::Platform {
   platform::Module& module() override { return module_; }
   platform::Language& language() override { return language_; }
   platform::Power& power() override { return power_; }
+  platform::Collation& collation() override { return collation_; }
 
   FakeRegistry& fake_registry() { return registry_; }
   FakeFiles& files() { return files_; }
@@ -106,6 +119,7 @@ class FakePlatform : public platform::Platform {
   FakeModule& fake_module() { return module_; }
   FakeLanguage& fake_language() { return language_; }
   FakePower& fake_power() { return power_; }
+  FakeCollation& fake_collation() { return collation_; }
 
  private:
   FakeRegistry registry_;
@@ -114,6 +128,7 @@ class FakePlatform : public platform::Platform {
   FakeModule module_;
   FakeLanguage language_;
   FakePower power_;
+  FakeCollation collation_;
 };
 
 }  // namespace dezodi::testing

@@ -53,11 +53,15 @@ TEST_F(CliTest, DefaultsComeFromAllThreeMechanisms) {
       {"5", "2", {0, 1200}},   // High performance: never turn the disk off on AC
       {"7", "1", {1}},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.id) + " in scheme " + c.scheme);
-    json doc = RunJson({"defaults", c.id, "--scheme", c.scheme});
-    EXPECT_EQ(doc["result"], 1);
-    EXPECT_EQ(Values(doc["values"]), c.values);
+  // The sample data gives the operating system's scheme names in each
+  // language, so the defaults do not depend on the user's language.
+  for (const char* locale : {"C", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.id) + " in scheme " + c.scheme + ", " + locale);
+      json doc = RunJson({"defaults", c.id, "--scheme", c.scheme}, 0, {{"LC_ALL", locale}});
+      EXPECT_EQ(doc["result"], 1);
+      EXPECT_EQ(Values(doc["values"]), c.values);
+    }
   }
   CliResult text = Run({"defaults", "1", "--scheme", "2"});
   EXPECT_EQ(text.out, "AC 15 minutes (900), DC 10 minutes (600)\n") << text;
@@ -189,11 +193,6 @@ TEST_F(CliTest, TheUsersLanguageChoosesTheStringsFile) {
             "\x83\xBC");  // UTF-16 file
   doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "fr_FR.UTF-8"}});
   EXPECT_EQ(doc["function"]["name"], "System cooling policy");  // the en-US fallback
-
-  // German scheme names are not the system's English ones: Power saver
-  // falls back to the general defaults.
-  EXPECT_EQ(Values(RunJson({"defaults", "1", "--scheme", "1"}, 0, {{"LC_ALL", "de_DE"}})["values"]),
-            (std::vector<uint32_t>{600, 300}));
 }
 
 TEST_F(CliTest, LibraryFailuresExitWithOneAndNameTheExport) {

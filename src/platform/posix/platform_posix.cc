@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/posix/collation_posix.h"
 #include "platform/posix/language_posix.h"
 #include "platform/posix/module_posix.h"
 #include "platform/posix/power_posix.h"
@@ -12,7 +13,7 @@ namespace {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() : power_(registry_) {}
+  PosixPlatform() : power_(registry_, language_, profile_) {}
 
   Registry& registry() override { return registry_; }
   ProfileReader& profile() override { return profile_; }
@@ -21,6 +22,7 @@ class PosixPlatform : public Platform {
   Module& module() override { return module_; }
   Language& language() override { return language_; }
   Power& power() override { return power_; }
+  Collation& collation() override { return collation_; }
 
  private:
   PosixRegistry registry_;
@@ -30,6 +32,7 @@ class PosixPlatform : public Platform {
   PosixModule module_;
   PosixLanguage language_;
   PosixPower power_;
+  PosixCollation collation_;
 };
 
 }  // namespace

@@ -19,23 +19,10 @@ ZELString GuidText(const Guid& g) {
   return Widen(text);
 }
 
-// "@<file>,-<number>,<text>" gives <text>. The file may itself hold commas,
-// so look for the first ",-<digits>," after the '@'. Anything else is the
-// name itself.
-ZELString ResolveIndirect(const ZELString& name) {
-  if (name.empty() || name[0] != '@') return name;
-  for (size_t pos = name.find(Widen(",-")); pos != ZELString::npos;
-       pos = name.find(Widen(",-"), pos + 1)) {
-    size_t end = pos + 2;
-    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
-    if (end > pos + 2 && end < name.size() && name[end] == ',') return name.substr(end + 1);
-  }
-  return name;
-}
-
 class PosixPowerLibrary : public PowerLibrary {
  public:
-  explicit PosixPowerLibrary(Registry& registry) : registry_(registry) {}
+  PosixPowerLibrary(Registry& registry, ModuleStrings& strings)
+      : registry_(registry), strings_(strings) {}
 
   WinError ReadFriendlyName(const Guid& scheme, uint8_t* buffer, uint32_t* buffer_bytes) override {
     if (!buffer_bytes) return WinError::kInvalidParameter;
@@ -76,17 +63,18 @@ class PosixPowerLibrary : public PowerLibrary {
     if (type != ValueType::kString && type != ValueType::kExpandString)
       return WinError::kFileNotFound;
     data.resize(size);
-    *name = ResolveIndirect(GetTerminatedUtf16Le(data.data(), data.size()));
+    *name = strings_.Resolve(GetTerminatedUtf16Le(data.data(), data.size()));
     return WinError::kSuccess;
   }
 
   Registry& registry_;
+  ModuleStrings& strings_;
 };
 
 }  // namespace
 
 std::unique_ptr<PowerLibrary> PosixPower::LoadPowerLibrary() {
-  return std::make_unique<PosixPowerLibrary>(registry_);
+  return std::make_unique<PosixPowerLibrary>(registry_, strings_);
 }
 
 }  // namespace dezodi::platform

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/posix/module_strings_posix.h"
 #include "platform/power.h"
 #include "platform/registry.h"
 
@@ -13,7 +14,9 @@ namespace dezodi::platform {
 // local machine key
 // "SYSTEM\ControlSet001\Control\Power\User\PowerSchemes\<guid>", the GUID
 // written in lower case with hyphens and without braces. A value in the
-// indirect form "@<file>,-<number>,<text>" names <text>.
+// indirect form "@<file>,-<number>,<text>" is resolved in the user's
+// language from our string table for <file>, else names <text>
+// (module_strings_posix.h).
 // ReadFriendlyName: missing key or value, or a value that is not a string:
 // kFileNotFound. A name (UTF-16, with terminator) larger than *buffer_bytes:
 // kMoreData with the bytes needed in *buffer_bytes, buffer untouched; a
@@ -22,11 +25,13 @@ namespace dezodi::platform {
 // The library is always there: LoadPowerLibrary never returns null.
 class PosixPower : public Power {
  public:
-  explicit PosixPower(Registry& registry) : registry_(registry) {}
+  PosixPower(Registry& registry, Language& language, ProfileReader& profile)
+      : registry_(registry), strings_(language, profile) {}
   std::unique_ptr<PowerLibrary> LoadPowerLibrary() override;
 
  private:
   Registry& registry_;
+  ModuleStrings strings_;
 };
 
 }  // namespace dezodi::platform

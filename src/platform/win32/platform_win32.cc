@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/win32/collation_win32.h"
 #include "platform/win32/language_win32.h"
 #include "platform/win32/module_win32.h"
 #include "platform/win32/power_win32.h"
@@ -19,6 +20,7 @@ class Win32Platform : public Platform {
   Module& module() override { return module_; }
   Language& language() override { return language_; }
   Power& power() override { return power_; }
+  Collation& collation() override { return collation_; }
 
  private:
   Win32Registry registry_;
@@ -28,6 +30,7 @@ class Win32Platform : public Platform {
   Win32Module module_;
   Win32Language language_;
   Win32Power power_;
+  Win32Collation collation_;
 };
 
 }  // namespace

@@ -25,7 +25,8 @@ std::wstring GuidText(const GUID& g) {
 
 // "@<file>,-<number>,<text>" gives <text> (the file may hold commas: the
 // first ",-<digits>," after the '@' counts); anything else is the name. The
-// same rule as the POSIX backend's, so one set-up serves both builds.
+// POSIX backend's answer when it finds no string table for the module, so
+// one set-up serves both builds.
 std::wstring ResolveIndirect(const std::wstring& name) {
   if (name.empty() || name[0] != L'@') return name;
   for (size_t pos = name.find(L",-"); pos != std::wstring::npos; pos = name.find(L",-", pos + 1)) {

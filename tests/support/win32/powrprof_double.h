@@ -7,7 +7,8 @@
 // Friendly names come from where the POSIX backend reads them, so one set-up
 // serves both builds: HKEY_LOCAL_MACHINE\<kFriendlyNameKey>\<guid>, value
 // "FriendlyName" (REG_SZ), <guid> in lower case with hyphens and no braces;
-// the indirect form "@<file>,-<number>,<text>" gives <text>.
+// the indirect form "@<file>,-<number>,<text>" gives <text>, as on POSIX
+// where no string table of the module is found for the language.
 #ifndef DEZODI_TESTS_SUPPORT_WIN32_POWRPROF_DOUBLE_H_
 #define DEZODI_TESTS_SUPPORT_WIN32_POWRPROF_DOUBLE_H_
 
