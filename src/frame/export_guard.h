@@ -7,18 +7,21 @@
 #include <cstdint>
 #include <new>
 
+#include "datafiles/call_memo.h"
 #include "frame/library_state.h"
 
 namespace dezodi {
 
-// One run of an export's body: its registry writes commit together, and it
-// reads each data file as that file was at the run's first read of it. A
-// scope left without End (an exception) stores nothing.
+// One run of an export's body: its registry writes commit together, it
+// reads each data file as that file was at the run's first read of it, and
+// it looks up the file locations and the scheme's identity once. A scope
+// left without End (an exception) stores nothing.
 class ExportCallScope {
  public:
   explicit ExportCallScope(platform::Platform& platform) : platform_(platform) {
     platform_.registry().BeginAtomicScope();
     platform_.profile().BeginCallScope();
+    CallMemo::BeginCall();
   }
   ~ExportCallScope() {
     if (ended_) return;
@@ -30,6 +33,7 @@ class ExportCallScope {
 
   platform::ScopeEnd End() {
     ended_ = true;
+    CallMemo::EndCall();
     platform_.profile().EndCallScope();
     return platform_.registry().EndAtomicScope().end;
   }

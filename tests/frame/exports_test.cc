@@ -291,6 +291,34 @@ TEST_F(ExportsTest, RoadOfOneRequest) {
   EXPECT_EQ(writes, registry().write_count());
 }
 
+// A generation asks for the scheme's name and the files' places for every
+// function; one call looks once, and the next call looks again.
+TEST_F(ExportsTest, OneCallLooksUpTheSchemeAndTheFilesOnce) {
+  ASSERT_EQ(2, ZEL_cmd_GetCommandCount(5));  // two functions, both from defaults
+  EXPECT_EQ(1, platform_->fake_power().loads);
+  EXPECT_EQ(1, platform_->fake_power().unloads);
+
+  // Moved library, renamed scheme: the next call finds both.
+  platform_->fake_module().library_path = "C:\\Moved\\DEZODI.dll";
+  std::string moved_data = kData;
+  moved_data.insert(moved_data.find("[Default3]\r\n") + 12,
+                    "Scheme0=SAVER\r\nParam00=1\r\nParam01=0\r\n");
+  platform_->files().Put("C:\\Moved\\data\\data.ini", moved_data);
+  platform_->files().Put("C:\\Moved\\en-US\\ZELStrings.ini",
+                         std::string(kStrings) + "[Scheme]\r\nSAVER=Renamed\r\n");
+  platform_->fake_power().names[kSaver] = "Renamed";
+  ASSERT_EQ(1, ZEL_func_CreateCommands(5));
+  EXPECT_EQ(2, platform_->fake_power().loads);
+  std::vector<uint8_t> cmd;
+  ASSERT_TRUE(registry().GetValue(RegistryRoot::kCurrentUser, std::string(kPolicyBase) + "\\5",
+                                  "cmd", nullptr, &cmd));
+  ASSERT_EQ(72u, cmd.size());
+  tag_ZELCOMMAND first;
+  std::memcpy(&first, cmd.data(), 36);
+  EXPECT_EQ(20u, first.Param0);  // the named scheme's positions 1 and 0, not the general 0, 1
+  EXPECT_EQ(10u, first.Param1);
+}
+
 TEST_F(ExportsTest, CreateCommandsFromUserOrMachineParameters) {
   ASSERT_EQ(1, ZEL_func_SetParameters(3, 5, ZELValueArray{20, 10}));
   ASSERT_EQ(1, ZEL_func_CreateCommandsCU(5));

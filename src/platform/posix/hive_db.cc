@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -129,6 +130,8 @@ enum HiveDb::Query : int {
   kInsertKey,
   kKeyExists,
   kChildAt,
+  kFirstChild,
+  kChildAfter,
   kHasChildren,
   kDeleteValues,
   kDeleteKey,
@@ -136,6 +139,8 @@ enum HiveDb::Query : int {
   kWriteValue,
   kRemoveValue,
   kValueAt,
+  kFirstValue,
+  kValueAfter,
   kDeleteTreeValues,
   kDeleteTreeKeys,
   kQueryCount
@@ -202,6 +207,12 @@ HiveDb::HiveDb(sqlite3* connection, std::string path)
       path_(std::move(path)),
       statements_(new sqlite3_stmt*[kQueryCount]()) {
   if (connection_) sqlite3_busy_handler(connection_, &HiveDb::WaitForLock, this);
+  NextSerial();
+}
+
+void HiveDb::NextSerial() {
+  static std::atomic<uint64_t> last{0};
+  serial_ = ++last;
 }
 
 // Waits in short naps until the call's (or, outside a call, the
@@ -469,7 +480,9 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
       "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)",
       "SELECT 1 FROM keys WHERE id = ?1",
-      "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1",
+      "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
       "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
       "DELETE FROM vals WHERE key = ?1",
       "DELETE FROM keys WHERE id = ?1",
@@ -480,7 +493,10 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       " SELECT id, ?2, ?3, ?4, ?5 FROM keys WHERE id = ?1"
       " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
       "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-      "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold > ?2"
+      " ORDER BY fold LIMIT 1",
       // A subtree in one statement each, through the (parent, fold) index:
       // linear in its size whatever its depth.
       "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
@@ -513,6 +529,7 @@ std::string HiveDb::FoldBytes(const ZELString& fold) {
 }
 
 WinError HiveDb::Step(Query query) {
+  NextSerial();
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(query, &s);
   if (!Succeeded(e)) return e;
@@ -576,18 +593,38 @@ WinError HiveDb::KeyExists(int64_t key, bool* exists) {
   return WinError::kSuccess;
 }
 
-WinError HiveDb::ChildNameAt(int64_t parent, uint32_t index, ZELString* name) {
-  sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kChildAt, &s);
-  if (!Succeeded(e)) return e;
-  Reset reset(s);
-  sqlite3_bind_int64(s, 1, parent);
-  sqlite3_bind_int64(s, 2, index);
-  int rc = sqlite3_step(s);
+WinError HiveDb::ChildRow(sqlite3_stmt* s, int rc, ZELString* name, std::string* fold_bytes) {
   if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
   if (rc != SQLITE_ROW) return Failure(rc);
   *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
+  const void* fold = sqlite3_column_blob(s, 1);
+  int size = sqlite3_column_bytes(s, 1);
+  if (!fold && size > 0) return Failure(SQLITE_NOMEM);
+  fold_bytes->assign(static_cast<const char*>(fold ? fold : kNoBytes), static_cast<size_t>(size));
   return WinError::kSuccess;
+}
+
+WinError HiveDb::ChildNameAt(int64_t parent, uint32_t index, ZELString* name,
+                             std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  // The first child needs no offset: the index finds it at once.
+  WinError e = Prepare(index == 0 ? kFirstChild : kChildAt, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, parent);
+  if (index != 0) sqlite3_bind_int64(s, 2, index);
+  return ChildRow(s, sqlite3_step(s), name, fold_bytes);
+}
+
+WinError HiveDb::ChildNameAfter(int64_t parent, const std::string& after, ZELString* name,
+                                std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kChildAfter, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, parent);
+  BindBytes(s, 2, after);
+  return ChildRow(s, sqlite3_step(s), name, fold_bytes);
 }
 
 WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
@@ -687,24 +724,44 @@ WinError HiveDb::RemoveValue(int64_t key, const ZELString& fold, bool* removed) 
   return WinError::kSuccess;
 }
 
-WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
-                         std::vector<uint8_t>* data) {
-  sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kValueAt, &s);
-  if (!Succeeded(e)) return e;
-  Reset reset(s);
-  sqlite3_bind_int64(s, 1, key);
-  sqlite3_bind_int64(s, 2, index);
-  int rc = sqlite3_step(s);
+WinError HiveDb::ValueRow(sqlite3_stmt* s, int rc, ZELString* name, uint32_t* type,
+                          std::vector<uint8_t>* data, std::string* fold_bytes) {
   if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
   if (rc != SQLITE_ROW) return Failure(rc);
   const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(s, 2));
   int size = sqlite3_column_bytes(s, 2);
   if (!bytes && size > 0) return Failure(SQLITE_NOMEM);
+  const void* fold = sqlite3_column_blob(s, 3);
+  int fold_size = sqlite3_column_bytes(s, 3);
+  if (!fold && fold_size > 0) return Failure(SQLITE_NOMEM);
   *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
   *type = static_cast<uint32_t>(sqlite3_column_int64(s, 1));
   data->assign(bytes, bytes + size);
+  fold_bytes->assign(static_cast<const char*>(fold ? fold : kNoBytes),
+                     static_cast<size_t>(fold_size));
   return WinError::kSuccess;
+}
+
+WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
+                         std::vector<uint8_t>* data, std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(index == 0 ? kFirstValue : kValueAt, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  if (index != 0) sqlite3_bind_int64(s, 2, index);
+  return ValueRow(s, sqlite3_step(s), name, type, data, fold_bytes);
+}
+
+WinError HiveDb::ValueAfter(int64_t key, const std::string& after, ZELString* name, uint32_t* type,
+                            std::vector<uint8_t>* data, std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kValueAfter, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  BindBytes(s, 2, after);
+  return ValueRow(s, sqlite3_step(s), name, type, data, fold_bytes);
 }
 
 void HiveDb::EmptyLogOfMovedFile() {
@@ -712,6 +769,7 @@ void HiveDb::EmptyLogOfMovedFile() {
 }
 
 WinError HiveDb::Execute(const std::string& sql) {
+  NextSerial();  // it may begin or end a transaction
   return Failure(sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr));
 }
 

@@ -70,14 +70,21 @@ class HiveDb {
   WinError Commit();
   void Rollback();
   bool InTransaction() const;
+  // Changes at every begin and end of a transaction (and is never 0): what
+  // was learnt in one transaction is known to hold while it is unchanged.
+  // Unique across hives, so a reopened hive never repeats one.
+  uint64_t transaction_serial() const { return serial_; }
 
   // Keys. Missing child or key: kFileNotFound.
   WinError FindChild(int64_t parent, const ZELString& fold, int64_t* child);
   WinError InsertKey(int64_t parent, const ZELString& name, const ZELString& fold, int64_t* key);
   WinError KeyExists(int64_t key, bool* exists);
-  // Name of the child at `index` in the order of the folds; past the end:
-  // kNoMoreItems.
-  WinError ChildNameAt(int64_t parent, uint32_t index, ZELString* name);
+  // Name (and stored fold) of the child at `index` in the order of the
+  // folds; past the end: kNoMoreItems.
+  WinError ChildNameAt(int64_t parent, uint32_t index, ZELString* name, std::string* fold_bytes);
+  // The same for the first child whose stored fold comes after `after`.
+  WinError ChildNameAfter(int64_t parent, const std::string& after, ZELString* name,
+                          std::string* fold_bytes);
   WinError HasChildren(int64_t key, bool* has_children);
   // Deletes the key row and its values (the caller checked for children).
   WinError DeleteKeyRow(int64_t key);
@@ -93,7 +100,10 @@ class HiveDb {
   // The value at `index` in the order of the folds; past the end:
   // kNoMoreItems.
   WinError ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
-                   std::vector<uint8_t>* data);
+                   std::vector<uint8_t>* data, std::string* fold_bytes);
+  // The same for the first value whose stored fold comes after `after`.
+  WinError ValueAfter(int64_t key, const std::string& after, ZELString* name, uint32_t* type,
+                      std::vector<uint8_t>* data, std::string* fold_bytes);
   // *removed is false when there was no such value.
   WinError RemoveValue(int64_t key, const ZELString& fold, bool* removed);
 
@@ -129,6 +139,11 @@ class HiveDb {
   WinError Prepare(Query query, sqlite3_stmt** statement);
   // Runs a statement without parameters or rows (transaction control).
   WinError Step(Query query);
+  void NextSerial();
+  // Reads the row of a child or value query that was bound and stepped.
+  WinError ChildRow(sqlite3_stmt* statement, int rc, ZELString* name, std::string* fold_bytes);
+  WinError ValueRow(sqlite3_stmt* statement, int rc, ZELString* name, uint32_t* type,
+                    std::vector<uint8_t>* data, std::string* fold_bytes);
   int Classify(Content* content);
   int ClassifyInSnapshot(Content* content);
   int CreateSchema();
@@ -140,6 +155,7 @@ class HiveDb {
   HiveCallScope* scope_ = nullptr;
   HiveCallScope::Clock::time_point wait_start_{};
   std::unique_ptr<sqlite3_stmt*[]> statements_;
+  uint64_t serial_ = 0;
   std::string fold_bytes_;  // scratch, reused to spare an allocation per call
   std::string name_bytes_;
 };

@@ -11,6 +11,7 @@
 #include "platform/common/key_names.h"
 #include "platform/posix/hive_db.h"
 #include "platform/posix/hive_location.h"
+#include "platform/posix/hive_transaction_cache.h"
 
 namespace dezodi::platform {
 
@@ -35,6 +36,8 @@ struct PosixRegistry::Hive {
   bool identity_checked = false;
   // Counts the files opened; a key handle from an earlier one is stale.
   uint64_t generation = 0;
+  // Lookups and listings of the current transaction of `db`.
+  HiveTransactionCache cache;
 };
 
 struct PosixKey : RegistryKey {
@@ -218,21 +221,43 @@ WinError PosixRegistry::WriteRefusal(const Hive& hive) const {
   return WinError::kSuccess;
 }
 
-// Follows `parts` from `start` as far as the keys exist: *found components,
-// ending at *key.
 WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts,
-                             int64_t* key, size_t* found) {
+                             int64_t* key, size_t* found, int64_t* parent) {
   *key = start;
   *found = 0;
+  if (parent) *parent = start;
+  // Within a transaction a key once found is not looked up again.
+  const bool cached = hive.cache.Sync(*hive.db);
   for (const ZELString& part : parts) {
+    const ZELString fold = FoldName(part);
     int64_t child = 0;
-    WinError e = hive.db->FindChild(*key, FoldName(part), &child);
-    if (e == WinError::kFileNotFound) break;
-    if (!Succeeded(e)) return e;
+    if (!cached || !hive.cache.FindChild(*key, fold, &child)) {
+      WinError e = hive.db->FindChild(*key, fold, &child);
+      if (e == WinError::kFileNotFound) child = HiveTransactionCache::kAbsent;
+      if (e != WinError::kFileNotFound && !Succeeded(e)) {
+        hive.cache.Clear();
+        return e;
+      }
+      // Misses too: a generation looks for a key, then creates it.
+      if (cached) hive.cache.AddChild(*key, fold, child);
+    }
+    if (child == HiveTransactionCache::kAbsent) break;
+    if (parent) *parent = *key;
     *key = child;
     ++*found;
   }
   return WinError::kSuccess;
+}
+
+bool PosixRegistry::KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
+                                std::vector<ZELString>* last) {
+  const size_t slash = path.rfind(ZELCHAR('\\'));
+  if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return false;
+  if (path.size() - slash - 1 > kMaxKeyNameChars) return false;  // let the split refuse it
+  if (!hive.db || !hive.cache.Sync(*hive.db)) return false;
+  if (!hive.cache.FindPath(start, path.substr(0, slash), parent)) return false;
+  last->assign(1, path.substr(slash + 1));
+  return true;
 }
 
 // What a miss on `key` means: the key itself is gone (kKeyDeleted), or only
@@ -246,20 +271,32 @@ WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
 
 WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                                  std::unique_ptr<RegistryKey>* key) {
+  int64_t id = start;
+  // A path opened before in this transaction is neither split nor walked.
+  if (!path.empty() && hive.db->InTransaction() && hive.cache.Sync(*hive.db) &&
+      hive.cache.FindPath(start, path, &id)) {
+    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+    *key = NewKey(hive.root, id, access);
+    return WinError::kSuccess;
+  }
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
-  int64_t id = start;
+  // A known parent leaves one name to look up (it existed in this
+  // transaction, so the key asked for is missing at most).
+  int64_t base = start;
+  const bool from_parent = KnownParent(hive, start, path, &base, &parts);
   size_t found = 0;
-  e = Walk(hive, start, parts, &id, &found);
+  e = Walk(hive, base, parts, &id, &found, nullptr);
   if (!Succeeded(e)) return e;
-  if (found == 0 && start != kRootKey) {
+  if (found == 0 && start != kRootKey && !from_parent) {
     e = MissingOrDeleted(hive, start);
     if (e != WinError::kFileNotFound) return e;
   }
   if (found < parts.size()) return WinError::kFileNotFound;
+  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(start, path, id);
   if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
   *key = NewKey(hive.root, id, access);
   return WinError::kSuccess;
@@ -300,8 +337,20 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
   int64_t id = kRootKey;
+  if (!parts.empty() && hive.cache.Sync(*hive.db) && hive.cache.FindPath(kRootKey, path, &id)) {
+    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+    *key = NewKey(root, id, access);
+    return WinError::kSuccess;
+  }
+  // Within a call the first look counts: the call's writes continue from
+  // the snapshot it read (or the call runs again). Outside one (or if the
+  // transaction changed meanwhile), the look is taken again under the lock.
+  const bool in_transaction = hive.db->InTransaction();
+  const uint64_t looked_in = hive.db->transaction_serial();
+  int64_t base = kRootKey;
+  const bool from_parent = KnownParent(hive, kRootKey, path, &base, &parts);
   size_t found = 0;
-  e = Walk(hive, kRootKey, parts, &id, &found);
+  e = Walk(hive, base, parts, &id, &found, nullptr);
   if (!Succeeded(e)) return e;
   bool complete = found == parts.size();
   if ((!complete || CanWrite(access)) && !Succeeded(WriteRefusal(hive)))
@@ -310,14 +359,24 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     bool own = false;
     e = BeginWrites(hive, &own);
     if (!Succeeded(e)) return e;
-    // Walk again under the write lock: another process may have created or
-    // deleted keys on the way since the first look.
-    e = Walk(hive, kRootKey, parts, &id, &found);
-    for (size_t i = found; Succeeded(e) && i < parts.size(); ++i)
-      e = hive.db->InsertKey(id, parts[i], FoldName(parts[i]), &id);
+    // Another process may have created or deleted keys on the way since a
+    // first look taken outside this transaction.
+    if (!in_transaction || hive.db->transaction_serial() != looked_in) {
+      if (from_parent) e = SplitKeyPath(path, &parts);
+      if (Succeeded(e)) e = Walk(hive, kRootKey, parts, &id, &found, nullptr);
+    }
+    const bool cached = hive.cache.Sync(*hive.db);
+    for (size_t i = found; Succeeded(e) && i < parts.size(); ++i) {
+      const ZELString fold = FoldName(parts[i]);
+      int64_t parent = id;
+      e = hive.db->InsertKey(parent, parts[i], fold, &id);
+      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold, id);
+    }
+    if (!Succeeded(e)) hive.cache.Clear();
     e = FinishWrites(hive, own, e);
     if (!Succeeded(e)) return e;
   }
+  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(kRootKey, path, id);
   *key = NewKey(root, id, access);
   return WinError::kSuccess;
 }
@@ -358,6 +417,7 @@ WinError PosixRegistry::SetValue(RegistryKey& key, const ZELString& name, ValueT
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool key_found = false;
+  hive.cache.ValuesChanged(k->id);
   e = hive.db->WriteValue(k->id, name, FoldName(name), static_cast<uint32_t>(type), data, size,
                           &key_found);
   if (!Succeeded(e)) return e;
@@ -375,6 +435,7 @@ WinError PosixRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool removed = false;
+  hive.cache.ValuesChanged(k->id);
   e = hive.db->RemoveValue(k->id, FoldName(name), &removed);
   if (!Succeeded(e)) return e;
   return removed ? WinError::kSuccess : MissingOrDeleted(hive, k->id);
@@ -390,8 +451,15 @@ WinError PosixRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
   WinError e = scope_.refusal();
   if (Succeeded(e)) e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
+  using Listing = HiveTransactionCache::Listing;
+  // Listing index after index from a cursor keeps a whole listing linear.
+  const bool cached = hive.cache.Sync(*hive.db);
+  const std::string* after = cached ? hive.cache.After(Listing::kKeys, k->id, index) : nullptr;
   ZELString child;
-  e = hive.db->ChildNameAt(k->id, index, &child);
+  std::string fold;
+  e = after ? hive.db->ChildNameAfter(k->id, *after, &child, &fold)
+            : hive.db->ChildNameAt(k->id, index, &child, &fold);
+  if (Succeeded(e) && cached) hive.cache.Listed(Listing::kKeys, k->id, index, fold);
   if (e == WinError::kNoMoreItems) {
     // A deleted key has no children either; tell the two apart.
     e = MissingOrDeleted(hive, k->id);
@@ -415,10 +483,16 @@ WinError PosixRegistry::EnumValue(RegistryKey& key, uint32_t index, ZELString* n
   WinError e = scope_.refusal();
   if (Succeeded(e)) e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
+  using Listing = HiveTransactionCache::Listing;
+  const bool cached = hive.cache.Sync(*hive.db);
+  const std::string* after = cached ? hive.cache.After(Listing::kValues, k->id, index) : nullptr;
   ZELString value_name;
   uint32_t value_type = 0;
   std::vector<uint8_t> value_data;
-  e = hive.db->ValueAt(k->id, index, &value_name, &value_type, &value_data);
+  std::string fold;
+  e = after ? hive.db->ValueAfter(k->id, *after, &value_name, &value_type, &value_data, &fold)
+            : hive.db->ValueAt(k->id, index, &value_name, &value_type, &value_data, &fold);
+  if (Succeeded(e) && cached) hive.cache.Listed(Listing::kValues, k->id, index, fold);
   if (e == WinError::kNoMoreItems) {
     e = MissingOrDeleted(hive, k->id);
     return e == WinError::kFileNotFound ? WinError::kNoMoreItems : e;
@@ -439,9 +513,9 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   if (Succeeded(e)) e = scope_.refusal();
   if (Succeeded(e)) e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
-  int64_t target = k->id;
+  int64_t target = k->id, target_parent = k->id;
   size_t found = 0;
-  e = Walk(hive, k->id, parts, &target, &found);
+  e = Walk(hive, k->id, parts, &target, &found, &target_parent);
   if (!Succeeded(e)) return e;
   if (found == 0) {
     e = MissingOrDeleted(hive, k->id);
@@ -463,6 +537,11 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   if (Succeeded(e)) e = hive.db->HasChildren(target, &has_children);
   if (Succeeded(e) && has_children) e = WinError::kAccessDenied;
   if (Succeeded(e)) e = hive.db->DeleteKeyRow(target);
+  // An empty path deletes the handle's own key, whose name we do not have.
+  if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db))
+    hive.cache.KeyDeleted(target_parent, FoldName(parts.back()), target);
+  else
+    hive.cache.Clear();
   return FinishWrites(hive, own, e);
 }
 
@@ -483,10 +562,12 @@ WinError PosixRegistry::DeleteTree(RegistryKey& parent, const ZELString& subkey)
   // Found under the write lock, so the tree cannot grow in between.
   int64_t target = k->id;
   size_t found = 0;
-  e = Walk(hive, k->id, parts, &target, &found);
+  e = Walk(hive, k->id, parts, &target, &found, nullptr);
   if (Succeeded(e) && found < parts.size())
     e = found == 0 ? MissingOrDeleted(hive, k->id) : WinError::kFileNotFound;
   if (Succeeded(e)) e = hive.db->DeleteSubtree(target);
+  // A whole tree is gone: nothing learnt in this transaction is kept.
+  hive.cache.Clear();
   return FinishWrites(hive, own, e);
 }
 

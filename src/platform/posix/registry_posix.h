@@ -55,6 +55,12 @@ struct PosixKey;
 //   the scope: every later operation of the call answers that error and
 //   writes nothing, and the End rolls back and answers kFailed with the
 //   hive file. "Absent" and "refused" are no faults.
+// - Within one transaction of a hive, keys and paths once looked up (found
+//   or not) are not looked up again, and listing subkeys or values index
+//   after index continues from the last one listed, so a whole listing is
+//   linear. Nothing of it outlives the transaction: its end, a new
+//   transaction, a failed statement and a deleted key drop what they
+//   concern.
 // - The End commits the machine hive, then the user hive; when a commit
 //   fails, the hives after it roll back and ScopeResult::stored names the
 //   ones committed before it.
@@ -103,8 +109,14 @@ class PosixRegistry : public Registry {
   bool StillTheOpenFile(const Hive& hive) const;
   WinError EnsureOpen(Hive& hive);
   WinError WriteRefusal(const Hive& hive) const;
+  // Follows `parts` from `start` as far as the keys exist: *found
+  // components, ending at *key, whose parent is *parent (when asked).
   WinError Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts, int64_t* key,
-                size_t* found);
+                size_t* found, int64_t* parent);
+  // When the part of `path` before its last backslash was opened in this
+  // transaction: that key and the last name.
+  bool KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
+                   std::vector<ZELString>* last);
   WinError OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                     std::unique_ptr<RegistryKey>* key);
   WinError MissingOrDeleted(Hive& hive, int64_t key);
