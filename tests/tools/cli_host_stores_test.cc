@@ -233,14 +233,17 @@ TEST_F(SudoApplyTest, AFailedWriteOfTheCopyStoresNothing) {
 namespace dezodi::testing {
 namespace {
 
-// The library copied to a directory of its own (the tool loads it through
-// LD_LIBRARY_PATH), with or without data beside it.
+// The library copied to a directory of its own under the name the tool
+// asks for (the tool loads it through LD_LIBRARY_PATH), with or without
+// data beside it.
 class DataFilesTest : public CliTest {
  protected:
   std::map<std::string, std::string> LibraryIn(const std::filesystem::path& lib) {
+#ifdef DEZODI_LIBRARY_SONAME
     std::filesystem::create_directories(lib);
-    std::filesystem::copy_file(std::string(DEZODI_LIBRARY_FILE), lib / "libdezodi.so",
+    std::filesystem::copy_file(std::string(DEZODI_LIBRARY_FILE), lib / DEZODI_LIBRARY_SONAME,
                                std::filesystem::copy_options::overwrite_existing);
+#endif
     return {{"LD_LIBRARY_PATH", lib.string()}};
   }
 };
