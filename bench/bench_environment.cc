@@ -56,16 +56,23 @@ platform::Registry& BenchEnvironment::ControlRegistry(const Fixture& fixture) {
 void BenchEnvironment::ClearUserStore(const Fixture& fixture) {
   platform::Registry& registry = ControlRegistry(fixture);
   registry.BeginAtomicScope();
-  DeleteKeyTree(registry, platform::RegistryRoot::kCurrentUser, Widen(kPolicyBase));
+  DeleteGeneratedUserStore(registry);
   registry.EndAtomicScope();
 }
 
 const Fixture& BenchEnvironment::FixtureFor(int functions) {
-  auto it = fixtures_.find(functions);
+  FixtureSpec spec;
+  spec.functions = functions;
+  return FixtureFor(spec);
+}
+
+const Fixture& BenchEnvironment::FixtureFor(const FixtureSpec& spec) {
+  const std::string name = spec.Name();
+  auto it = fixtures_.find(name);
   if (it != fixtures_.end()) return it->second;
   Fixture fixture;
-  fixture.spec.functions = functions;
-  fixture.dir = root_ / ("n" + std::to_string(functions));
+  fixture.spec = spec;
+  fixture.dir = root_ / name;
   fixture.registry_dir = fixture.dir / "registry";
   std::error_code ec;
   fs::create_directories(fixture.registry_dir, ec);
@@ -78,7 +85,7 @@ const Fixture& BenchEnvironment::FixtureFor(int functions) {
     platform::PosixRegistry registry;
     if (!SeedRegistry(registry, fixture.spec)) Fail("cannot seed " + fixture.registry_dir.string());
   }
-  return fixtures_.emplace(functions, std::move(fixture)).first->second;
+  return fixtures_.emplace(name, std::move(fixture)).first->second;
 }
 
 Fixture BenchEnvironment::CopyFixture(const Fixture& fixture, const std::string& name) {
@@ -94,17 +101,23 @@ Fixture BenchEnvironment::CopyFixture(const Fixture& fixture, const std::string&
 }
 
 const Exports& BenchEnvironment::Use(int functions) {
-  if (loaded_ && loaded_functions_ == functions) return loaded_->exports();
+  FixtureSpec spec;
+  spec.functions = functions;
+  return Use(spec);
+}
+
+const Exports& BenchEnvironment::Use(const FixtureSpec& spec) {
+  if (loaded_ && loaded_name_ == spec.Name()) return loaded_->exports();
   Unload();
-  const Fixture& fixture = FixtureFor(functions);
+  const Fixture& fixture = FixtureFor(spec);
   PointRegistryAt(fixture);
   std::string error;
   loaded_ = LoadedLibrary::Load(fixture.library().string(), &error);
   if (!loaded_) Fail("cannot load " + fixture.library().string() + ": " + error);
-  loaded_functions_ = functions;
+  loaded_name_ = spec.Name();
   const Exports& exports = loaded_->exports();
   exports.InitDEZODI();
-  const int32_t expected = functions * fixture.spec.records;
+  const int32_t expected = spec.functions * fixture.spec.records;
   for (int i = 0; i < 2; ++i) {
     int32_t count = exports.GetCommandCount(kGenerateScheme);
     if (count != expected)
@@ -136,9 +149,9 @@ void BenchEnvironment::Unload() {
   // then read this fixture's data: the library must unload completely
   // (nothing may make it undeletable, such as a thread_local with a
   // destructor).
-  const fs::path library = FixtureFor(loaded_functions_).library();
+  const fs::path library = fixtures_.at(loaded_name_).library();
   if (IsLoaded(library)) Fail(library.string() + " stayed loaded after dlclose");
-  loaded_functions_ = 0;
+  loaded_name_.clear();
 }
 
 }  // namespace dezodi::bench

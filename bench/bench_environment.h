@@ -35,6 +35,7 @@ class BenchEnvironment {
   // The fixture of `functions` functions, written and seeded at the first
   // call. Exits the program when that fails: no benchmark is meaningful then.
   const Fixture& FixtureFor(int functions);
+  const Fixture& FixtureFor(const FixtureSpec& spec);
 
   // A second library directory with the same data files, for runs that load
   // and unload the library.
@@ -44,6 +45,7 @@ class BenchEnvironment {
   // warms it up: the function manager is loaded and a first generation has
   // created the per-user keys.
   const Exports& Use(int functions);
+  const Exports& Use(const FixtureSpec& spec);
   void Unload();
 
   // Registries opened from now on (in this process or a library loaded
@@ -53,8 +55,8 @@ class BenchEnvironment {
   // A registry of the benchmark's own on the fixture's hives, for setting
   // the stage between timed calls.
   platform::Registry& ControlRegistry(const Fixture& fixture);
-  // Deletes the per-user store (every per-user key of the utility), as
-  // before the first call of a user.
+  // Deletes what a generation stored per user (the generated scheme's key
+  // and the common function keys), as before the first call of a user.
   void ClearUserStore(const Fixture& fixture);
 
   static void Fail(const std::string& message);
@@ -65,8 +67,8 @@ class BenchEnvironment {
   std::filesystem::path library_file_;
   std::filesystem::path root_;
   bool keep_;
-  std::map<int, Fixture> fixtures_;
-  int loaded_functions_ = 0;
+  std::map<std::string, Fixture> fixtures_;
+  std::string loaded_name_;
   std::unique_ptr<LoadedLibrary> loaded_;
   std::map<std::string, std::unique_ptr<platform::Registry>> control_;
 };

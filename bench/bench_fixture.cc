@@ -1,5 +1,6 @@
 #include "bench/bench_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -24,13 +25,6 @@ using paths::kMakerKey;
 using paths::kSchemeBase;
 constexpr char kNamesKey[] = "SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes";
 constexpr char kFriendlyName[] = "Bench balanced";
-
-// The GUID of scheme `scheme`: distinct per scheme, lower case as the
-// friendly-name key wants it.
-std::string SchemeGuid(int32_t scheme) {
-  std::string tail = std::to_string(scheme);
-  return "6b2d0f3a-1c44-4e5b-9a7d-" + std::string(12 - tail.size(), '0') + tail;
-}
 
 bool IsSwitch(uint32_t id) { return id % 2 == 1; }
 
@@ -135,6 +129,33 @@ bool SeedStoredList(platform::Registry& registry) {
                   records.size() * sizeof(tag_ZELCOMMAND));
 }
 
+// Other schemes' stored values in both hives, as a registry that has been
+// used for a while holds them.
+bool SeedExtraSchemes(platform::Registry& registry, const FixtureSpec& spec) {
+  for (int s = 0; s < spec.extra_schemes; ++s) {
+    const std::string scheme = std::to_string(kExtraSchemeBase + s);
+    for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
+      const std::string base =
+          (root == RegistryRoot::kLocalMachine ? std::string(kSchemeBase) : kPolicyBase) + "\\" +
+          scheme;
+      for (int k = 1; k <= spec.keys_per_scheme; ++k) {
+        std::unique_ptr<RegistryKey> key;
+        if (!CreateKey(registry, root, base + "\\func" + std::to_string(k), &key) ||
+            !SetDword(registry, *key, "param0", 10))
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Scheme keys 4..spec.schemes (1-3 are the workloads' own).
+bool SeedSchemes(platform::Registry& registry, const FixtureSpec& spec) {
+  for (int32_t scheme = kStoredParamScheme + 1; scheme <= spec.schemes; ++scheme)
+    if (!SeedScheme(registry, scheme)) return false;
+  return true;
+}
+
 bool SeedStoredParameters(platform::Registry& registry, const FixtureSpec& spec) {
   for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id) {
     // Common values would be found for every scheme, also by generation.
@@ -151,6 +172,22 @@ bool SeedStoredParameters(platform::Registry& registry, const FixtureSpec& spec)
 
 }  // namespace
 
+std::string SchemeGuid(int32_t scheme) {
+  std::string tail = std::to_string(scheme);
+  return "6b2d0f3a-1c44-4e5b-9a7d-" + std::string(12 - tail.size(), '0') + tail;
+}
+
+std::string FixtureSpec::Name() const {
+  std::string name = "n" + std::to_string(functions);
+  if (records != kCommandRecords) name += "r" + std::to_string(records);
+  if (schemes > 0) name += "s" + std::to_string(schemes);
+  if (extra_schemes > 0)
+    name += "x" + std::to_string(extra_schemes) + "k" + std::to_string(keys_per_scheme);
+  if (data_file_bytes > 0) name += "b" + std::to_string(data_file_bytes);
+  if (!variant.empty()) name += "-" + variant;
+  return name;
+}
+
 int ParameterCountOf(uint32_t id) { return IsSwitch(id) ? 2 : 1; }
 
 bool IsCommon(uint32_t id) { return id % 8 == 0; }
@@ -161,6 +198,17 @@ std::string DataFileText(const FixtureSpec& spec) {
                     " command records each.\r\n\r\n";
   for (uint32_t id = 1; id <= static_cast<uint32_t>(spec.functions); ++id)
     AppendFunction(&out, id, spec.records);
+  // Sections the library never asks for (no function lists them), but the
+  // file is parsed, indexed and kept with them.
+  std::string unused;
+  for (uint32_t id = 100000; out.size() < spec.data_file_bytes; ++id) {
+    unused.clear();
+    AppendFunction(&unused, id, spec.records);
+    for (size_t at = unused.find("\r\n["); at != std::string::npos;
+         at = unused.find("\r\n[", at + 3))
+      unused.insert(at + 3, "Unused");
+    out += "[Unused" + unused.substr(1);
+  }
   return out;
 }
 
@@ -226,6 +274,39 @@ void DeleteKeyTree(platform::Registry& registry, RegistryRoot root, const ZELStr
     registry.DeleteKey(*parent, name_in_parent);
 }
 
+bool SeedActiveScheme(platform::Registry& registry, const FixtureSpec& spec) {
+  // Scheme keys enumerate by name ("1", "10", "100", "11", ...): the last
+  // one is the greatest name.
+  std::vector<std::string> names;
+  for (int32_t scheme = 1; scheme <= std::max(spec.schemes, kStoredParamScheme); ++scheme)
+    names.push_back(std::to_string(scheme));
+  const std::string last = *std::max_element(names.begin(), names.end());
+  std::unique_ptr<RegistryKey> key;
+  return CreateKey(registry, RegistryRoot::kLocalMachine, kNamesKey, &key) &&
+         SetString(registry, *key, "ActivePowerScheme", SchemeGuid(std::stoi(last)));
+}
+
+void DeleteGeneratedUserStore(platform::Registry& registry) {
+  const ZELString base = Widen(kPolicyBase);
+  std::vector<ZELString> doomed;
+  {
+    std::unique_ptr<RegistryKey> key;
+    if (registry.OpenKey(RegistryRoot::kCurrentUser, base, KeyAccess::kRead, &key) !=
+        WinError::kSuccess)
+      return;
+    const ZELString generated = Widen(std::to_string(kGenerateScheme));
+    ZELCHAR name[256];
+    for (uint32_t index = 0;; ++index) {
+      uint32_t chars = 256;
+      if (registry.EnumKey(*key, index, name, &chars) != WinError::kSuccess) break;
+      ZELString child(name, chars);
+      if (child == generated || child.rfind(Widen("func"), 0) == 0) doomed.push_back(child);
+    }
+  }
+  for (const ZELString& child : doomed)
+    DeleteKeyTree(registry, RegistryRoot::kCurrentUser, base + ZELCHAR('\\') + child);
+}
+
 bool SeedRegistry(platform::Registry& registry, const FixtureSpec& spec) {
   registry.BeginAtomicScope();
   // A registry kept between runs (Windows) starts from nothing of ours.
@@ -233,7 +314,9 @@ bool SeedRegistry(platform::Registry& registry, const FixtureSpec& spec) {
     DeleteKeyTree(registry, root, Widen(kMakerKey));
   bool ok = SeedScheme(registry, kGenerateScheme) && SeedScheme(registry, kStoredListScheme) &&
             SeedScheme(registry, kStoredParamScheme) && SeedStoredList(registry) &&
-            SeedStoredParameters(registry, spec);
+            SeedStoredParameters(registry, spec) && SeedSchemes(registry, spec) &&
+            (spec.schemes == 0 || SeedActiveScheme(registry, spec)) &&
+            SeedExtraSchemes(registry, spec);
   registry.EndAtomicScope();
   return ok;
 }

@@ -5,6 +5,7 @@
 #ifndef DEZODI_BENCH_BENCH_FIXTURE_H_
 #define DEZODI_BENCH_BENCH_FIXTURE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,7 +29,27 @@ inline constexpr int kCommandRecords = 4;  // R: records per function
 struct FixtureSpec {
   int functions = 64;  // N, identifiers 1..N
   int records = kCommandRecords;
+  // Scheme keys 1..schemes, each with its GUID; the operating system's
+  // active scheme is the one enumerated last (0: no active scheme set).
+  int schemes = 0;
+  // Schemes kExtraSchemeBase.. holding `keys_per_scheme` function keys with
+  // a value each, in both hives: a registry grown by other data.
+  int extra_schemes = 0;
+  int keys_per_scheme = 0;
+  // data.ini padded with sections nobody reads up to about this size.
+  size_t data_file_bytes = 0;
+  // Tells apart fixtures of the same data that workloads change differently.
+  std::string variant;
+
+  // A directory name that differs for every spec.
+  std::string Name() const;
 };
+
+inline constexpr int32_t kExtraSchemeBase = 1000;
+
+// The GUID of scheme `scheme`: distinct per scheme, lower case as the
+// friendly-name key wants it.
+std::string SchemeGuid(int32_t scheme);
 
 // Odd identifiers are switch power status functions (two parameters), even
 // ones select on/off; every eighth has parameters common to all schemes.
@@ -57,6 +78,14 @@ bool WriteLibraryDirectory(const std::filesystem::path& dir, const FixtureSpec& 
 // function for kStoredParamScheme in the machine-wide store. Nothing per
 // user, nothing common.
 bool SeedRegistry(platform::Registry& registry, const FixtureSpec& spec);
+
+// Sets the operating system's active scheme to the scheme key of `spec`
+// that enumerates last; the seed does this when spec.schemes > 0.
+bool SeedActiveScheme(platform::Registry& registry, const FixtureSpec& spec);
+
+// Deletes what a generation of kGenerateScheme stores per user (its scheme
+// key and the common function keys), leaving other schemes alone.
+void DeleteGeneratedUserStore(platform::Registry& registry);
 
 // Deletes the key `path` of `root` with every key below it; nothing when it
 // does not exist.

@@ -88,10 +88,12 @@ class CallMarkingRegistry : public platform::Registry {
     ++depth_;
     target_.BeginAtomicScope();
   }
-  void EndAtomicScope() override {
-    target_.EndAtomicScope();
+  platform::ScopeResult EndAtomicScope() override {
+    platform::ScopeResult result = target_.EndAtomicScope();
     if (depth_ > 0 && --depth_ == 0) reader_.NextCall();
+    return result;
   }
+  void FailAtomicScope(platform::WinError error) override { target_.FailAtomicScope(error); }
 
  private:
   platform::Registry& target_;

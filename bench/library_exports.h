@@ -15,6 +15,8 @@ struct Exports {
   void(DEZODI_CALL* InitDEZODI)();
   int32_t(DEZODI_CALL* GetCommandCount)(int32_t);
   int32_t(DEZODI_CALL* GetCommand)(int32_t, tag_ZELCOMMAND*);
+  int32_t(DEZODI_CALL* GetActiveScheme)();
+  int32_t(DEZODI_CALL* UpdateHKLM)(int32_t);
   int32_t(DEZODI_CALL* GetFunctionCount)();
   int32_t(DEZODI_CALL* GetParameters)(uint32_t, int32_t, ZELValueArray&);
   int32_t(DEZODI_CALL* SetParameters)(uint32_t, int32_t, const ZELValueArray&);

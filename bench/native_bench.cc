@@ -5,6 +5,7 @@
 //   dezodi_bench [--dezodi_library=<libdezodi.so>] [--dezodi_keep]
 //                [Google Benchmark flags]
 //   dezodi_bench --dezodi_write_fixture=<dir> --dezodi_functions=<N>
+//                [--dezodi_data_bytes=<size of data.ini>]
 //       writes one fixture (library copy, data files, seeded registry in
 //       <dir>/registry) and exits, for measurements from outside.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "bench/bench_environment.h"
 #include "bench/bench_fixture.h"
 #include "bench/naive_profile_reader.h"
+#include "bench/registry_limit.h"
 #include "bench/registry_trace.h"
 #include "bench/trace_platform.h"
 #include "bench/wal_commits.h"
@@ -38,6 +40,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSections = 1000;
+constexpr size_t kLargeFileBytes = size_t{10} << 20;
+constexpr int kExtraSchemes = 100;
+constexpr int kKeysPerExtraScheme = 1000;
+
+FixtureSpec Spec(int functions) {
+  FixtureSpec spec;
+  spec.functions = functions;
+  return spec;
+}
 
 BenchEnvironment* g_environment = nullptr;
 BenchEnvironment& Env() { return *g_environment; }
@@ -101,10 +112,10 @@ void ReportCommits(benchmark::State& state, const Commits& commits) {
 // Every call starts with an empty per-user store, so that it writes the
 // defaults of every function and the list (the library does not replace
 // values a user has stored).
-void BM_W1_Generate(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const Exports& exports = Env().Use(n);
-  const Fixture& fixture = Env().FixtureFor(n);
+void Generate(benchmark::State& state, const FixtureSpec& spec) {
+  const int n = spec.functions;
+  const Exports& exports = Env().Use(spec);
+  const Fixture& fixture = Env().FixtureFor(spec);
   const int64_t expected = int64_t{n} * fixture.spec.records;
   ReportCommits(state, MeasureCommits(fixture, [&] { exports.GetCommandCount(kGenerateScheme); }));
   TimeEach(
@@ -116,6 +127,57 @@ void BM_W1_Generate(benchmark::State& state) {
         return false;
       });
   state.counters["functions"] = n;
+  state.counters["records"] = static_cast<double>(expected);
+}
+
+void BM_W1_Generate(benchmark::State& state) {
+  Generate(state, Spec(static_cast<int>(state.range(0))));
+}
+
+// R = 16 records per function instead of 4.
+void BM_W1_Records16(benchmark::State& state) {
+  FixtureSpec spec = Spec(static_cast<int>(state.range(0)));
+  spec.records = 16;
+  Generate(state, spec);
+}
+
+// Hives grown by 100 other schemes' values (100,000 keys in each).
+void BM_W1_LargeHives(benchmark::State& state) {
+  FixtureSpec spec = Spec(static_cast<int>(state.range(0)));
+  spec.extra_schemes = kExtraSchemes;
+  spec.keys_per_scheme = kKeysPerExtraScheme;
+  Generate(state, spec);
+}
+
+// A 10 MB data.ini: the generation reads the same sections from a file
+// padded with sections it never asks for.
+void BM_W1_LargeDataFile(benchmark::State& state) {
+  FixtureSpec spec = Spec(static_cast<int>(state.range(0)));
+  spec.data_file_bytes = kLargeFileBytes;
+  Generate(state, spec);
+}
+
+// ---- the yardstick: the least registry work of one generation
+
+void BM_W1_Limit(benchmark::State& state) {
+  const FixtureSpec spec = Spec(static_cast<int>(state.range(0)));
+  const Fixture& fixture = Env().FixtureFor(spec);
+  Env().ClearUserStore(fixture);
+  RegistryLimit limit(fixture.registry_dir.string(), spec);
+  if (!limit.ok() || !limit.Run()) {
+    state.SkipWithError("the yardstick could not run on the fixture's hives");
+    return;
+  }
+  ReportCommits(state, MeasureCommits(fixture, [&] { limit.Run(); }));
+  TimeEach(
+      state, [&] { Env().ClearUserStore(fixture); },
+      [&] {
+        if (limit.Run()) return true;
+        state.SkipWithError("the yardstick failed");
+        return false;
+      });
+  state.counters["functions"] = spec.functions;
+  state.counters["statements"] = limit.statements();
 }
 
 // ---- the floor of W1: its registry calls replayed alone
@@ -152,6 +214,41 @@ const RecordedCall& RecordGeneration(int n) {
   if (first != expected || count != expected)
     BenchEnvironment::Fail("the recorded generation gave " + std::to_string(count) + " records");
   return *slot;
+}
+
+// ---- UpdateHKLM and GetActiveScheme, which enumerate keys
+
+// Copies a generated per-user store of N functions machine-wide; every
+// call after the first writes what the keys already hold.
+void BM_W6_UpdateHKLM(benchmark::State& state) {
+  FixtureSpec spec = Spec(static_cast<int>(state.range(0)));
+  spec.variant = "update";
+  const Exports& exports = Env().Use(spec);
+  for (auto _ : state) {
+    if (exports.UpdateHKLM(kGenerateScheme) != 1) {
+      state.SkipWithError("ZEL_cmd_UpdateHKLM failed");
+      break;
+    }
+  }
+  state.counters["functions"] = spec.functions;
+}
+
+// The active scheme is the scheme key enumerated last.
+void BM_W7_GetActiveScheme(benchmark::State& state) {
+  FixtureSpec spec = Spec(16);
+  spec.schemes = static_cast<int>(state.range(0));
+  const Exports& exports = Env().Use(spec);
+  std::vector<std::string> names;
+  for (int i = 1; i <= spec.schemes; ++i) names.push_back(std::to_string(i));
+  const int32_t expected = std::stoi(*std::max_element(names.begin(), names.end()));
+  for (auto _ : state) {
+    int32_t scheme = exports.GetActiveScheme();
+    if (scheme != expected) {
+      CheckEqual(state, scheme, expected, "ZEL_cmd_GetActiveScheme");
+      break;
+    }
+  }
+  state.counters["schemes"] = spec.schemes;
 }
 
 void BM_W1_Floor(benchmark::State& state) {
@@ -313,23 +410,40 @@ struct SectionsFile {
   std::vector<ZELString> sections;  // visited in a scattered order
 };
 
+SectionsFile* MakeSectionsFile(const char* name, int sections) {
+  auto* f = new SectionsFile;
+  fs::path path = Env().FixtureFor(64).dir.parent_path() / name;
+  if (!WriteSettledFile(path, SectionsFileText(sections)))
+    BenchEnvironment::Fail("cannot write " + path.string());
+  f->path = FromUtf8(path.string());
+  // 7919 is prime: every section is visited once per round, scattered.
+  for (int i = 0; i < sections; ++i)
+    f->sections.push_back(Widen("Section") +
+                          FormatInt(static_cast<int32_t>((int64_t{i} * 7919) % sections)));
+  return f;
+}
+
 const SectionsFile& Sections() {
-  static SectionsFile* file = [] {
-    auto* f = new SectionsFile;
-    fs::path path = Env().FixtureFor(64).dir.parent_path() / "sections.ini";
-    if (!WriteSettledFile(path, SectionsFileText(kSections)))
-      BenchEnvironment::Fail("cannot write " + path.string());
-    f->path = FromUtf8(path.string());
-    for (int i = 0; i < kSections; ++i)
-      f->sections.push_back(Widen("Section") + FormatInt((i * 7919) % kSections));
-    return f;
-  }();
+  static SectionsFile* file = MakeSectionsFile("sections.ini", kSections);
   return *file;
 }
 
+// About 10 MB: 75,000 sections of nine keys.
+const SectionsFile& LargeSections() {
+  static SectionsFile* file = MakeSectionsFile("large-sections.ini", 75000);
+  return *file;
+}
+
+// Reads inside one call scope, as the library's exports read: the file is
+// looked at once, at the first read.
 template <typename Reader>
-void ProfileIntReads(benchmark::State& state) {
-  const SectionsFile& file = Sections();
+struct InCall : Reader {
+  InCall() { this->BeginCallScope(); }
+  ~InCall() { this->EndCallScope(); }
+};
+
+template <typename Reader>
+void ProfileIntReads(benchmark::State& state, const SectionsFile& file = Sections()) {
   Reader reader;
   const ZELString key = Widen("Key5");
   reader.ReadProfileInt(file.sections[0], key, -1, file.path);  // the first read parses
@@ -344,8 +458,7 @@ void ProfileIntReads(benchmark::State& state) {
 }
 
 template <typename Reader>
-void ProfileTextReads(benchmark::State& state) {
-  const SectionsFile& file = Sections();
+void ProfileTextReads(benchmark::State& state, const SectionsFile& file = Sections()) {
   Reader reader;
   const ZELString key = Widen("Name");
   const ZELString fallback = Widen("---");
@@ -377,6 +490,15 @@ void BM_W5_IntCached(benchmark::State& state) {
   ProfileIntReads<platform::PosixProfileReader>(state);
 }
 void BM_W5_IntNaive(benchmark::State& state) { ProfileIntReads<NaiveProfileReader>(state); }
+void BM_W5_IntInCall(benchmark::State& state) {
+  ProfileIntReads<InCall<platform::PosixProfileReader>>(state);
+}
+void BM_W5_TextInCall(benchmark::State& state) {
+  ProfileTextReads<InCall<platform::PosixProfileReader>>(state);
+}
+void BM_W5_IntInCallLargeFile(benchmark::State& state) {
+  ProfileIntReads<InCall<platform::PosixProfileReader>>(state, LargeSections());
+}
 void BM_W5_TextCached(benchmark::State& state) {
   ProfileTextReads<platform::PosixProfileReader>(state);
 }
@@ -384,16 +506,23 @@ void BM_W5_TextNaive(benchmark::State& state) { ProfileTextReads<NaiveProfileRea
 
 void RegisterAll() {
   using benchmark::kMicrosecond;
-  for (int n : {16, 64, 256}) {
-    benchmark::RegisterBenchmark("W1_Generate", BM_W1_Generate)
-        ->Arg(n)
-        ->UseManualTime()
-        ->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("W1_Floor", BM_W1_Floor)
-        ->Arg(n)
-        ->UseManualTime()
-        ->Unit(kMicrosecond);
+  auto timed = [](const char* name, void (*function)(benchmark::State&), int arg) {
+    benchmark::RegisterBenchmark(name, function)->Arg(arg)->UseManualTime()->Unit(kMicrosecond);
+  };
+  for (int n : {16, 64, 256, 1024, 4096}) {
+    timed("W1_Generate", BM_W1_Generate, n);
+    timed("W1_Limit", BM_W1_Limit, n);
   }
+  timed("W1_Floor", BM_W1_Floor, 64);
+  timed("W1_Records16", BM_W1_Records16, 64);
+  timed("W1_LargeHives", BM_W1_LargeHives, 64);
+  timed("W1_LargeDataFile", BM_W1_LargeDataFile, 64);
+  for (int n : {256, 1024, 4096})
+    benchmark::RegisterBenchmark("W6_UpdateHKLM", BM_W6_UpdateHKLM)->Arg(n)->Unit(kMicrosecond);
+  for (int s : {100, 400, 1600})
+    benchmark::RegisterBenchmark("W7_GetActiveScheme", BM_W7_GetActiveScheme)
+        ->Arg(s)
+        ->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("W1_InProcess", BM_W1_InProcess)
       ->Arg(64)
       ->UseManualTime()
@@ -419,6 +548,10 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("W5_IntNaive", BM_W5_IntNaive)->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("W5_TextCached", BM_W5_TextCached)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("W5_TextNaive", BM_W5_TextNaive)->Unit(kMicrosecond);
+  benchmark::RegisterBenchmark("W5_IntInCall", BM_W5_IntInCall)->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("W5_TextInCall", BM_W5_TextInCall)->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("W5_IntInCallLargeFile", BM_W5_IntInCallLargeFile)
+      ->Unit(benchmark::kNanosecond);
 }
 
 // Our own flags, taken out of argv before Google Benchmark sees it.
@@ -427,6 +560,7 @@ struct Options {
   bool keep = false;
   std::string write_fixture;
   int functions = 256;
+  size_t data_file_bytes = 0;
 };
 
 bool TakeFlag(const char* arg, const char* name, std::string* value) {
@@ -449,6 +583,8 @@ Options TakeOptions(int* argc, char** argv) {
       options.write_fixture = value;
     } else if (TakeFlag(argv[i], "--dezodi_functions", &value)) {
       options.functions = std::stoi(value);
+    } else if (TakeFlag(argv[i], "--dezodi_data_bytes", &value)) {
+      options.data_file_bytes = std::stoul(value);
     } else {
       argv[kept++] = argv[i];
     }
@@ -467,7 +603,9 @@ int main(int argc, char** argv) {
     // The fixture stays: it is the caller's.
     BenchEnvironment environment(options.library, options.write_fixture, /*keep=*/true);
     g_environment = &environment;
-    const Fixture& fixture = environment.FixtureFor(options.functions);
+    FixtureSpec spec = Spec(options.functions);
+    spec.data_file_bytes = options.data_file_bytes;
+    const Fixture& fixture = environment.FixtureFor(spec);
     std::printf("%s\n", fixture.dir.c_str());
     return 0;
   }

@@ -170,10 +170,13 @@ void RecordingRegistry::BeginAtomicScope() {
   target_.BeginAtomicScope();
 }
 
-void RecordingRegistry::EndAtomicScope() {
+platform::ScopeResult RecordingRegistry::EndAtomicScope() {
   trace_.ops.push_back(RegistryOp(Kind::kEndScope));
-  target_.EndAtomicScope();
+  return target_.EndAtomicScope();
 }
+
+// Not recorded: the replayed calls never fail.
+void RecordingRegistry::FailAtomicScope(WinError error) { target_.FailAtomicScope(error); }
 
 TraceReplayer::TraceReplayer(const RegistryTrace& trace)
     : trace_(trace), keys_(static_cast<size_t>(trace.slots)), buffer_(4096), name_buffer_(256) {

@@ -81,7 +81,8 @@ class RecordingRegistry : public platform::Registry {
                                platform::ValueType* type, std::vector<uint8_t>* data) override;
   platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override;
   void BeginAtomicScope() override;
-  void EndAtomicScope() override;
+  platform::ScopeResult EndAtomicScope() override;
+  void FailAtomicScope(platform::WinError error) override;
 
  private:
   platform::WinError Wrap(platform::WinError result, RegistryOp op,

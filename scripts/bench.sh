@@ -11,6 +11,10 @@
 #   scripts/bench.sh [--no-win32] [--quick]
 #     --no-win32  skip the Windows build and its comparator
 #     --quick     fewer repetitions and shorter runs (a smoke test)
+# The native run is pinned to one CPU (BENCH_CPU, default the last one) and
+# its repetitions are interleaved at random, so that a change of the
+# machine's speed state hits the library and its yardsticks alike; the goals
+# are ratios of medians of that one run.
 # BENCH_NATIVE_DIR and BENCH_WIN32_DIR choose other build directories;
 # BENCH_OUT (default build/bench-results) keeps the raw results.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -33,7 +37,7 @@ win32_dir="${BENCH_WIN32_DIR:-$DEZODI_ROOT/build/win32}"
 out="${BENCH_OUT:-$DEZODI_ROOT/build/bench-results}"
 mkdir -p "$out"
 
-ensure_packages "${NATIVE_PACKAGES[@]}" python3 time
+ensure_packages "${NATIVE_PACKAGES[@]}" python3 time util-linux heaptrack
 
 echo "== native: build ($native_dir)"
 cmake --preset native -B "$native_dir" -S "$DEZODI_ROOT" -DDEZODI_BUILD_BENCH=ON >/dev/null
@@ -58,9 +62,11 @@ echo "== machine"
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 } | tee "$out/machine.txt"
 
-echo "== native: run ($repetitions repetitions; progress in $out/native.log)"
-"$native_dir/bench/dezodi_bench" \
+cpu="${BENCH_CPU:-$(($(nproc) - 1))}"
+echo "== native: run on CPU $cpu ($repetitions interleaved repetitions; progress in $out/native.log)"
+taskset -c "$cpu" "$native_dir/bench/dezodi_bench" \
   --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_min_time="$min_time" \
   --benchmark_out="$out/native.json" --benchmark_out_format=json >"$out/native.log" 2>&1 || {
   cat "$out/native.log" >&2
@@ -104,6 +110,20 @@ if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; the
   heap="$(heaptrack_print "$out"/memory.heaptrack.* 2>/dev/null |
           sed -n 's/^peak heap memory consumption: //p')"
   [ -n "$heap" ] && memory_args+=(--heap-peak "$heap")
+fi
+
+echo "== memory: dezodi commands with a 10 MB data.ini"
+rm -rf "$out/memory-large"
+large="$("$native_dir/bench/dezodi_bench" --dezodi_write_fixture="$out/memory-large" \
+          --dezodi_functions=64 --dezodi_data_bytes=10485760)"
+memory_args+=(--large-file-bytes "$(stat -c %s "$large/data/data.ini")")
+if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
+  LD_LIBRARY_PATH="$large" heaptrack -o "$out/memory-large.heaptrack" \
+    "$native_dir/tools/dezodi/dezodi" --registry "$large/registry" commands --scheme 1 \
+    >/dev/null 2>&1 || true
+  heap="$(heaptrack_print "$out"/memory-large.heaptrack.* 2>/dev/null |
+          sed -n 's/^peak heap memory consumption: //p')"
+  [ -n "$heap" ] && memory_args+=(--large-heap-peak "$heap")
 fi
 
 echo

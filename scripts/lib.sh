@@ -2,7 +2,8 @@
 set -euo pipefail
 
 DEZODI_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# Build jobs: $JOBS when set (a shared machine), otherwise one per core.
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Installs the Debian packages of "$@" that are missing, and says which.
 ensure_packages() {

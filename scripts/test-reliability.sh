@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Reliability: every fuzz target for a bounded time (clang, libFuzzer, ASan
-# and UBSan), then the crash-safety and concurrency tests of the hives.
+# and UBSan), then the crash-safety and concurrency tests of the hives, then
+# the tool under injected I/O faults, racing itself and against a held lock.
 #
-#   scripts/test-reliability.sh --short   CI: 25 s per target, 300 kills, 4 x 1000 rounds
-#   scripts/test-reliability.sh --long    10 min per target, 3000 kills, 4 x 10000 rounds
+#   scripts/test-reliability.sh --short   CI: 25 s per target, 300 kills, 4 x 1000 rounds, 300 races
+#   scripts/test-reliability.sh --long    10 min per target, 3000 kills, 4 x 10000 rounds, 3000 races
 #
 # Overrides: FUZZ_SECONDS, DEZODI_CRASH_KILLS, DEZODI_CONCURRENCY_ITERATIONS,
 # DEZODI_RELIABILITY_SEED. New inputs the fuzzers find stay in
@@ -15,8 +16,8 @@ cd "$DEZODI_ROOT"
 
 mode="${1:---short}"
 case "$mode" in
-  --short) fuzz_seconds=25 kills=300 rounds=1000 ;;
-  --long) fuzz_seconds=600 kills=3000 rounds=10000 ;;
+  --short) fuzz_seconds=25 kills=300 rounds=1000 race_rounds=300 ;;
+  --long) fuzz_seconds=600 kills=3000 rounds=10000 race_rounds=3000 ;;
   *)
     echo "usage: $0 [--short | --long]" >&2
     exit 2
@@ -95,5 +96,11 @@ cmake --build --preset native --target dezodi_reliability_tests -j "$JOBS"
 build/native/tests/dezodi_reliability_tests --gtest_brief=1 \
   --gtest_filter='CrashPosixTest.*:ConcurrencyPosixTest.*' | tee build/fuzz/logs/hives.log
 grep -E '^\[ (crash|concur) ' build/fuzz/logs/hives.log >>"$summary.tmp" || true
+
+echo "== faults, races and locks through the tool (native build)"
+cmake --build --preset native --target dezodi_tools_tests -j "$JOBS"
+DEZODI_RACE_ROUNDS="$race_rounds" DEZODI_LOCK_TEST=1 build/native/tests/dezodi_tools_tests \
+  --gtest_brief=1 --gtest_filter='CliFaultTest.*:*Racing*:*ALockHeld*' | tee build/fuzz/logs/tool.log
+grep -E '^\[ (sweep|race|lock) ' build/fuzz/logs/tool.log >>"$summary.tmp" || true
 mv "$summary.tmp" "$summary"
 echo "== reliability ($mode) passed; figures in $summary"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native build, the ASan/UBSan build and the 32-bit
-# Windows build under Wine. Installs what is missing first (Debian packages).
+# Windows build under Wine, then the packages built, installed, used and
+# removed. Installs what is missing first (Debian packages).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$DEZODI_ROOT"
 
@@ -26,5 +27,9 @@ if [ -x scripts/test-reliability.sh ]; then
   echo "== reliability: short fuzz runs, crash and concurrency tests"
   bash scripts/test-reliability.sh --short
 fi
+
+echo "== packages: build, lintian, then installed, used and removed as people do"
+bash scripts/package.sh
+bash scripts/test-packages.sh
 
 echo "== all tests passed"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "datafiles/call_memo.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "platform/text.h"
 
@@ -17,8 +18,10 @@ ZELString Join(const ZELString& dir, const ZELString& name) { return dir + ZELCH
 
 }  // namespace
 
-ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
-                              const ZELString& builtin, ZELString* library_dir) {
+namespace {
+
+ZELString LookUpDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
+                             ZELString* library_dir) {
   ZELString name;
   if (!platform.resources().LookupString(entry, &name) || name.empty()) name = builtin;
 
@@ -34,6 +37,24 @@ ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
   return Join(dir, name);
 }
 
+}  // namespace
+
+ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
+                              const ZELString& builtin, ZELString* library_dir) {
+  CallMemo* memo = CallMemo::For(platform);
+  if (!memo) return LookUpDataFilePath(platform, entry, builtin, library_dir);
+  for (const CallMemo::DataFile& known : memo->data_files) {
+    if (known.entry != entry || known.builtin != builtin) continue;
+    if (library_dir) *library_dir = known.library_dir;
+    return known.path;
+  }
+  CallMemo::DataFile found{entry, builtin, ZELString(), ZELString()};
+  found.path = LookUpDataFilePath(platform, entry, builtin, &found.library_dir);
+  if (library_dir) *library_dir = found.library_dir;
+  memo->data_files.push_back(found);
+  return found.path;
+}
+
 int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name, ZELString* path) {
   ZELString language;
   if (!platform.language().GetUserLanguageName(&language) || language.empty()) return 0;
@@ -45,11 +66,18 @@ int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name
 
 ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir) {
   if (library_dir.empty()) return ZELString();
+  CallMemo* memo = CallMemo::For(platform);
+  if (memo) {
+    for (const CallMemo::StringsFile& known : memo->strings_files)
+      if (known.library_dir == library_dir) return known.path;
+  }
   ZELString path;
-  if (FindStringsFile(platform, Widen(vocabulary::kStringsFile), &path)) return path;
   // Used without checking that it exists: a missing file reads as defaults.
-  return Join(Join(library_dir, Widen(vocabulary::kFallbackLanguage)),
-              Widen(vocabulary::kStringsFile));
+  if (!FindStringsFile(platform, Widen(vocabulary::kStringsFile), &path))
+    path = Join(Join(library_dir, Widen(vocabulary::kFallbackLanguage)),
+                Widen(vocabulary::kStringsFile));
+  if (memo) memo->strings_files.push_back(CallMemo::StringsFile{library_dir, path});
+  return path;
 }
 
 ZELString ReadProfileText256(platform::ProfileReader& profile, const ZELString& section,

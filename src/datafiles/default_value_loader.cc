@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "datafiles/call_memo.h"
 #include "datafiles/data_file_locator.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "datafiles/friendly_name.h"
@@ -25,6 +26,34 @@ ZELString Numbered(const char* prefix, int32_t n) { return Widen(prefix) + Forma
 
 ZELString Numbered(const char* prefix, int32_t n, int32_t m) {
   return Numbered(prefix, n) + FormatInt(m);
+}
+
+// The scheme's friendly name by way of its GUID, or false when either cannot
+// be had.
+bool ReadSchemeName(platform::Platform& platform, int32_t scheme, ZELString* friendly_name) {
+  ZELCHAR guid_text[kGuidTextChars] = {};
+  uint32_t capacity = kGuidTextChars;
+  if (!GetSchemeGUID(platform.registry(), guid_text, &capacity, scheme)) return false;
+  platform::Guid guid;
+  if (!ParseGuidText(FromBuffer(guid_text, std::min(capacity, kGuidTextChars)), &guid))
+    return false;
+  return ReadFriendlyName(platform.power(), guid, friendly_name);
+}
+
+// The same, once per export call: every function of a generation asks.
+bool SchemeName(platform::Platform& platform, int32_t scheme, ZELString* friendly_name) {
+  CallMemo* memo = CallMemo::For(platform);
+  if (!memo) return ReadSchemeName(platform, scheme, friendly_name);
+  for (const CallMemo::SchemeIdentity& known : memo->schemes) {
+    if (known.scheme != scheme) continue;
+    if (known.found) *friendly_name = known.friendly_name;
+    return known.found;
+  }
+  CallMemo::SchemeIdentity identity{scheme, false, ZELString()};
+  identity.found = ReadSchemeName(platform, scheme, &identity.friendly_name);
+  memo->schemes.push_back(identity);
+  if (identity.found) *friendly_name = identity.friendly_name;
+  return identity.found;
 }
 
 // Reads one request's keys; made afresh for each ReadDefaultValues call.
@@ -76,16 +105,10 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   values.clear();
   values.shrink_to_fit();
 
-  ZELCHAR guid_text[kGuidTextChars] = {};
-  uint32_t capacity = kGuidTextChars;
-  if (!GetSchemeGUID(platform_.registry(), guid_text, &capacity, scheme)) return 0;
-  platform::Guid guid;
-  if (!ParseGuidText(FromBuffer(guid_text, std::min(capacity, kGuidTextChars)), &guid)) return 0;
-
   // Read before any key, so a scheme whose name cannot be had gets no
   // defaults at all, not even from an OS scheme entry.
   ZELString friendly_name;
-  if (!ReadFriendlyName(platform_.power(), guid, &friendly_name)) return 0;
+  if (!SchemeName(platform_, scheme, &friendly_name)) return 0;
 
   DefaultsReader reader(platform_.profile(), file, id);
 

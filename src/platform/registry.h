@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dezodi/dezodi.h"
@@ -33,6 +34,43 @@ enum class ValueType : uint32_t {
   kLink = 6,
   kMultiString = 7,
   kQword = 11,
+};
+
+// How an atomic scope ended.
+enum class ScopeEnd {
+  // Every write of the scope is stored (or it made none).
+  kCommitted,
+  // Nothing of the scope is stored, except in the hives `stored` names: an
+  // I/O or corruption error, a failed begin or commit, or the call's time for
+  // waiting on another process's lock ran out. Each operation after the
+  // fault answered its error and wrote nothing.
+  kFailed,
+  // Nothing of the scope is stored: another process changed a hive between
+  // the scope's first read of it and its first write there. Run the call
+  // again: the next scope takes the write lock of that hive at its first
+  // access, so it cannot end so again for the same hive.
+  kRetry,
+};
+
+struct ScopeResult {
+  ScopeEnd end = ScopeEnd::kCommitted;
+  // kFailed: the first fault and the hive it concerns, for people (the
+  // hive file where the backend has files).
+  WinError error = WinError::kSuccess;
+  std::string hive;
+  // kFailed at the commit of a later hive: the roots whose writes were
+  // already committed and stay stored.
+  std::vector<RegistryRoot> stored;
+};
+
+// What a look at where a root's data lie found, for a person to read:
+// `error` is the failure the root's opens answer with (kSuccess when none),
+// `problem` says which file, what is wrong and what to do, `note` what was
+// set right on the way.
+struct RootDiagnosis {
+  WinError error = WinError::kSuccess;
+  std::string problem;
+  std::string note;
 };
 
 // An open key. Closing is destroying it.
@@ -96,11 +134,39 @@ class Registry {
   // not deleted: kAccessDenied. Missing: kFileNotFound.
   virtual WinError DeleteKey(RegistryKey& parent, const ZELString& subkey) = 0;
 
+  // Deletes `subkey` of `parent` with every key below it and their values,
+  // whatever the depth. Empty `subkey`: kInvalidParameter; missing:
+  // kFileNotFound. As DeleteKey, no right on the handle is needed. The core
+  // never deletes trees (the .reg importer does), so a backend without it
+  // answers kCallNotImplemented and the importer walks the tree instead.
+  virtual WinError DeleteTree(RegistryKey& parent, const ZELString& subkey) {
+    (void)parent, (void)subkey;
+    return WinError::kCallNotImplemented;
+  }
+
+  // Why `root` cannot be used, for the host to explain what the library
+  // can only answer with a failure value (the two look at the same things).
+  // A backend whose store needs no such look finds nothing.
+  virtual RootDiagnosis DiagnoseRoot(RegistryRoot root) {
+    (void)root;
+    return {};
+  }
+
   // Brackets one export call: every write between the outermost Begin and its
-  // End is committed at once, or not at all if the process dies. Nesting is
-  // counted. Backends whose writes are durable one by one do nothing here.
+  // End is committed at once, or not at all if the process dies or the scope
+  // fails. Nesting is counted; only the outermost End commits and tells how
+  // it went (an inner End answers kCommitted). Backends whose writes are
+  // durable one by one commit nothing, but still report faults.
   virtual void BeginAtomicScope() {}
-  virtual void EndAtomicScope() {}
+  virtual ScopeResult EndAtomicScope() { return {}; }
+  // The file (or name) of a hive whose lock another process holds right
+  // now, for telling people why a call failed; "" when none is, or where the
+  // backend cannot tell.
+  virtual std::string LockedHive() { return std::string(); }
+
+  // Fails the open scope: its End stores nothing of it and answers kFailed
+  // with `error`. Outside a scope it does nothing.
+  virtual void FailAtomicScope(WinError error) { (void)error; }
 };
 
 // Subkey `index` of `key` through a name buffer of `room` characters: the

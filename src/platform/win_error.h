@@ -14,10 +14,12 @@ enum class WinError : uint32_t {
   kPathNotFound = 3,
   kAccessDenied = 5,
   kInvalidHandle = 6,
+  kSharingViolation = 32,  // another process holds the file (a lock)
   kNotEnoughMemory = 8,
   kWriteFault = 29,
   kReadFault = 30,
   kGenFailure = 31,
+  kDiskFull = 112,
   kInvalidParameter = 87,
   kCallNotImplemented = 120,
   kBadPathname = 161,

@@ -25,17 +25,65 @@ using platform::WinError;
 
 namespace {
 
-// Brackets the writes of one import, however it ends.
+// Brackets the writes of one run of an import. Left without End (an
+// exception), it stores nothing.
 class AtomicScope {
  public:
   explicit AtomicScope(Registry& registry) : registry_(registry) { registry_.BeginAtomicScope(); }
-  ~AtomicScope() { registry_.EndAtomicScope(); }
+  ~AtomicScope() {
+    if (ended_) return;
+    registry_.FailAtomicScope(WinError::kGenFailure);
+    registry_.EndAtomicScope();
+  }
   AtomicScope(const AtomicScope&) = delete;
   AtomicScope& operator=(const AtomicScope&) = delete;
 
+  platform::ScopeResult End() {
+    ended_ = true;
+    return registry_.EndAtomicScope();
+  }
+
  private:
   Registry& registry_;
+  bool ended_ = false;
 };
+
+// A run that ends kRetry stored nothing; each hive can cause one run again.
+constexpr int kMaxImportRuns = 3;
+
+std::string RootText(RegistryRoot root) { return ToUtf8(RegRootName(root)); }
+
+// A strict import writes all or nothing: every root it touches must take
+// writes before the first one is made.
+std::optional<RegIssue> CheckWriteAccess(Registry& registry,
+                                         const std::vector<RegOperation>& operations) {
+  bool checked[2] = {false, false};
+  for (const auto& op : operations) {
+    int index = op.root == RegistryRoot::kLocalMachine ? 0 : 1;
+    if (checked[index]) continue;
+    checked[index] = true;
+    std::unique_ptr<RegistryKey> key;
+    WinError rc = registry.OpenKey(op.root, ZELString(), KeyAccess::kWrite, &key);
+    if (rc != WinError::kSuccess)
+      return RegIssue{op.line, "cannot write " + RootText(op.root) + ": " + DescribeWinError(rc)};
+  }
+  return std::nullopt;
+}
+
+// Why a scope that ended kFailed stored nothing, or only part.
+RegIssue StoreFailure(const platform::ScopeResult& end) {
+  std::string text = "the import could not be stored";
+  if (!end.hive.empty()) text += ": " + end.hive;
+  text += ": " + DescribeWinError(end.error);
+  for (RegistryRoot root : end.stored)
+    text += "; " + RootText(root) + " holds its part of the import";
+  for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
+    bool kept = false;
+    for (RegistryRoot stored : end.stored) kept = kept || stored == root;
+    if (!end.stored.empty() && !kept) text += ", " + RootText(root) + " none of it";
+  }
+  return RegIssue{0, text};
+}
 
 ZELString Parent(const ZELString& path, ZELString* last) {
   size_t sep = path.rfind(static_cast<ZELCHAR>('\\'));
@@ -48,8 +96,9 @@ ZELString Parent(const ZELString& path, ZELString* last) {
 }
 
 // Deletes `path` and everything below it, deepest keys first, without
-// recursion. A missing key is no error.
-WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path) {
+// recursion: for registries that cannot delete a tree at once. Each level
+// opens its path from the root, so this is quadratic in the depth.
+WinError DeleteTreeByWalking(Registry& registry, RegistryRoot root, const ZELString& path) {
   std::vector<ZELString> stack{path};
   while (!stack.empty()) {
     ZELString current = stack.back();
@@ -74,6 +123,19 @@ WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path
     stack.pop_back();
   }
   return WinError::kSuccess;
+}
+
+// Deletes `path` and everything below it. A missing key is no error.
+WinError DeleteTree(Registry& registry, RegistryRoot root, const ZELString& path) {
+  ZELString last;
+  ZELString parent_path = Parent(path, &last);
+  if (last.empty()) return DeleteTreeByWalking(registry, root, path);
+  std::unique_ptr<RegistryKey> parent;
+  WinError rc = registry.OpenKey(root, parent_path, KeyAccess::kRead, &parent);
+  if (rc == WinError::kSuccess) rc = registry.DeleteTree(*parent, last);
+  if (rc == WinError::kFileNotFound) return WinError::kSuccess;
+  if (rc == WinError::kCallNotImplemented) return DeleteTreeByWalking(registry, root, path);
+  return rc;
 }
 
 class Applier {
@@ -157,14 +219,48 @@ RegImportReport ImportRegData(Registry& registry, std::string_view bytes, bool l
   }
   RegParseResult parsed = ParseRegLines(decoded.lines, lenient);
   report.format = parsed.format;
-  report.warnings = std::move(parsed.warnings);
+  std::vector<RegIssue> parse_warnings = std::move(parsed.warnings);
+  report.warnings = parse_warnings;
   report.error = std::move(parsed.error);
-  if (!parsed.operations.empty()) {
+  if (report.error && !lenient) return report;
+  if (!lenient) report.error = CheckWriteAccess(registry, parsed.operations);
+  if (parsed.operations.empty() || (report.error && !lenient)) {
+    report.ok = !report.error.has_value();
+    report.stored = report.ok ? RegImportReport::Stored::kAll : RegImportReport::Stored::kNothing;
+    return report;
+  }
+  // The line that stopped a lenient import stays its error.
+  const std::optional<RegIssue> parse_error = report.error;
+  for (int run = 1;; ++run) {
+    report.keys = report.values = report.deletions = 0;
+    report.warnings = parse_warnings;
+    report.error = parse_error;
     AtomicScope scope(registry);
     Applier applier(registry, lenient, &report);
+    bool applied = true;
     for (const auto& op : parsed.operations) {
-      if (!applier.Apply(op)) break;
+      if (!applier.Apply(op)) {
+        applied = false;
+        break;
+      }
     }
+    // Strict: a refused operation undoes the whole import.
+    if (!applied) registry.FailAtomicScope(WinError::kGenFailure);
+    platform::ScopeResult end = scope.End();
+    if (end.end == platform::ScopeEnd::kRetry && run < kMaxImportRuns) continue;
+    if (end.end == platform::ScopeEnd::kCommitted) {
+      report.stored = RegImportReport::Stored::kAll;
+    } else if (!applied) {
+      report.stored = RegImportReport::Stored::kNothing;
+    } else {
+      report.error = end.end == platform::ScopeEnd::kRetry
+                         ? RegIssue{0, "other processes kept changing the registry"}
+                         : StoreFailure(end);
+      report.stored =
+          end.stored.empty() ? RegImportReport::Stored::kNothing : RegImportReport::Stored::kPart;
+      report.kept = end.stored;
+    }
+    break;
   }
   report.ok = !report.error.has_value();
   report.errors = std::move(parsed.errors);

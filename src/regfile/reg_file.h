@@ -24,15 +24,22 @@
 namespace dezodi::regfile {
 
 struct RegImportReport {
-  // True when the whole file was read and every operation applied.
+  // True when the whole file was read, every operation applied and stored.
   bool ok = false;
-  // Why not: the malformed line (strict; nothing applied), the line that
-  // stopped a lenient import, or the first registry operation that failed
-  // (strict stops there; what came before it stays applied).
+  // Why not: the malformed line, a root that cannot be written, or the first
+  // registry operation that failed (a strict import stores nothing then);
+  // the line that stopped a lenient import; or the registry could not store
+  // the import (its commit failed, an I/O error).
   std::optional<RegIssue> error;
   // Strict: every malformed line, in file order (the first is `error`);
   // empty when no line was malformed.
   std::vector<RegIssue> errors;
+  // What the registry holds of the import afterwards. The hives commit one
+  // after the other, so when a later one fails after an earlier one
+  // committed, `kept` names the roots that hold their part.
+  enum class Stored { kNothing, kAll, kPart };
+  Stored stored = Stored::kNothing;
+  std::vector<platform::RegistryRoot> kept;
   // Lenient: lines left out, keys that could not be created.
   std::vector<RegIssue> warnings;
   RegFormat format = RegFormat::kVersion5;
@@ -42,7 +49,10 @@ struct RegImportReport {
 };
 
 // Imports the bytes of a .reg file. All writes are bracketed in one atomic
-// scope of the registry.
+// scope of the registry. A strict import first checks that every root it
+// touches can be written, and stores all of the file or nothing (but see
+// `kept`). Counters count what the last run applied: all stored with
+// kAll, none with kNothing.
 RegImportReport ImportRegData(platform::Registry& registry, std::string_view bytes, bool lenient);
 
 // As ImportRegData, from the file at `utf8_path`; a file that cannot be read

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -290,6 +291,34 @@ TEST_F(ExportsTest, RoadOfOneRequest) {
   EXPECT_EQ(writes, registry().write_count());
 }
 
+// A generation asks for the scheme's name and the files' places for every
+// function; one call looks once, and the next call looks again.
+TEST_F(ExportsTest, OneCallLooksUpTheSchemeAndTheFilesOnce) {
+  ASSERT_EQ(2, ZEL_cmd_GetCommandCount(5));  // two functions, both from defaults
+  EXPECT_EQ(1, platform_->fake_power().loads);
+  EXPECT_EQ(1, platform_->fake_power().unloads);
+
+  // Moved library, renamed scheme: the next call finds both.
+  platform_->fake_module().library_path = "C:\\Moved\\DEZODI.dll";
+  std::string moved_data = kData;
+  moved_data.insert(moved_data.find("[Default3]\r\n") + 12,
+                    "Scheme0=SAVER\r\nParam00=1\r\nParam01=0\r\n");
+  platform_->files().Put("C:\\Moved\\data\\data.ini", moved_data);
+  platform_->files().Put("C:\\Moved\\en-US\\ZELStrings.ini",
+                         std::string(kStrings) + "[Scheme]\r\nSAVER=Renamed\r\n");
+  platform_->fake_power().names[kSaver] = "Renamed";
+  ASSERT_EQ(1, ZEL_func_CreateCommands(5));
+  EXPECT_EQ(2, platform_->fake_power().loads);
+  std::vector<uint8_t> cmd;
+  ASSERT_TRUE(registry().GetValue(RegistryRoot::kCurrentUser, std::string(kPolicyBase) + "\\5",
+                                  "cmd", nullptr, &cmd));
+  ASSERT_EQ(72u, cmd.size());
+  tag_ZELCOMMAND first;
+  std::memcpy(&first, cmd.data(), 36);
+  EXPECT_EQ(20u, first.Param0);  // the named scheme's positions 1 and 0, not the general 0, 1
+  EXPECT_EQ(10u, first.Param1);
+}
+
 TEST_F(ExportsTest, CreateCommandsFromUserOrMachineParameters) {
   ASSERT_EQ(1, ZEL_func_SetParameters(3, 5, ZELValueArray{20, 10}));
   ASSERT_EQ(1, ZEL_func_CreateCommandsCU(5));
@@ -326,6 +355,67 @@ TEST_F(ExportsTest, UpdateWithoutMachineWriteAccessFails) {
   EXPECT_EQ(0, ZEL_cmd_UpdateHKLM(2));
   EXPECT_FALSE(registry().GetValue(RegistryRoot::kLocalMachine, std::string(kSchemeBase) + "\\2",
                                    "cmd", nullptr, nullptr));
+}
+
+// A call whose scope does not commit answers its failure value, whatever its
+// body answered; each call succeeds when its scope commits.
+TEST_F(ExportsTest, AScopeThatDoesNotCommitGivesEachExportsFailureValue) {
+  ZELValueArray values;
+  ZELStringArray labels;
+  tag_ZELCOMMAND records[4] = {};
+  ZELCHAR name[64];
+  uint32_t out = 0;
+  struct Case {
+    const char* name;
+    std::function<int32_t()> call;
+    int32_t failure;
+  };
+  const Case kCases[] = {
+      {"GetCommandCount", [] { return ZEL_cmd_GetCommandCount(2); }, -1},
+      {"GetCommand", [&] { return ZEL_cmd_GetCommand(2, records); }, 0},
+      {"GetActiveScheme", [] { return ZEL_cmd_GetActiveScheme(); }, -1},
+      {"UpdateHKLM", [] { return ZEL_cmd_UpdateHKLM(2); }, 0},
+      {"GetFunctionCount", [] { return ZEL_func_GetFunctionCount(); }, 0},
+      {"GetFunctionIDs", [&] { return ZEL_func_GetFunctionIDs(values); }, 0},
+      {"GetFunctionName", [&] { return ZEL_func_GetFunctionName(3, name, 64); }, 0},
+      {"GetFunctionType", [&] { return ZEL_func_GetFunctionType(3, &out); }, 0},
+      {"GetParameterCount", [] { return ZEL_func_GetParameterCount(3); }, -1},
+      {"GetParameters", [&] { return ZEL_func_GetParameters(3, 2, values); }, 0},
+      {"SetParameters",
+       [] {
+         return ZEL_func_SetParameters(3, 5, ZELValueArray{10, 20});
+       },
+       0},
+      {"GetDefaultParameters", [&] { return ZEL_func_GetDefaultParameters(3, 5, values); }, 0},
+      {"GetLabels", [&] { return ZEL_func_GetLabels(3, 0, labels); }, 0},
+      {"GetOptions", [&] { return ZEL_func_GetOptions(3, 0, values); }, 0},
+      {"Param2Index", [] { return ZEL_func_Param2Index(3, 0, 20); }, -1},
+      {"CreateCommands", [] { return ZEL_func_CreateCommands(2); }, 0},
+      {"CreateCommandsCU", [] { return ZEL_func_CreateCommandsCU(2); }, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(c.failure, c.call());
+    for (platform::ScopeEnd end : {platform::ScopeEnd::kFailed, platform::ScopeEnd::kRetry}) {
+      // Three runs that all end so: the call gives up.
+      registry().EndScopesWith({end, end, end});
+      EXPECT_EQ(c.failure, c.call());
+    }
+  }
+  registry().EndScopesWith({platform::ScopeEnd::kFailed});
+  EXPECT_EQ(1, ZEL_cmd_DeleteRegistry());  // its constant, whatever happened
+}
+
+TEST_F(ExportsTest, ACallAskedToRunAgainRunsOnceMoreAndAnswersThatRun) {
+  registry().EndScopesWith({platform::ScopeEnd::kRetry});
+  int before = registry().scopes_begun();
+  EXPECT_EQ(2, ZEL_cmd_GetCommandCount(2));
+  EXPECT_EQ(before + 2, registry().scopes_begun());
+  // A failure is final: no run again.
+  registry().EndScopesWith({platform::ScopeEnd::kFailed});
+  before = registry().scopes_begun();
+  EXPECT_EQ(-1, ZEL_cmd_GetCommandCount(2));
+  EXPECT_EQ(before + 1, registry().scopes_begun());
 }
 
 }  // namespace

@@ -50,6 +50,44 @@ TEST(PosixModule, AnObjectLoadedThroughALinkedDirectoryKeepsThatPath) {
   dlclose(handle);
 }
 
+// A library loaded under one of its versioned names is the module of its
+// unversioned name; a name that only starts like it is another module.
+TEST(PosixModule, ASharedLibraryIsFoundByItsVersionedNames) {
+  Dl_info info{};
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info) && info.dli_fname);
+  const fs::path source = fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
+  const struct {
+    const char* loaded_as;
+    bool found;
+  } cases[] = {
+      {"libdezodi-module-probe.so.1", true},    {"libdezodi-module-probe.so.1.0.0", true},
+      {"libdezodi-module-probe.so.12.3", true}, {"libdezodi-module-probe.so.1a", false},
+      {"libdezodi-module-probe.so.", false},    {"libdezodi-module-probe.so.1..0", false},
+      {"libdezodi-module-probe.sox", false},    {"libdezodi-module-probe.so-1", false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path loaded = fs::path(dir.path()) / c.loaded_as;
+    fs::copy_file(source, loaded);
+    void* handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, handle) << dlerror();
+    PosixModule module;
+    EXPECT_EQ(c.found ? loaded.string() : ProgramPath(),
+              ToUtf8(module.GetModulePath(Widen("libdezodi-module-probe.so"))))
+        << c.loaded_as;
+    dlclose(handle);
+  }
+  // A name that is not a shared library's takes no version.
+  TempDir dir;
+  const fs::path loaded = fs::path(dir.path()) / "dezodi-module-probe.1";
+  fs::copy_file(source, loaded);
+  void* handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, handle) << dlerror();
+  EXPECT_EQ(ProgramPath(), ToUtf8(PosixModule().GetModulePath(Widen("dezodi-module-probe"))));
+  dlclose(handle);
+}
+
 TEST(PosixModule, ANameNoObjectHasGivesTheProgram) {
   PosixModule module;
   EXPECT_EQ(ProgramPath(), ToUtf8(module.GetModulePath(Widen("libdezodi-not-loaded.so"))));

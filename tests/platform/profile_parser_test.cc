@@ -207,6 +207,13 @@ TEST(ProfileParserTest, LineAndNameRules) {
       {"text after the last ] is ignored", "[ Pad ] tail\np=pad\n", "Pad", "p", "pad"},
       {"a later header of the same name ends the first", "[A]\nx=1\n[a]\ny=2\n", "A", "y", "---"},
       {"quotes after NUL cut", "[R]\nq=\"ab" + nul + "\"\n", "R", "q", "\"ab"},
+      {"a longer name is another key", "[S]\nkx=1\nk x=2\nk=3\n", "S", "k", "3"},
+      {"blanks before = and case ignored", "[S]\n \t K \v= v \n", "S", "k", "v"},
+      {"a name with = is never a key", "[S]\na=b=c\n", "S", "a=b", "---"},
+      {"a key at the end of the text", "[S]\nk = last", "S", "K", "last"},
+      {"a key without value at the end", "[S]\nk=1\n[T]\nk  ", "T", "k", "---"},
+      {"a section named by the last ]", "[a]b]\nk=1\n[a]\nk=2\n", "a", "k", "2"},
+      {"a section name with blanks in it", "[ \tx  y \v]\nk=1\n", "X  Y", "k", "1"},
   };
   for (const LookupCase& c : cases)
     EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;

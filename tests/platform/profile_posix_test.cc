@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/text_file_posix.h"
@@ -126,6 +127,39 @@ TEST_F(PosixFileTest, SeesARewriteMadeRightAfterARead) {
   }
 }
 
+// A file written just before it was read may be written again within one
+// tick of its file system's clock: it is kept only once it is older than a
+// tick can be. Times with a fraction of a second come from a fine clock.
+TEST_F(PosixFileTest, KeepsAYoungFileOnlyOnceNoTickCanHideAWrite) {
+  struct Case {
+    const char* what;
+    double age_seconds;  // before now
+    bool whole_second;   // the time has no fraction
+    bool kept;
+  };
+  const Case cases[] = {
+      {"fine clock, just written", 0.0, false, false},
+      {"fine clock, a quarter second old", 0.25, false, true},
+      {"whole seconds, one second old", 1.0, true, false},
+      {"whole seconds, three seconds old", 3.0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PosixProfileReader reader;
+    Write("young.ini", "[S]\nk=v\n");
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    double at = static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - c.age_seconds;
+    time_t seconds = static_cast<time_t>(at);
+    long nanoseconds = c.whole_second ? 0 : static_cast<long>((at - seconds) * 1e9) | 1;
+    SetModified("young.ini", seconds, nanoseconds);
+    const ZELString file = FromUtf8(PathOf("young.ini"));
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(reader.ReadProfileInt(FromUtf8("S"), FromUtf8("k"), 7, file), 0u);
+    EXPECT_EQ(reader.parse_count(), c.kept ? 1u : 2u);
+  }
+}
+
 // One export call looks at each file once: it sees the file as it was at
 // its first read, and the next call sees the change.
 TEST_F(PosixFileTest, ACallScopeLooksAtEachFileOnce) {
@@ -145,6 +179,25 @@ TEST_F(PosixFileTest, ACallScopeLooksAtEachFileOnce) {
   EXPECT_EQ(Read(PathOf("a.ini")), "AAAA");
   Overwrite("a.ini", "[S]\nk=aaaa\n");
   EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");  // outside a call: every read looks
+}
+
+// A call scope is its thread's: another thread's read meanwhile is no part
+// of that call and looks at the file.
+TEST_F(PosixFileTest, ACallScopeBelongsToItsThread) {
+  Write("a.ini", "[S]\nk=aaaa\n");
+  reader_.BeginCallScope();
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  Overwrite("a.ini", "[S]\nk=bbbb\n");
+  std::string other;
+  std::thread([&] {
+    reader_.BeginCallScope();  // its own call, while the first is open
+    other = Read(PathOf("a.ini"));
+    reader_.EndCallScope();
+  }).join();
+  EXPECT_EQ(other, "bbbb");
+  EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");
+  reader_.EndCallScope();
+  EXPECT_EQ(Read(PathOf("a.ini")), "bbbb");
 }
 
 TEST_F(PosixFileTest, SeesAReplacedFile) {

@@ -575,6 +575,61 @@ TEST_P(RegistryContract, DeleteKey) {
   EXPECT_EQ(std::vector<std::string>{}, Tree(""));
 }
 
+TEST_P(RegistryContract, DeleteTreeTakesTheKeyWithEverythingBelowIt) {
+  auto scratch_key = MustOpen("");
+  ASSERT_TRUE(scratch_key);
+  {
+    auto deep = MustCreate("T\\a\\b\\c");
+    auto side = MustCreate("T\\a2");
+    ASSERT_TRUE(deep && side);
+    ASSERT_EQ(WinError::kSuccess, SetDword(*deep, "x", 1));
+    ASSERT_EQ(WinError::kSuccess, SetDword(*side, "y", 2));
+    MustCreate("Tsibling\\k");
+  }
+  auto held = MustOpen("T\\a\\b");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(WinError::kSuccess, registry().DeleteTree(*scratch_key, W("T")));
+  EXPECT_EQ((std::vector<std::string>{"Tsibling", "Tsibling\\k"}), Tree(""));
+  EXPECT_EQ(WinError::kKeyDeleted, SetDword(*held, "z", 3));
+  held.reset();
+  // Made again, the key is new: nothing of the old tree comes back.
+  auto fresh = MustCreate("T\\a\\b\\c");
+  ASSERT_TRUE(fresh);
+  uint32_t size = 0;
+  EXPECT_EQ(WinError::kFileNotFound,
+            registry().QueryValue(*fresh, W("x"), nullptr, nullptr, &size));
+  fresh.reset();
+
+  struct Case {
+    const char* label;
+    const char* subkey;  // given to DeleteTree on a read-only handle of the scratch key
+    WinError result;
+    std::vector<std::string> tree_after;
+  };
+  const Case cases[] = {
+      {"missing",
+       "Missing",
+       WinError::kFileNotFound,
+       {"T", "T\\a", "T\\a\\b", "T\\a\\b\\c", "Tsibling", "Tsibling\\k"}},
+      {"empty name",
+       "",
+       WinError::kInvalidParameter,
+       {"T", "T\\a", "T\\a\\b", "T\\a\\b\\c", "Tsibling", "Tsibling\\k"}},
+      {"multi-level path, other case",
+       "t\\A",
+       WinError::kSuccess,
+       {"T", "Tsibling", "Tsibling\\k"}},
+      {"a key without subkeys", "TSIBLING\\k", WinError::kSuccess, {"T", "Tsibling"}},
+  };
+  auto reader = MustOpen("", KeyAccess::kRead);
+  ASSERT_TRUE(reader);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.result, registry().DeleteTree(*reader, W(c.subkey)));
+    EXPECT_EQ(c.tree_after, Tree(""));
+  }
+}
+
 // api-golden.txt Q6: a handle whose key was deleted through another one.
 TEST_P(RegistryContract, HandleOfDeletedKeyGivesKeyDeleted) {
   auto held = MustCreate("Held");

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/hive_dir_posix.h"
+#include "platform/posix/hive_check.h"
 #include "platform/posix/hive_db.h"
 #include "platform/registry_contract.h"
 #include "platform/text.h"
@@ -120,6 +123,80 @@ TEST_F(PosixHiveTest, UserHiveFollowsXdgDataHomeThenHome) {
               registry.CreateKey(kUser, W("X"), KeyAccess::kAllAccess, &key));
     EXPECT_EQ(WinError::kPathNotFound, registry.OpenKey(kUser, W(""), KeyAccess::kRead, &key));
   }
+}
+
+TEST_F(PosixHiveTest, RelativeOrEmptyLocationsFailEveryOpenOfTheirRoot) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    RegistryRoot root;
+  };
+  const Case cases[] = {
+      {"DEZODI_REGISTRY_DIR", "relative/dir", kMachine},
+      {"DEZODI_REGISTRY_DIR", "", kUser},
+      {"XDG_DATA_HOME", "relative", kUser},
+      {"HOME", "relative", kUser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    ScopedEnv dir("DEZODI_REGISTRY_DIR", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv variable(c.variable, c.value);
+    PosixRegistry registry;
+    std::unique_ptr<RegistryKey> key;
+    EXPECT_EQ(WinError::kBadPathname,
+              registry.CreateKey(c.root, W("X"), KeyAccess::kAllAccess, &key));
+    EXPECT_EQ(WinError::kBadPathname, registry.OpenKey(c.root, W(""), KeyAccess::kRead, &key));
+    EXPECT_EQ(WinError::kBadPathname, registry.DiagnoseRoot(c.root).error);
+  }
+}
+
+// The file is looked at once per call: a host running for days sees the
+// hive that is at the path now, as a new process would.
+TEST_F(PosixHiveTest, HiveFileDeletedOrReplacedIsNoticedAtTheNextCall) {
+  const std::string file = dir_.File("user.hive");
+  PosixRegistry registry;
+  auto call = [&registry](const std::function<void()>& body) {
+    registry.BeginAtomicScope();
+    body();
+    registry.EndAtomicScope();
+  };
+  std::unique_ptr<RegistryKey> held;
+  call([&] {
+    ASSERT_EQ(WinError::kSuccess, registry.CreateKey(kUser, W("K"), KeyAccess::kAllAccess, &held));
+    ASSERT_EQ(WinError::kSuccess, SetDword(registry, *held, "v", 1));
+  });
+
+  ASSERT_EQ(0, unlink(file.c_str()));
+  uint32_t value = 0;
+  call([&] {
+    EXPECT_EQ(WinError::kFileNotFound, ReadDword(registry, kUser, "K", &value));
+    std::unique_ptr<RegistryKey> key;
+    ASSERT_EQ(WinError::kSuccess, registry.CreateKey(kUser, W("K"), KeyAccess::kAllAccess, &key));
+    ASSERT_EQ(WinError::kSuccess, SetDword(registry, *key, "v", 2));
+  });
+  {
+    PosixRegistry other;
+    ASSERT_EQ(WinError::kSuccess, ReadDword(other, kUser, "K", &value));
+    EXPECT_EQ(value, 2u);
+  }
+  // A handle of the deleted file names no key of the new one.
+  EXPECT_EQ(WinError::kInvalidHandle, SetDword(registry, *held, "v", 3));
+
+  // Replaced by another hive file, renamed over it.
+  {
+    TempDir elsewhere;
+    ScopedEnv env("DEZODI_REGISTRY_DIR", elsewhere.path().c_str());
+    Seed(kUser, "K", 7);
+    ASSERT_EQ(0, rename(elsewhere.File("user.hive").c_str(), file.c_str()));
+  }
+  // The old file's log, still at the path, must not be applied to it.
+  call([&] {
+    ASSERT_EQ(WinError::kSuccess, ReadDword(registry, kUser, "K", &value));
+    EXPECT_EQ(value, 7u);
+  });
+  std::string problem;
+  EXPECT_TRUE(platform::CheckHiveFile(file, &problem)) << problem;
 }
 
 // Tests run as root, for whom no file mode denies a write: the switch
@@ -322,6 +399,52 @@ TEST_F(PosixHiveTest, KeyDeletedThroughAnotherConnection) {
   EXPECT_EQ(WinError::kKeyDeleted, SetDword(mine, *held, "v", 2));
   uint32_t size = 0;
   EXPECT_EQ(WinError::kKeyDeleted, mine.QueryValue(*held, W("v"), nullptr, nullptr, &size));
+}
+
+// Two registries of one process (a host's and the library's, as in the
+// tool) share the process's locks on a hive. Opening the second must not
+// drop those of the first: another process would then take the hive for
+// unused, checkpoint it and delete its log when it closes, and the commits
+// made afterwards through the first would go to a deleted file.
+TEST_F(PosixHiveTest, ASecondRegistryOfThisProcessKeepsTheFirstOnesLocks) {
+  Seed(kUser, "Shared", 1);
+  const std::string log = dir_.File("user.hive-wal");
+  // The other process is started before this one opens anything: a child
+  // must not inherit SQLite's state of open files.
+  int go[2];
+  ASSERT_EQ(0, pipe(go));
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(go[1]);
+    char byte = 0;
+    bool ok = read(go[0], &byte, 1) == 1;
+    {
+      PosixRegistry other;
+      std::unique_ptr<RegistryKey> key;
+      ok = ok && Succeeded(other.OpenKey(kUser, W("Shared"), KeyAccess::kAllAccess, &key)) &&
+           Succeeded(SetDword(other, *key, "v", 2));
+    }
+    // Closed: the log stays while the test's process has the hive open.
+    _exit(ok && FileExists(log) ? 0 : 1);
+  }
+  close(go[0]);
+  PosixRegistry first;
+  uint32_t value = 0;
+  EXPECT_EQ(WinError::kSuccess, ReadDword(first, kUser, "Shared", &value));
+  PosixRegistry second;
+  EXPECT_EQ(WinError::kSuccess, ReadDword(second, kUser, "Shared", &value));
+  EXPECT_EQ(1, write(go[1], "g", 1));
+  close(go[1]);
+  int status = -1;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process deleted the log";
+
+  std::unique_ptr<RegistryKey> key;
+  ASSERT_EQ(WinError::kSuccess, first.OpenKey(kUser, W("Shared"), KeyAccess::kAllAccess, &key));
+  ASSERT_EQ(WinError::kSuccess, SetDword(first, *key, "v", 3));
+  PosixRegistry fresh;
+  ASSERT_EQ(WinError::kSuccess, ReadDword(fresh, kUser, "Shared", &value));
+  EXPECT_EQ(3u, value);
 }
 
 }  // namespace

@@ -167,12 +167,20 @@ TEST(Concurrency, ProcessesWritingAtOnceAllSucceed) {
       int failures = 0;
       for (int round = 0; round < kRounds; ++round) {
         bool scoped = round % 2 == 0;
-        if (scoped) registry.BeginAtomicScope();
         std::string path = "Busy\\p" + std::to_string(p) + "\\r" + std::to_string(round);
-        if (!Write(registry, kUser, path, round)) ++failures;
-        if (!Write(registry, kMachine, path, round)) ++failures;
-        if (!Write(registry, kUser, "Busy\\Shared", p)) ++failures;
-        if (scoped) registry.EndAtomicScope();
+        // A scope that read a hive another process wrote since is run
+        // again, as the exports do.
+        for (int run = 0; run < 3; ++run) {
+          int run_failures = 0;
+          if (scoped) registry.BeginAtomicScope();
+          if (!Write(registry, kUser, path, round)) ++run_failures;
+          if (!Write(registry, kMachine, path, round)) ++run_failures;
+          if (!Write(registry, kUser, "Busy\\Shared", p)) ++run_failures;
+          if (scoped && registry.EndAtomicScope().end == platform::ScopeEnd::kRetry && run < 2)
+            continue;
+          failures += run_failures;
+          break;
+        }
       }
       _exit(failures == 0 ? 0 : 1);
     }

@@ -134,5 +134,23 @@ TEST_F(Win32RegistryTest, AForeignKeyIsAnInvalidHandle) {
   EXPECT_EQ(WinError::kInvalidHandle, registry_.DeleteKey(foreign, Wide("x")));
 }
 
+// The registry's writes cannot be undone, but a failed scope writes nothing
+// more: every operation after the fault answers it, and the End tells.
+TEST_F(Win32RegistryTest, AFailedScopeRefusesTheRestOfTheCallAndEndsFailed) {
+  registry_.BeginAtomicScope();
+  registry_.FailAtomicScope(WinError::kWriteFault);
+  std::unique_ptr<RegistryKey> key;
+  EXPECT_EQ(WinError::kWriteFault, registry_.CreateKey(RegistryRoot::kCurrentUser, Wide(path_),
+                                                       KeyAccess::kAllAccess, &key));
+  platform::ScopeResult end = registry_.EndAtomicScope();
+  EXPECT_EQ(platform::ScopeEnd::kFailed, end.end);
+  EXPECT_EQ(WinError::kWriteFault, end.error);
+
+  registry_.BeginAtomicScope();
+  EXPECT_EQ(WinError::kSuccess, registry_.CreateKey(RegistryRoot::kCurrentUser, Wide(path_),
+                                                    KeyAccess::kAllAccess, &key));
+  EXPECT_EQ(platform::ScopeEnd::kCommitted, registry_.EndAtomicScope().end);
+}
+
 }  // namespace
 }  // namespace dezodi::testing

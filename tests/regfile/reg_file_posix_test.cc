@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/posix/registry_posix.h"
+#include "platform/text.h"
+#include "regfile/reg_file.h"
 #include "regfile/reg_file_test_fixture.h"
 
 namespace dezodi::testing {
@@ -49,6 +51,37 @@ std::unique_ptr<platform::Registry> MakePosixRegistry() {
 INSTANTIATE_TEST_SUITE_P(Posix, RegFileTest,
                          ::testing::Values(RegistryMaker{"Posix", MakePosixRegistry}),
                          [](const auto& info) { return info.param.name; });
+
+// On hives a strict import is all or nothing: an operation refused half-way
+// (a key name over 255 characters, in the second root) undoes what came
+// before it, in both roots.
+TEST(RegFilePosixTest, AStrictImportRefusedHalfWayStoresNothingInEitherRoot) {
+  std::unique_ptr<platform::Registry> registry = MakePosixRegistry();
+  const std::string kFile =
+      "Windows Registry Editor Version 5.00\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Imported]\n\"v\"=dword:00000001\n\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Imported]\n\"w\"=dword:00000002\n\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\" +
+      std::string(256, 'k') + "]\n";
+  regfile::RegImportReport report = regfile::ImportRegData(*registry, kFile, /*lenient=*/false);
+  EXPECT_FALSE(report.ok);
+  ASSERT_TRUE(report.error.has_value());
+  EXPECT_EQ(report.error->line, 9);
+  EXPECT_EQ(report.stored, regfile::RegImportReport::Stored::kNothing);
+  for (auto root : {platform::RegistryRoot::kLocalMachine, platform::RegistryRoot::kCurrentUser}) {
+    std::unique_ptr<platform::RegistryKey> key;
+    EXPECT_EQ(
+        platform::WinError::kFileNotFound,
+        registry->OpenKey(root, Widen("Software\\Imported"), platform::KeyAccess::kRead, &key));
+  }
+  // Lenient: the refused key is skipped, the rest stored.
+  report = regfile::ImportRegData(*registry, kFile, /*lenient=*/true);
+  EXPECT_EQ(report.stored, regfile::RegImportReport::Stored::kAll);
+  std::unique_ptr<platform::RegistryKey> key;
+  EXPECT_EQ(platform::WinError::kSuccess,
+            registry->OpenKey(platform::RegistryRoot::kLocalMachine, Widen("Software\\Imported"),
+                              platform::KeyAccess::kRead, &key));
+}
 
 }  // namespace
 }  // namespace dezodi::testing

@@ -363,7 +363,7 @@ TEST(RegFileFaultTest, AStrictImportListsEveryMalformedLine) {
   EXPECT_EQ(registry.write_count(), 0);
 }
 
-TEST(RegFileFaultTest, AFailedWriteStopsAStrictImportAtItsLine) {
+TEST(RegFileFaultTest, AStrictImportIntoARootThatRefusesWritesWritesNothing) {
   FakeRegistry registry;
   registry.DenyWrites(RegistryRoot::kLocalMachine, true);
   const char kFile[] =
@@ -375,8 +375,8 @@ TEST(RegFileFaultTest, AFailedWriteStopsAStrictImportAtItsLine) {
   ASSERT_TRUE(report.error.has_value());
   EXPECT_EQ(report.error->line, 6) << Describe(report);
   EXPECT_NE(report.error->text.find("access denied"), std::string::npos) << Describe(report);
-  EXPECT_TRUE(registry.HasKey(RegistryRoot::kCurrentUser, "Software\\A"));
-  EXPECT_FALSE(registry.HasKey(RegistryRoot::kCurrentUser, "Software\\C"));
+  EXPECT_EQ(report.stored, RegImportReport::Stored::kNothing);
+  EXPECT_EQ(registry.write_count(), 0);
 
   report = ImportRegData(registry, kFile, /*lenient=*/true);
   EXPECT_TRUE(report.ok);

@@ -266,6 +266,37 @@ WinError FakeRegistry::DeleteKey(platform::RegistryKey& parent, const ZELString&
   return WinError::kSuccess;
 }
 
+WinError FakeRegistry::DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) {
+  FakeKey* own = Own(parent);
+  if (!own) return WinError::kInvalidHandle;
+  if (own->node->deleted) return WinError::kKeyDeleted;
+  std::vector<ZELString> parts;
+  WinError error = WinError::kSuccess;
+  if (!SplitPath(subkey, &parts, &error)) return error;
+  if (parts.empty()) return WinError::kInvalidParameter;
+  Node* node = own->node;
+  for (const auto& p : parts) {
+    auto it = node->children.find(UpperName(p));
+    if (it == node->children.end()) return WinError::kFileNotFound;
+    node = it->second.get();
+  }
+  if (deny_writes_[node->root]) return WinError::kAccessDenied;
+  // Every key of the tree is deleted for the handles still open on it.
+  std::vector<Node*> pending{node};
+  while (!pending.empty()) {
+    Node* n = pending.back();
+    pending.pop_back();
+    n->deleted = true;
+    for (auto& child : n->children) pending.push_back(child.second.get());
+  }
+  Node* p = node->parent;
+  auto it = p->children.find(UpperName(node->name));
+  p->graveyard.push_back(std::move(it->second));
+  p->children.erase(it);
+  ++write_count_;
+  return WinError::kSuccess;
+}
+
 void FakeRegistry::DenyWrites(RegistryRoot root, bool deny) {
   deny_writes_[root == RegistryRoot::kLocalMachine ? 0 : 1] = deny;
 }
@@ -348,6 +379,23 @@ bool FakeRegistry::GetDword(RegistryRoot root, const std::string& path, const st
     return false;
   *value = GetFixed32(data.data());
   return true;
+}
+
+void FakeRegistry::BeginAtomicScope() {
+  if (scope_depth_++ == 0) ++scopes_begun_;
+}
+
+platform::ScopeResult FakeRegistry::EndAtomicScope() {
+  platform::ScopeResult result;
+  if (scope_depth_ == 0 || --scope_depth_ > 0 || scope_ends_.empty()) return result;
+  result.end = scope_ends_.front();
+  scope_ends_.pop_front();
+  if (result.end == platform::ScopeEnd::kFailed) result.error = WinError::kWriteFault;
+  return result;
+}
+
+void FakeRegistry::EndScopesWith(std::vector<platform::ScopeEnd> ends) {
+  scope_ends_.assign(ends.begin(), ends.end());
 }
 
 }  // namespace dezodi::testing

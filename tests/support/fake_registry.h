@@ -2,6 +2,7 @@
 #ifndef DEZODI_TESTS_SUPPORT_FAKE_REGISTRY_H_
 #define DEZODI_TESTS_SUPPORT_FAKE_REGISTRY_H_
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,6 +38,16 @@ class FakeRegistry : public platform::Registry {
   platform::WinError EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
                                platform::ValueType* type, std::vector<uint8_t>* data) override;
   platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override;
+  platform::WinError DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) override;
+
+  // Counts scopes; the outermost End answers what EndScopesWith queued.
+  void BeginAtomicScope() override;
+  platform::ScopeResult EndAtomicScope() override;
+
+  // The ends of the next outermost scopes, one each, then kCommitted. The
+  // fake undoes no write: only the answers are faked.
+  void EndScopesWith(std::vector<platform::ScopeEnd> ends);
+  int scopes_begun() const { return scopes_begun_; }
 
   // Fault injection: writes (set, delete, create of a missing key) under a
   // root are refused with kAccessDenied, as for a read-only hive.
@@ -77,6 +88,9 @@ class FakeRegistry : public platform::Registry {
   int fail_set_count_ = 0;
   std::set<std::pair<int, std::string>> deny_open_;
   int write_count_ = 0;
+  int scope_depth_ = 0;
+  int scopes_begun_ = 0;
+  std::deque<platform::ScopeEnd> scope_ends_;
 };
 
 }  // namespace dezodi::testing

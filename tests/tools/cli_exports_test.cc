@@ -243,7 +243,7 @@ TEST_F(CliTest, HelpAndVersion) {
   }
   CliResult version = Run({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, "dezodi 1.0.0\n");
+  EXPECT_EQ(version.out, "dezodi " DEZODI_PROJECT_VERSION "\n");
 }
 
 }  // namespace

@@ -35,7 +35,20 @@ struct CliResult {
   int code = -1;
   std::string out;
   std::string err;
+  long max_rss_kb = 0;  // the child's peak resident memory
 };
+
+#ifndef _WIN32
+// How to run the tool once: within the limits (see ProcessLimits); standard
+// output to another file (e.g. /dev/full); through a program such as
+// setpriv, whose arguments come before the tool's.
+struct CliRunOptions {
+  unsigned seconds = 0;
+  rlim_t file_size = RLIM_INFINITY;
+  std::string stdout_path;
+  std::vector<std::string> wrapper;
+};
+#endif
 
 inline std::ostream& operator<<(std::ostream& os, const CliResult& r) {
   return os << "exit " << r.code << "\n--- stdout\n" << r.out << "--- stderr\n" << r.err;
@@ -59,6 +72,12 @@ class CliTest : public ::testing::Test {
            ("dezodi-cli-" + std::to_string(ProcessId()) + "-" + info->test_suite_name() + "-" +
             info->name());
     std::filesystem::remove_all(dir_);
+    Reseed();
+  }
+
+  // A registry holding the sample registry only.
+  void Reseed() {
+    std::filesystem::remove_all(registry());
     std::filesystem::create_directories(registry());
     ResetRegistry();
     if (!seeded_) return;
@@ -94,7 +113,7 @@ class CliTest : public ::testing::Test {
       argv.push_back(registry());
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    return Spawn(argv, env);
+    return Execute(argv, env);
   }
 
   // Standard output of dezodi args... --help.
@@ -108,6 +127,38 @@ class CliTest : public ::testing::Test {
                  const std::map<std::string, std::string>& env = {}) {
     return Spawn(argv, env);
   }
+
+#ifndef _WIN32
+  // As Run, without waiting: the child's id, for Wait with the same `tag`
+  // (which names its output files; children running at once need their own).
+  pid_t Start(const std::vector<std::string>& args, const std::string& tag,
+              const std::map<std::string, std::string>& env = {}) {
+    std::vector<std::string> argv = {DEZODI_CLI, "--registry", registry()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Launch(argv, env, tag);
+  }
+
+  CliResult Wait(pid_t pid, const std::string& tag) {
+    long max_rss_kb = 0;
+    int code = WaitProcess(pid, &max_rss_kb);
+    CliResult result = Collect(code, tag);
+    result.max_rss_kb = max_rss_kb;
+    return result;
+  }
+
+  // As Run, as `options` say.
+  CliResult RunWith(const std::vector<std::string>& args, const CliRunOptions& options,
+                    const std::map<std::string, std::string>& env = {}, bool with_registry = true) {
+    std::vector<std::string> argv = options.wrapper;
+    argv.push_back(DEZODI_CLI);
+    if (with_registry) {
+      argv.push_back("--registry");
+      argv.push_back(registry());
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Wait(Launch(argv, env, "run", options), "run");
+  }
+#endif
 
   // As Run with --json; the parsed standard output (null when it is none).
   nlohmann::json RunJson(const std::vector<std::string>& args, int expected_code = 0,
@@ -147,8 +198,8 @@ class CliTest : public ::testing::Test {
   }
 
  private:
-  CliResult Spawn(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& extra_env) {
+  std::map<std::string, std::string> ChildEnvironment(
+      const std::map<std::string, std::string>& extra_env) {
     std::map<std::string, std::string> env;
     for (const auto& [name, value] : ProcessEnvironment()) {
       if (name.rfind("LC_", 0) == 0 || name == "LANG" || name.rfind("DEZODI_", 0) == 0 ||
@@ -160,19 +211,44 @@ class CliTest : public ::testing::Test {
     if (!kOnWindows) env["HOME"] = dir_.string();
     env.erase("XDG_DATA_HOME");
     for (const auto& [k, v] : extra_env) env[k] = v;
+    return env;
+  }
 
-    const std::string out_path = (dir_ / "stdout.txt").string();
-    const std::string err_path = (dir_ / "stderr.txt").string();
+  std::string OutPath(const std::string& tag) const { return (dir_ / (tag + ".out")).string(); }
+  std::string ErrPath(const std::string& tag) const { return (dir_ / (tag + ".err")).string(); }
+
+  CliResult Collect(int code, const std::string& tag) {
     CliResult result;
-    result.code = SpawnProcess(argv, env, out_path, err_path);
-    result.out = ReadWholeFile(out_path);
-    result.err = ReadWholeFile(err_path);
+    result.code = code;
+    result.out = ReadWholeFile(OutPath(tag));
+    result.err = ReadWholeFile(ErrPath(tag));
     // Text written in text mode on Windows ends lines with CRLF.
     for (std::string* s : {&result.out, &result.err}) {
       for (size_t at; (at = s->find("\r\n")) != std::string::npos;) s->erase(at, 1);
     }
     return result;
   }
+
+#ifdef _WIN32
+  CliResult Execute(const std::vector<std::string>& argv,
+                    const std::map<std::string, std::string>& env) {
+    return Collect(SpawnProcess(argv, ChildEnvironment(env), OutPath("run"), ErrPath("run")),
+                   "run");
+  }
+#else
+  CliResult Execute(const std::vector<std::string>& argv,
+                    const std::map<std::string, std::string>& env) {
+    return Wait(Launch(argv, env, "run"), "run");
+  }
+
+  pid_t Launch(const std::vector<std::string>& argv,
+               const std::map<std::string, std::string>& extra_env, const std::string& tag,
+               const CliRunOptions& options = {}) {
+    return StartProcess(argv, ChildEnvironment(extra_env),
+                        options.stdout_path.empty() ? OutPath(tag) : options.stdout_path,
+                        ErrPath(tag), ProcessLimits{options.seconds, options.file_size});
+  }
+#endif
 
   std::filesystem::path dir_;
   bool seeded_ = true;

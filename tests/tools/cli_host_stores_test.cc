@@ -178,20 +178,72 @@ TEST_F(SudoApplyTest, ItSaysWhatIsMissing) {
   EXPECT_EQ(r.code, 2) << r;
 }
 
+#ifdef DEZODI_IO_FAULT_SHIM
+// Every write, sync or truncate of a hive file that applying for another
+// user makes fails once: the run stores the copy whole, or fails saying
+// nothing was stored with the machine-wide store as it was; the user's own
+// hive is only read.
+TEST_F(SudoApplyTest, AFailedWriteOfTheCopyStoresNothing) {
+  SetAs("alice", {"1", "--scheme", "0", "15 minutes", "2 minutes"});
+  auto Machine = [&] { return Run({"reg", "export", "HKEY_LOCAL_MACHINE"}).out; };
+  const std::string before = Machine();
+  const std::string alice_hive = UserHive("alice");
+  const std::filesystem::path saved = dir() / "saved-registry";
+  std::filesystem::copy(registry(), saved);
+  auto Restore = [&] {
+    std::filesystem::remove_all(registry());
+    std::filesystem::copy(saved, registry());
+  };
+
+  auto env = SudoEnv("alice");
+  env["LD_PRELOAD"] = std::string(kWrapper) + ":" + DEZODI_IO_FAULT_SHIM;
+  const std::string count_file = (dir() / "count").string();
+  env["DEZODI_FAULT_COUNT_FILE"] = count_file;
+  CliResult r = Run({"apply"}, env);
+  ASSERT_EQ(r.code, 0) << r;
+  const std::string after = Machine();
+  ASSERT_NE(before, after) << "apply changes nothing";
+  const long operations = std::stol(ReadWholeFile(count_file));
+  ASSERT_GT(operations, 0) << "no write reached a hive file: is the shim preloaded?";
+  env.erase("DEZODI_FAULT_COUNT_FILE");
+
+  int failed = 0;
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("fault at operation " + std::to_string(n) + " of " + std::to_string(operations));
+    Restore();
+    env["DEZODI_FAULT_AT"] = std::to_string(n);
+    r = Run({"apply"}, env);
+    EXPECT_EQ(alice_hive, UserHive("alice"));
+    if (r.code == 0) {
+      EXPECT_EQ(Machine(), after) << r;
+      continue;
+    }
+    ++failed;
+    ASSERT_EQ(r.code, 1) << r;
+    EXPECT_NE(r.err.find("nothing was stored"), std::string::npos) << r;
+    EXPECT_EQ(Machine(), before) << r;
+  }
+  EXPECT_GT(failed, 0) << "no fault made apply fail";
+}
+#endif
+
 }  // namespace
 }  // namespace dezodi::testing
 
 namespace dezodi::testing {
 namespace {
 
-// The library copied to a directory of its own (the tool loads it through
-// LD_LIBRARY_PATH), with or without data beside it.
+// The library copied to a directory of its own under the name the tool
+// asks for (the tool loads it through LD_LIBRARY_PATH), with or without
+// data beside it.
 class DataFilesTest : public CliTest {
  protected:
   std::map<std::string, std::string> LibraryIn(const std::filesystem::path& lib) {
+#ifdef DEZODI_LIBRARY_SONAME
     std::filesystem::create_directories(lib);
-    std::filesystem::copy_file(std::string(DEZODI_LIBRARY_FILE), lib / "libdezodi.so",
+    std::filesystem::copy_file(std::string(DEZODI_LIBRARY_FILE), lib / DEZODI_LIBRARY_SONAME,
                                std::filesystem::copy_options::overwrite_existing);
+#endif
     return {{"LD_LIBRARY_PATH", lib.string()}};
   }
 };

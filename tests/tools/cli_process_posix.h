@@ -4,9 +4,11 @@
 #define DEZODI_TESTS_TOOLS_CLI_PROCESS_POSIX_H_
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,10 +27,18 @@ inline std::map<std::string, std::string> ProcessEnvironment() {
   return env;
 }
 
-// The exit status (128 + signal for a killed child, -1 when it could not run).
-inline int SpawnProcess(const std::vector<std::string>& argv,
-                        const std::map<std::string, std::string>& env, const std::string& out_path,
-                        const std::string& err_path) {
+// Bounds on one child: a SIGALRM after `seconds` (alarms survive exec) and
+// a largest file size (SIGXFSZ ignored, so writes fail with EFBIG).
+struct ProcessLimits {
+  unsigned seconds = 0;
+  rlim_t file_size = RLIM_INFINITY;
+};
+
+// The child's id, or -1 when it could not be made.
+inline pid_t StartProcess(const std::vector<std::string>& argv,
+                          const std::map<std::string, std::string>& env,
+                          const std::string& out_path, const std::string& err_path,
+                          const ProcessLimits& limits = {}) {
   std::vector<std::string> env_strings;
   for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
   std::vector<char*> child_argv;
@@ -41,6 +51,12 @@ inline int SpawnProcess(const std::vector<std::string>& argv,
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (limits.file_size != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit size{limits.file_size, limits.file_size};
+      setrlimit(RLIMIT_FSIZE, &size);
+    }
+    if (limits.seconds) alarm(limits.seconds);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
@@ -49,9 +65,23 @@ inline int SpawnProcess(const std::vector<std::string>& argv,
     execve(child_argv[0], child_argv.data(), child_env.data());
     _exit(127);
   }
+  return pid;
+}
+
+// The exit status (128 + signal for a killed child, -1 when it could not
+// run); the child's peak resident memory in *max_rss_kb when given.
+inline int WaitProcess(pid_t pid, long* max_rss_kb = nullptr) {
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+  if (max_rss_kb) *max_rss_kb = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline int SpawnProcess(const std::vector<std::string>& argv,
+                        const std::map<std::string, std::string>& env, const std::string& out_path,
+                        const std::string& err_path) {
+  return WaitProcess(StartProcess(argv, env, out_path, err_path));
 }
 
 inline long ProcessId() { return static_cast<long>(getpid()); }

@@ -124,9 +124,9 @@ bool ApplyScheme(Context& ctx, int32_t scheme) {
   int32_t created = ZEL_func_CreateCommandsCU(scheme);
   out.Called("ZEL_func_CreateCommandsCU(" + arg + ")", created);
   if (!created) {
-    out.ExportFailed("ZEL_func_CreateCommandsCU(" + arg + ")", created,
-                     "the list could not be stored for the current user (" +
-                         ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
+    out.WriteFailed("ZEL_func_CreateCommandsCU(" + arg + ")", created,
+                    "the list could not be stored for the current user (" +
+                        ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
     return false;
   }
   int32_t copied = ZEL_cmd_UpdateHKLM(scheme);
@@ -134,7 +134,9 @@ bool ApplyScheme(Context& ctx, int32_t scheme) {
   if (!copied) {
     out.ExportFailed("ZEL_cmd_UpdateHKLM(" + arg + ")", copied,
                      "the copy to the machine-wide store failed (" +
-                         ctx.StoreName(RegistryRoot::kLocalMachine) + ")");
+                         ctx.StoreName(RegistryRoot::kLocalMachine) +
+                         "); nothing was stored machine-wide, the list stays stored for the "
+                         "current user");
     return false;
   }
   out.text() << "scheme " << scheme

@@ -1,13 +1,16 @@
 // check: the data files beside the library (or in --dir), read as the
 // library reads them.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "data_checker.h"
 #include "library_strings.h"
 #include "platform/text.h"
+#include "tool_files.h"
 
 namespace dezodi::cli {
 namespace {
@@ -23,6 +26,35 @@ const char* SeverityName(Severity severity) {
 
 std::string Counted(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string InDirectory(const std::string& dir, std::string relative) {
+#ifndef _WIN32
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return dir + "/" + relative;
+#else
+  return dir + "\\" + relative;
+#endif
+}
+
+// The checker reads each data file whole, through the library's readers
+// too: a FIFO, a device or a huge file is refused before any of them
+// opens it. Files that do not exist are the checker's to report.
+std::string RefusedDataFile(const std::string& dir, const DataFileNames& names) {
+  std::vector<std::string> files;
+  for (const std::string* name : {&names.functions, &names.commands, &names.defaults})
+    files.push_back(InDirectory(dir, *name));
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir), ec))
+    if (entry.is_directory(ec))
+      files.push_back(InDirectory(entry.path().u8string(), "ZELStrings.ini"));
+  for (const std::string& file : files) {
+    auto status = std::filesystem::status(std::filesystem::u8path(file), ec);
+    if (status.type() == std::filesystem::file_type::not_found) continue;
+    std::string refusal = CheckInputFile(file);
+    if (!refusal.empty()) return refusal;
+  }
+  return "";
 }
 
 void RunCheck(Context& ctx, const CheckOptions& options) {
@@ -47,6 +79,11 @@ void RunCheck(Context& ctx, const CheckOptions& options) {
   }
   if (!std::filesystem::is_directory(status)) {
     out.Fail("check: " + dir + ": not a directory");
+    return;
+  }
+  std::string refusal = RefusedDataFile(dir, names);
+  if (!refusal.empty()) {
+    out.Fail(refusal + " (nothing checked)");
     return;
   }
 

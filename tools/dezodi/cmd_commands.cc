@@ -121,9 +121,9 @@ void RunCreate(Context& ctx, const SchemeOption& option, bool user) {
   int32_t result = user ? ZEL_func_CreateCommandsCU(*scheme) : ZEL_func_CreateCommands(*scheme);
   out.Called(call, result);
   if (!result) {
-    out.ExportFailed(call, result,
-                     "the list could not be stored for the current user (" +
-                         ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
+    out.WriteFailed(call, result,
+                    "the list could not be stored for the current user (" +
+                        ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
     return;
   }
   out.text() << call

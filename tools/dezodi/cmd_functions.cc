@@ -255,7 +255,7 @@ void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option)
   int32_t result = ZEL_func_SetParameters(f.id, *scheme, values);
   out.Called(call, result);
   if (!result) {
-    out.ExportFailed(
+    out.WriteFailed(
         call, result,
         "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
     return;

@@ -22,11 +22,11 @@ void RunUpdateMachine(Context& ctx, const SchemeOption& option) {
   int32_t result = ZEL_cmd_UpdateHKLM(*scheme);
   out.Called(call, result);
   if (!result) {
-    out.ExportFailed(call, result,
-                     "nothing stored for the current user in this scheme (" +
-                         ctx.StoreName(RegistryRoot::kCurrentUser) +
-                         "), or the machine-wide store refused (" +
-                         ctx.StoreName(RegistryRoot::kLocalMachine) + ")");
+    out.WriteFailed(call, result,
+                    "nothing stored for the current user in this scheme (" +
+                        ctx.StoreName(RegistryRoot::kCurrentUser) +
+                        "), or the machine-wide store refused or could not store the copy (" +
+                        ctx.StoreName(RegistryRoot::kLocalMachine) + ")");
     return;
   }
   out.text() << call << " = 1: the current user's values and list are now machine-wide\n";

@@ -7,14 +7,21 @@
 #include "commands.h"
 #include "platform/text.h"
 #include "regfile/reg_file.h"
+#include "tool_files.h"
 
 namespace dezodi::cli {
 namespace {
 
 void RunImport(Context& ctx, const std::string& file, bool lenient) {
   Output& out = ctx.out();
+  std::string bytes;
+  std::string read_error;
+  if (!ReadInputFile(file, &bytes, &read_error)) {
+    out.Fail(read_error + " (nothing imported)");
+    return;
+  }
   regfile::RegImportReport report =
-      regfile::ImportRegFile(ctx.platform().registry(), file, lenient);
+      regfile::ImportRegData(ctx.platform().registry(), bytes, lenient);
   nlohmann::json warnings = nlohmann::json::array();
   for (const auto& w : report.warnings) {
     std::string text = file + ": " + regfile::FormatRegIssue(w);
@@ -42,11 +49,12 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
       return;
     }
     std::string where = file + ": " + regfile::FormatRegIssue(*report.error);
-    if (!lenient && report.keys + report.values + report.deletions == 0) {
-      out.Fail(where + " (nothing imported)");
-    } else {
-      out.Fail(where);
-    }
+    using Stored = regfile::RegImportReport::Stored;
+    out.doc()["stored"] = report.stored == Stored::kAll       ? "all"
+                          : report.stored == Stored::kNothing ? "nothing"
+                                                              : "part";
+    // A part names its hives itself.
+    out.Fail(report.stored == Stored::kNothing ? where + " (nothing imported)" : where);
     return;
   }
   out.text() << file << ": " << report.keys << " keys, " << report.values << " values, "
@@ -69,8 +77,9 @@ void RunExport(Context& ctx, const std::string& key, const std::string& file, bo
   }
   out.doc()["key"] = key;
   if (!file.empty()) {
-    if (!regfile::WriteBytesToFile(file, regfile::EncodeRegFile(text, format))) {
-      out.Fail("cannot write " + file);
+    std::string write_error;
+    if (!WriteFileReplacing(file, regfile::EncodeRegFile(text, format), &write_error)) {
+      out.Fail("cannot write " + write_error);
       return;
     }
     out.doc()["file"] = file;

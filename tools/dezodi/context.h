@@ -36,10 +36,11 @@ class Context {
 
   Output& out();
 
-  // Checks and points the registry at `registry_dir` (when given) and calls
-  // InitDEZODI, once. The library reads DEZODI_REGISTRY_DIR at its first
-  // registry access, so this runs before any other export. A directory
-  // that does not exist is a usage error unless --init creates it.
+  // Points the registry at `registry_dir` (when given, made absolute),
+  // checks the hives' location and calls InitDEZODI, once. The library
+  // reads DEZODI_REGISTRY_DIR at its first registry access, so this runs
+  // before any other export. A directory that does not exist is a usage
+  // error unless --init creates it.
   void StartLibrary();
 
   // The tool's own platform services, after StartLibrary.
@@ -69,6 +70,10 @@ class Context {
   bool CheckWritable(platform::RegistryRoot root);
 
  private:
+  // Tells what makes a root's hives unusable (a warning naming the file);
+  // a relative or empty location is a UsageError.
+  void CheckRegistryLocation();
+
   std::unique_ptr<Output> out_;
   std::unique_ptr<platform::Platform> platform_;
   std::unique_ptr<platform::Resources> library_resources_;

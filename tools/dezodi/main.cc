@@ -53,7 +53,11 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("dezodi ") + DEZODI_VERSION);
   app.add_option("--registry", context.registry_dir,
                  "Directory of the registry hives (POSIX; sets DEZODI_REGISTRY_DIR); it must "
-                 "exist unless --init");
+                 "exist unless --init")
+      ->check([](const std::string& dir) {
+        return dir.empty() ? std::string("--registry needs a directory: \"\" names none")
+                           : std::string();
+      });
   app.add_option("--data", context.data_dir,
                  "Read the data files of DIR as the library reads those beside itself "
                  "(reading commands and check; a preview for data-file authors)");
@@ -101,6 +105,8 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     context.out().Usage(std::string(e.what()) + " (dezodi --help, dezodi COMMAND --help)");
+  } catch (const LockedOut&) {
+    // Reported where it happened.
   } catch (const UsageError& e) {
     context.out().Usage(std::string(e.what()));
   } catch (const std::exception& e) {

@@ -1,5 +1,8 @@
 #include "output.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 
@@ -41,6 +44,15 @@ void Output::ExportFailed(const std::string& call, int64_t result, const std::st
   std::string message = call + " returned " + std::to_string(result);
   if (!why.empty()) message += ": " + why;
   Fail(message);
+  std::string locked = lock_check_ ? lock_check_() : std::string();
+  if (locked.empty()) return;
+  Fail(locked + ": another process holds this hive locked, and the call gave up waiting for it " +
+       "after 10 s");
+  throw LockedOut(locked);
+}
+
+void Output::WriteFailed(const std::string& call, int64_t result, const std::string& why) {
+  ExportFailed(call, result, why + "; nothing was stored");
 }
 
 void Output::Fail(const std::string& message) {
@@ -67,6 +79,13 @@ int Output::Finish() {
   if (json_)
     std::cout << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   std::cout.flush();
+  // A full disk or a closed pipe behind standard output fails the command.
+  if (!std::cout || std::ferror(stdout)) {
+    int error = errno;
+    std::cout.clear();
+    Fail(std::string("cannot write to standard output") +
+         (error ? std::string(": ") + std::strerror(error) : std::string()));
+  }
   return exit_;
 }
 

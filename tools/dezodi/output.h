@@ -8,6 +8,7 @@
 #define DEZODI_TOOLS_DEZODI_OUTPUT_H_
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
@@ -27,6 +28,13 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown after a failure that another process's lock explains: the command
+// stops there, since each further call would wait as long again.
+class LockedOut : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Output {
  public:
   explicit Output(bool json);
@@ -40,7 +48,14 @@ class Output {
   // Records an export call and its answer in the document's "calls".
   void Called(const std::string& call, int64_t returned);
   // An export answered with its failure value: "`call` returned `result`".
+  // When a hive is locked by another process then, says so and throws
+  // LockedOut.
   void ExportFailed(const std::string& call, int64_t result, const std::string& why = "");
+  // A failed call that was to write: as ExportFailed, and the registry
+  // holds nothing of the call.
+  void WriteFailed(const std::string& call, int64_t result, const std::string& why);
+  // Names a hive whose lock another process holds now ("" for none).
+  void SetLockCheck(std::function<std::string()> check) { lock_check_ = std::move(check); }
   // Any other failure of the command.
   void Fail(const std::string& message);
   // A usage error: exit status 2.
@@ -55,6 +70,7 @@ class Output {
  private:
   bool json_;
   int exit_ = kExitOk;
+  std::function<std::string()> lock_check_;
   nlohmann::json doc_;
 };
 

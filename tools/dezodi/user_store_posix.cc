@@ -9,6 +9,7 @@
 #include "library_strings.h"
 #include "overlay/overlay_registry.h"
 #include "overlay/split_registry.h"
+#include "platform/common/win_error_text.h"
 #include "platform/text.h"
 #include "user_store.h"
 
@@ -90,29 +91,44 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
   }
   OverlayRegistry their_view(theirs->registry());
   SplitRegistry registry(ctx.platform().registry(), their_view);
-  bool ok = false;
-  {
+  const std::string arg = std::to_string(scheme);
+  int32_t created = 0;
+  int32_t copied = 0;
+  platform::ScopeResult end;
+  // As an export: a scope another process got in the way of runs once more.
+  for (int run = 0; run < 2; ++run) {
     CoreSession session(ctx.platform(), ctx.library_services(), registry);
     registry.BeginAtomicScope();
-    const std::string arg = std::to_string(scheme);
-    int32_t created = session.commands().CreateCommandsCU(scheme, session.functions().functions());
-    out.Called("CreateCommandsCU(" + arg + ") for " + user, created);
-    int32_t copied = created ? session.commands().UpdateHKLM(scheme) : 0;
-    if (created) out.Called("UpdateHKLM(" + arg + ") for " + user, copied);
-    registry.EndAtomicScope();
-    if (!created) {
-      out.Fail("the list of " + user + "'s values could not be generated for scheme " + arg);
-    } else if (!copied) {
-      out.Fail("the copy of " + user + "'s data of scheme " + arg + " to the machine-wide store (" +
-               ctx.StoreName(RegistryRoot::kLocalMachine) + ") failed");
-    }
-    ok = created && copied;
+    created = session.commands().CreateCommandsCU(scheme, session.functions().functions());
+    copied = created ? session.commands().UpdateHKLM(scheme) : 0;
+    end = registry.EndAtomicScope();
+    if (end.end != platform::ScopeEnd::kRetry) break;
   }
-  if (ok) {
-    out.text() << "scheme " << scheme << ": " << user
-               << "'s values and the list generated from them are now machine-wide\n";
+  out.Called("CreateCommandsCU(" + arg + ") for " + user, created);
+  if (created) out.Called("UpdateHKLM(" + arg + ") for " + user, copied);
+  if (!created) {
+    out.Fail("the list of " + user + "'s values could not be generated for scheme " + arg);
+    return false;
   }
-  return ok;
+  const std::string machine = ctx.StoreName(RegistryRoot::kLocalMachine);
+  if (!copied) {
+    out.WriteFailed("UpdateHKLM(" + arg + ") for " + user, copied,
+                    "the copy of " + user + "'s data of scheme " + arg +
+                        " to the machine-wide store (" + machine + ") failed");
+    return false;
+  }
+  if (end.end != platform::ScopeEnd::kCommitted) {
+    std::string why = end.end == platform::ScopeEnd::kRetry
+                          ? "another process kept changing the registry"
+                          : (end.hive.empty() ? machine : end.hive) + ": " +
+                                platform::DescribeWinError(end.error);
+    out.WriteFailed("UpdateHKLM(" + arg + ") for " + user, 0,
+                    "the machine-wide store could not commit the copy (" + why + ")");
+    return false;
+  }
+  out.text() << "scheme " << scheme << ": " << user
+             << "'s values and the list generated from them are now machine-wide\n";
+  return true;
 }
 
 }  // namespace dezodi::cli

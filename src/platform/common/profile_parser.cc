@@ -37,15 +37,6 @@ uint32_t HashFolded(ZELStringView name, uint32_t hash = 2166136261u) {
 
 uint32_t HashName(ZELStringView name) { return HashFolded(name); }
 
-uint32_t HashKey(uint32_t section, ZELStringView name) {
-  uint32_t hash = 2166136261u;
-  for (int shift = 0; shift < 32; shift += 8) {
-    hash ^= (section >> shift) & 0xFF;
-    hash *= 16777619u;
-  }
-  return HashFolded(name, hash);
-}
-
 // Walks the lines of text[begin, end): each call yields the next line
 // (without its break run), including blank ones.
 class LineCursor {
@@ -126,13 +117,33 @@ int DigitValue(ZELCHAR c) {
 ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
   ProfileDocument doc;
   doc.text_ = DecodeProfileText(bytes.substr(0, kMaxBytes));
+  doc.Index();
+  return doc;
+}
+
+ProfileDocument ProfileDocument::ParseAndRelease(std::string&& bytes) {
+  ProfileDocument doc;
+  doc.text_ = DecodeProfileText(std::string_view(bytes).substr(0, kMaxBytes));
+  std::string().swap(bytes);
+  doc.Index();
+  return doc;
+}
+
+void ProfileDocument::Index() {
+  ProfileDocument& doc = *this;
   ZELStringView text(doc.text_);
+  // At most one key per line: reserved at once, the index is never copied
+  // to grow.
+  size_t lines = 1;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (IsBreak(text[i]) && (i + 1 == text.size() || !IsBreak(text[i + 1]))) ++lines;
+  doc.keys_.reserve(lines);
   bool in_nameless_head = true;
   bool reachable = true;  // false in a section whose name is empty
-  uint32_t section = kNamelessSection;
   LineCursor cursor(text, 0, text.size());
   size_t line_begin = 0;
   ZELStringView line, name;
+  auto keys_so_far = [&doc] { return static_cast<uint32_t>(doc.keys_.size()); };
   while (cursor.Next(&line_begin, &line)) {
     ZELStringView trimmed = Trim(line);
     if (trimmed.empty()) continue;
@@ -140,33 +151,66 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
     if (HeaderName(trimmed, &name)) {
       // Every header ends the section before it, even one that can never be
       // found itself.
-      if (in_nameless_head) doc.nameless_end_ = begin;
-      if (reachable && !in_nameless_head) doc.sections_.back().body_end = begin;
+      if (in_nameless_head) doc.nameless_keys_ = keys_so_far();
+      if (reachable && !in_nameless_head) doc.sections_.back().keys_end = keys_so_far();
       in_nameless_head = false;
       reachable = !name.empty();
-      section = begin;
       if (reachable)
-        doc.sections_.push_back(
-            SectionRecord{HashName(name), begin, static_cast<uint32_t>(text.size())});
+        doc.sections_.push_back(SectionRecord{HashName(name), begin, keys_so_far(), keys_so_far()});
       continue;
     }
-    if (reachable) doc.keys_.push_back(KeyRecord{HashKey(section, KeyName(trimmed)), begin});
+    if (reachable) doc.keys_.push_back(KeyRecord{HashName(KeyName(trimmed)), begin});
   }
-  if (in_nameless_head) doc.nameless_end_ = static_cast<uint32_t>(text.size());
+  if (in_nameless_head) doc.nameless_keys_ = keys_so_far();
+  if (reachable && !in_nameless_head) doc.sections_.back().keys_end = keys_so_far();
   // Stable, so records of one hash stay in file order: the first match of a
   // lookup is the first in the file.
-  std::stable_sort(doc.sections_.begin(), doc.sections_.end(),
-                   [](const SectionRecord& a, const SectionRecord& b) { return a.hash < b.hash; });
-  std::stable_sort(doc.keys_.begin(), doc.keys_.end(),
-                   [](const KeyRecord& a, const KeyRecord& b) { return a.hash < b.hash; });
+  auto by_hash = [](const auto& a, const auto& b) { return a.hash < b.hash; };
+  std::stable_sort(doc.keys_.begin(), doc.keys_.begin() + doc.nameless_keys_, by_hash);
+  for (const SectionRecord& section : doc.sections_)
+    std::stable_sort(doc.keys_.begin() + section.keys_begin, doc.keys_.begin() + section.keys_end,
+                     by_hash);
+  std::stable_sort(doc.sections_.begin(), doc.sections_.end(), by_hash);
   doc.sections_.shrink_to_fit();
-  doc.keys_.shrink_to_fit();
-  return doc;
+  // Blank and header lines leave some room; only much of it is worth a copy.
+  if (doc.keys_.capacity() - doc.keys_.size() > doc.keys_.size() / 4) doc.keys_.shrink_to_fit();
 }
 
-bool ProfileDocument::FindBody(ZELStringView section, Body* body) const {
+namespace {
+
+// A line matched against a name in one pass (the common case); kUnsure
+// where a NUL or an odd shape makes the full rules necessary.
+enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
+
+// A header line: whether the name between '[' and the line's whether the name between '[' and the
+// line's last ']' is `wanted` (cut, trimmed, without brackets or a line break).
+KeyMatch MatchHeaderLine(ZELStringView text, size_t begin, ZELStringView wanted) {
+  const size_t size = text.size();
+  auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
+  size_t p = begin;
+  while (blank(p)) ++p;
+  if (p >= size || text[p] != '[') return KeyMatch::kUnsure;
+  ++p;
+  while (blank(p)) ++p;
+  for (size_t i = 0; i < wanted.size(); ++i, ++p) {
+    if (p >= size || IsBreak(text[p])) return KeyMatch::kNo;
+    if (text[p] == 0) return KeyMatch::kUnsure;
+    if (AsciiUpper(text[p]) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
+  }
+  while (blank(p)) ++p;
+  if (p >= size || IsBreak(text[p]) || text[p] == 0) return KeyMatch::kUnsure;
+  if (text[p] != ']') return KeyMatch::kNo;
+  // A later ']' would close a longer name.
+  for (++p; p < size && !IsBreak(text[p]); ++p)
+    if (text[p] == ']') return KeyMatch::kNo;
+  return KeyMatch::kValue;
+}
+
+}  // namespace
+
+bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {
   if (section.empty()) {
-    *body = Body{kNamelessSection, 0, nameless_end_};
+    *found = Section{0, nameless_keys_};
     return true;
   }
   ZELStringView text(text_);
@@ -174,27 +218,77 @@ bool ProfileDocument::FindBody(ZELStringView section, Body* body) const {
   auto it =
       std::lower_bound(sections_.begin(), sections_.end(), hash,
                        [](const SectionRecord& record, uint32_t h) { return record.hash < h; });
+  static constexpr ZELCHAR kNotInPlainNames[] = {'[', ']', '\r', '\n', 0};
+  const bool plain = section.find_first_of(kNotInPlainNames) == ZELStringView::npos;
   for (; it != sections_.end() && it->hash == hash; ++it) {
-    ZELStringView line = LineAt(text, it->line_begin, it->body_end), name;
-    HeaderName(Trim(line), &name);
-    if (!EqualsIgnoringAsciiCase(name, section)) continue;  // another name, same hash
-    *body = Body{it->line_begin, static_cast<uint32_t>(it->line_begin + line.size()), it->body_end};
+    KeyMatch match = plain ? MatchHeaderLine(text, it->line_begin, section) : KeyMatch::kUnsure;
+    if (match == KeyMatch::kNo) continue;  // another name, same hash
+    if (match == KeyMatch::kUnsure) {
+      ZELStringView name;
+      HeaderName(Trim(LineAt(text, it->line_begin, text.size())), &name);
+      if (!EqualsIgnoringAsciiCase(name, section)) continue;
+    }
+    *found = Section{it->keys_begin, it->keys_end};
     return true;
   }
   return false;
 }
 
-bool ProfileDocument::FindValue(const ZELString& section, const ZELString& key,
-                                ZELStringView* value) const {
-  Body body{};
-  if (!FindBody(QueryName(section), &body)) return false;
+bool ProfileDocument::FindSection(const ZELString& section, Section* found) const {
+  return FindBody(QueryName(section), found);
+}
+
+namespace {
+
+// A key line: whether its name is `wanted` (cut, trimmed, without '=' or a
+// line break), and then its value.
+KeyMatch MatchKeyLine(ZELStringView text, size_t begin, ZELStringView wanted,
+                      ZELStringView* value) {
+  const size_t size = text.size();
+  auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
+  size_t p = begin;
+  while (blank(p)) ++p;
+  for (size_t i = 0; i < wanted.size(); ++i, ++p) {
+    if (p >= size || IsBreak(text[p])) return KeyMatch::kNo;
+    if (text[p] == 0) return KeyMatch::kUnsure;
+    if (AsciiUpper(text[p]) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
+  }
+  while (blank(p)) ++p;
+  if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;
+  if (text[p] == 0) return KeyMatch::kUnsure;
+  if (text[p] != '=') return KeyMatch::kNo;  // the name goes on
+  size_t v = p + 1, e = v;
+  while (e < size && !IsBreak(text[e])) ++e;
+  *value = CutAtNul(Trim(text.substr(v, e - v)));
+  return KeyMatch::kValue;
+}
+
+}  // namespace
+
+bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
+                                  ZELStringView* value) const {
   ZELStringView text(text_), wanted = QueryName(key);
-  uint32_t hash = HashKey(body.section, wanted);
-  auto it = std::lower_bound(keys_.begin(), keys_.end(), hash,
+  uint32_t hash = HashName(wanted);
+  auto end = keys_.begin() + section.keys_end;
+  auto it = std::lower_bound(keys_.begin() + section.keys_begin, end, hash,
                              [](const KeyRecord& record, uint32_t h) { return record.hash < h; });
-  for (; it != keys_.end() && it->hash == hash; ++it) {
-    if (it->line_begin < body.begin || it->line_begin >= body.end) continue;
-    ZELStringView line = Trim(LineAt(text, it->line_begin, body.end));
+  // A name with '=' or a break is never a key's: only the full rules say so.
+  static constexpr ZELCHAR kNotInPlainNames[] = {'=', '\r', '\n', 0};
+  const bool plain = wanted.find_first_of(kNotInPlainNames) == ZELStringView::npos;
+  for (; it != end && it->hash == hash; ++it) {
+    if (plain) {
+      switch (MatchKeyLine(text, it->line_begin, wanted, value)) {
+        case KeyMatch::kNo:
+          continue;
+        case KeyMatch::kValue:
+          return true;
+        case KeyMatch::kNoValue:
+          return false;  // a key without a value
+        case KeyMatch::kUnsure:
+          break;
+      }
+    }
+    ZELStringView line = Trim(LineAt(text, it->line_begin, text.size()));
     if (!EqualsIgnoringAsciiCase(KeyName(line), wanted)) continue;
     size_t equals = line.find('=');
     if (equals == ZELStringView::npos) return false;  // a key without a value
@@ -202,6 +296,12 @@ bool ProfileDocument::FindValue(const ZELString& section, const ZELString& key,
     return true;
   }
   return false;
+}
+
+bool ProfileDocument::FindValue(const ZELString& section, const ZELString& key,
+                                ZELStringView* value) const {
+  Section found{};
+  return FindSection(section, &found) && FindValueIn(found, key, value);
 }
 
 size_t ProfileDocument::memory_bytes() const {
@@ -223,6 +323,24 @@ uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& sectio
                         const ZELString& key, int32_t default_value) {
   ZELCHAR buffer[kIntegerChars];
   uint32_t length = ReadProfileText(document, section, key, ZELString(), buffer, kIntegerChars);
+  if (length == 0) return static_cast<uint32_t>(default_value);
+  return ParseProfileInteger(ZELStringView(buffer, length));
+}
+
+uint32_t ReadProfileTextIn(const ProfileDocument& document, const ProfileDocument::Section* section,
+                           const ZELString& key, const ZELString& default_text, ZELCHAR* buffer,
+                           uint32_t buffer_chars) {
+  if (buffer == nullptr || buffer_chars == 0) return 0;
+  ZELStringView value;
+  if (section == nullptr || !document.FindValueIn(*section, key, &value))
+    value = PrepareDefault(default_text);
+  return CopyValue(value, buffer, buffer_chars);
+}
+
+uint32_t ReadProfileIntIn(const ProfileDocument& document, const ProfileDocument::Section* section,
+                          const ZELString& key, int32_t default_value) {
+  ZELCHAR buffer[kIntegerChars];
+  uint32_t length = ReadProfileTextIn(document, section, key, ZELString(), buffer, kIntegerChars);
   if (length == 0) return static_cast<uint32_t>(default_value);
   return ParseProfileInteger(ZELStringView(buffer, length));
 }

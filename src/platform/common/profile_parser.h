@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,15 +28,25 @@ namespace dezodi::platform {
 // - every name and value ends at its first NUL;
 // - there is no comment syntax; lines before the first header form a
 //   nameless section, and a "[]" section can never be reached.
-// Memory is the decoded text plus 12 bytes per section header and 8 per key
-// line; a lookup is a binary search for the section and one for the key.
+// Memory is the decoded text plus 16 bytes per section header and 8 per key
+// line; a lookup is a binary search for the section and one among its keys.
 class ProfileDocument {
  public:
   // Only this many bytes of a file are read; the rest is ignored.
   static constexpr size_t kMaxBytes = size_t{1} << 30;
 
+  // Where a section found by FindSection lies: its body and its keys. Only
+  // valid for the document that found it.
+  struct Section {
+    uint32_t keys_begin;  // its range of the key index
+    uint32_t keys_end;
+  };
+
   // Decodes (see profile_decoding.h) and parses.
   static ProfileDocument Parse(std::string_view bytes);
+  // The same, releasing `bytes` once decoded: the file's bytes and the
+  // index are then never held at once.
+  static ProfileDocument ParseAndRelease(std::string&& bytes);
 
   // The value of `key` in the first section named `section` (later sections
   // of the same name are never searched; the first matching key wins).
@@ -43,36 +54,36 @@ class ProfileDocument {
   // only. False when the section or key is absent or the key has no value;
   // the view points into this document.
   bool FindValue(const ZELString& section, const ZELString& key, ZELStringView* value) const;
+  // The two steps of FindValue, for a reader that asks one section for
+  // several keys.
+  bool FindSection(const ZELString& section, Section* found) const;
+  bool FindValueIn(const Section& section, const ZELString& key, ZELStringView* value) const;
 
   // Heap bytes held, for cache budgets.
   size_t memory_bytes() const;
 
  private:
-  // A section is known by where its header line starts; the nameless
-  // section before the first header by kNamelessSection.
-  static constexpr uint32_t kNamelessSection = 0xFFFFFFFFu;
-
   struct SectionRecord {
     uint32_t hash;        // of the folded name
     uint32_t line_begin;  // the header line
-    uint32_t body_end;    // where the next header line starts
+    uint32_t keys_begin;  // its keys in keys_ (a line never runs into the
+    uint32_t keys_end;    // next header, so no body end is needed)
   };
   struct KeyRecord {
-    uint32_t hash;        // of the section and the folded key name
+    uint32_t hash;        // of the folded key name
     uint32_t line_begin;  // the key line
   };
-  struct Body {
-    uint32_t section;  // a header's line_begin, or kNamelessSection
-    uint32_t begin;
-    uint32_t end;
-  };
 
-  bool FindBody(ZELStringView section, Body* body) const;
+  bool FindBody(ZELStringView section, Section* found) const;
+  // Builds the section and key index of text_.
+  void Index();
 
   ZELString text_;
-  uint32_t nameless_end_ = 0;            // lines before the first header
+  uint32_t nameless_keys_ = 0;           // keys before the first header: the first of keys_
   std::vector<SectionRecord> sections_;  // named ones, by hash, then in file order
-  std::vector<KeyRecord> keys_;          // of reachable sections, by hash, then in file order
+  // Of reachable sections, one range per section in file order, each by
+  // hash, then in file order.
+  std::vector<KeyRecord> keys_;
 };
 
 // GetPrivateProfileStringW over a parsed file; `document` null stands for a
@@ -93,6 +104,14 @@ uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& secti
 // gives `default_value` as unsigned, anything else ParseProfileInteger.
 uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& section,
                         const ZELString& key, int32_t default_value);
+
+// The same two reads in a section found beforehand in `document` (null:
+// the document has no such section).
+uint32_t ReadProfileTextIn(const ProfileDocument& document, const ProfileDocument::Section* section,
+                           const ZELString& key, const ZELString& default_text, ZELCHAR* buffer,
+                           uint32_t buffer_chars);
+uint32_t ReadProfileIntIn(const ProfileDocument& document, const ProfileDocument::Section* section,
+                          const ZELString& key, int32_t default_value);
 
 // A path that exists but cannot be opened (a directory, a missing directory
 // on the way, no permission): the default, trailing spaces removed as above

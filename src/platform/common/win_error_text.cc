@@ -32,6 +32,12 @@ std::string DescribeWinError(WinError error) {
     case WinError::kGenFailure:
       name = "device failure";
       break;
+    case WinError::kSharingViolation:
+      name = "another process holds the file";
+      break;
+    case WinError::kDiskFull:
+      name = "disk full";
+      break;
     case WinError::kInvalidParameter:
       name = "invalid parameter";
       break;

@@ -5,19 +5,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 #include "platform/coding.h"
 
 namespace dezodi::platform {
 namespace {
 
-// Several processes may use a hive at once; a writer waits this long for
-// another one's transaction (an export call) before its write fails.
+// Several processes may use a hive at once; a writer waits for another
+// one's transaction (an export call) up to the call's budget
+// (HiveCallScope::kBusyBudget). Making a hive waits this long by itself.
 constexpr int kBusyTimeoutMs = 10000;
 
 // Marks a database as a hive of ours ("DZod"), so that another program's
@@ -119,12 +123,15 @@ int QueryInt(sqlite3* connection, const char* sql, int64_t* value) {
 enum HiveDb::Query : int {
   kBegin,
   kBeginRead,
+  kUpgrade,
   kCommit,
   kRollback,
   kFindChild,
   kInsertKey,
   kKeyExists,
   kChildAt,
+  kFirstChild,
+  kChildAfter,
   kHasChildren,
   kDeleteValues,
   kDeleteKey,
@@ -132,6 +139,10 @@ enum HiveDb::Query : int {
   kWriteValue,
   kRemoveValue,
   kValueAt,
+  kFirstValue,
+  kValueAfter,
+  kDeleteTreeValues,
+  kDeleteTreeKeys,
   kQueryCount
 };
 
@@ -158,9 +169,13 @@ WinError WinErrorFromSqlite(int sqlite_code) {
                  ? WinError::kReadFault
                  : WinError::kWriteFault;
     case SQLITE_FULL:
+      return WinError::kDiskFull;
     case SQLITE_CONSTRAINT:  // also a trigger's RAISE (an injected fault)
       return WinError::kWriteFault;
-    default:  // SQLITE_BUSY after the timeout, SQLITE_ERROR, ...
+    case SQLITE_BUSY:  // the budget for lock waits is spent
+    case SQLITE_LOCKED:
+      return WinError::kSharingViolation;
+    default:  // SQLITE_ERROR, ...
       return WinError::kGenFailure;
   }
 }
@@ -179,6 +194,7 @@ WinError WinErrorFromErrno(int error_number) {
     case ENOMEM:
       return WinError::kNotEnoughMemory;
     case ENOSPC:
+      return WinError::kDiskFull;
     case EIO:
       return WinError::kWriteFault;
     default:
@@ -186,8 +202,70 @@ WinError WinErrorFromErrno(int error_number) {
   }
 }
 
-HiveDb::HiveDb(sqlite3* connection)
-    : connection_(connection), statements_(new sqlite3_stmt*[kQueryCount]()) {}
+HiveDb::HiveDb(sqlite3* connection, std::string path)
+    : connection_(connection),
+      path_(std::move(path)),
+      statements_(new sqlite3_stmt*[kQueryCount]()) {
+  if (connection_) sqlite3_busy_handler(connection_, &HiveDb::WaitForLock, this);
+  NextSerial();
+}
+
+void HiveDb::NextSerial() {
+  static std::atomic<uint64_t> last{0};
+  serial_ = ++last;
+}
+
+// Waits in short naps until the call's (or, outside a call, the
+// statement's) budget is spent; then the statement fails as busy.
+int HiveDb::WaitForLock(void* self, int count) {
+  auto* db = static_cast<HiveDb*>(self);
+  auto now = HiveCallScope::Clock::now();
+  if (count == 0) db->wait_start_ = now;
+  auto deadline = db->scope_ ? db->scope_->Deadline(db->wait_start_)
+                             : db->wait_start_ + HiveCallScope::kBusyBudget;
+  if (now >= deadline) return 0;
+  auto nap = std::chrono::milliseconds(count < 10 ? 1 : count < 40 ? 5 : 20);
+  std::this_thread::sleep_for(std::min<HiveCallScope::Clock::duration>(nap, deadline - now));
+  return 1;
+}
+
+// Codes that tell what the data are (missing, refused, or a trigger's
+// refusal) leave the call going; any other failure means the hive could
+// not be read or written, and so the call cannot succeed.
+bool HiveDb::IsFault(int sqlite_code) {
+  switch (sqlite_code & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return false;
+    default:
+      return true;
+  }
+}
+
+WinError HiveDb::Failure(int sqlite_code) {
+  WinError error = WinErrorFromSqlite(sqlite_code);
+  if (scope_ && IsFault(sqlite_code)) scope_->Fault(error, path_);
+  return error;
+}
+
+WinError HiveDb::Upgrade() {
+  // A snapshot already taken cannot wait for the lock: SQLite answers busy
+  // at once when another writer holds it or committed since.
+  bool has_snapshot = sqlite3_txn_state(connection_, "main") == SQLITE_TXN_READ;
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kUpgrade, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return WinError::kSuccess;
+  if (has_snapshot && (rc & 0xFF) == SQLITE_BUSY) return WinError::kSharingViolation;
+  return Failure(rc);
+}
 
 HiveDb::~HiveDb() {
   for (int i = 0; i < kQueryCount; ++i) sqlite3_finalize(statements_[i]);
@@ -212,7 +290,6 @@ int Connect(const std::string& path, Access access, sqlite3** connection) {
   int rc = sqlite3_open_v2(uri.c_str(), connection, flags, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_extended_result_codes(*connection, 1);
-    sqlite3_busy_timeout(*connection, kBusyTimeoutMs);
   }
   return rc;
 }
@@ -231,17 +308,39 @@ enum class Header {
   kUnsure,   // SQLite without a program mark: ours while it is being made, or not
 };
 
+// Read through SQLite's own file layer, never with open and close: closing
+// any descriptor of a file drops every POSIX lock this process holds on it,
+// also those of another connection of this process (the tool's, a host's),
+// and a process whose locks are gone looks to others as if it had closed
+// the hive: the last one to close then checkpoints and deletes the log
+// under the live connection, and its later commits are lost. SQLite keeps
+// such a descriptor open until the process's locks on the file are gone.
 Header ReadHeader(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? Header::kNone : Header::kUnsure;
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return Header::kNone;
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (!vfs) return Header::kUnsure;
+  std::unique_ptr<char[]> memory(new char[static_cast<size_t>(vfs->szOsFile)]());
+  auto* file = reinterpret_cast<sqlite3_file*>(memory.get());
+  int flags = 0;
   // Unreadable: let SQLite report why.
-  if (fd < 0) return errno == ENOENT ? Header::kNone : Header::kUnsure;
-  uint8_t header[100];
-  ssize_t n = pread(fd, header, sizeof header, 0);
-  close(fd);
-  if (n == 0) return Header::kNone;
-  if (n < 0) return Header::kUnsure;
+  if (vfs->xOpen(vfs, path.c_str(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) !=
+      SQLITE_OK) {
+    if (file->pMethods) file->pMethods->xClose(file);
+    return Header::kUnsure;
+  }
+  sqlite3_int64 size = -1;
+  uint8_t header[100] = {};
+  int rc = file->pMethods->xFileSize(file, &size);
+  if (rc == SQLITE_OK && size >= static_cast<sqlite3_int64>(sizeof header))
+    rc = file->pMethods->xRead(file, header, sizeof header, 0);
+  file->pMethods->xClose(file);
+  if (rc != SQLITE_OK || size < 0) return Header::kUnsure;
+  if (size == 0) return Header::kNone;
   // SQLite writes whole pages, so a database is never shorter than this.
-  if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+  if (size < static_cast<sqlite3_int64>(sizeof header) ||
+      std::memcmp(header, "SQLite format 3", 16) != 0)
     return Header::kForeign;
   uint32_t application_id = GetBigEndian32(header + 68);
   uint32_t version = GetBigEndian32(header + 60);
@@ -260,7 +359,10 @@ WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
                       std::unique_ptr<HiveDb>* db) {
   Header header = ReadHeader(path);
   if (header == Header::kForeign) return WinError::kBadDatabase;
-  bool has_content = header != Header::kNone || FileSize(path + "-wal") > 0;
+  // A log whose hive file is gone is no content (the registry moves it
+  // aside); one beside a hive of zero bytes may hold the hive's first commit.
+  bool has_content =
+      header != Header::kNone || (FileSize(path) >= 0 && FileSize(path + "-wal") > 0);
   if (!has_content && (!writable || !initialize)) return WinError::kFileNotFound;
 
   Content content = header == Header::kHive ? Content::kHive : Content::kEmpty;
@@ -276,7 +378,7 @@ WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
     for (Access access : {Access::kReadOnly, Access::kImmutable}) {
       sqlite3* connection = nullptr;
       rc = Connect(path, access, &connection);
-      reader.reset(new HiveDb(connection));  // owns it even when opening failed
+      reader.reset(new HiveDb(connection, path));  // owns it even when opening failed
       if (rc == SQLITE_OK) rc = reader->Classify(&content);
       if (!IsReadOnlyFailure(rc)) break;
     }
@@ -292,7 +394,7 @@ WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
 
   sqlite3* connection = nullptr;
   int rc = Connect(path, Access::kReadWrite, &connection);
-  std::unique_ptr<HiveDb> hive(new HiveDb(connection));
+  std::unique_ptr<HiveDb> hive(new HiveDb(connection, path));
   if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
   // NORMAL in WAL mode: a commit is in the log (the OS's file cache) when
   // COMMIT returns, so killing the process never loses it; only a power cut
@@ -313,7 +415,7 @@ std::unique_ptr<HiveDb> HiveDb::OpenEmpty() {
   int rc =
       sqlite3_open_v2(":memory:", &connection,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<HiveDb> hive(new HiveDb(connection));
+  std::unique_ptr<HiveDb> hive(new HiveDb(connection, ":memory:"));
   if (rc != SQLITE_OK || hive->CreateSchema() != SQLITE_OK) return nullptr;
   return hive;
 }
@@ -392,12 +494,17 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       "BEGIN IMMEDIATE",
       // Takes no lock yet: the first read takes the snapshot and keeps it.
       "BEGIN DEFERRED",
+      // Writes nothing, but makes the transaction a write transaction on
+      // its snapshot: its reads and writes are then one serial step.
+      "UPDATE keys SET parent = parent WHERE 0",
       "COMMIT",
       "ROLLBACK",
       "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
       "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)",
       "SELECT 1 FROM keys WHERE id = ?1",
-      "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1",
+      "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
       "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
       "DELETE FROM vals WHERE key = ?1",
       "DELETE FROM keys WHERE id = ?1",
@@ -408,7 +515,18 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       " SELECT id, ?2, ?3, ?4, ?5 FROM keys WHERE id = ?1"
       " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
       "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-      "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1",
+      "SELECT name, type, data, fold FROM vals WHERE key = ?1 AND fold > ?2"
+      " ORDER BY fold LIMIT 1",
+      // A subtree in one statement each, through the (parent, fold) index:
+      // linear in its size whatever its depth.
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+      " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+      " DELETE FROM vals WHERE key IN tree",
+      "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+      " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
+      " DELETE FROM keys WHERE id IN tree",
   };
   static_assert(sizeof(kSql) / sizeof(kSql[0]) == kQueryCount, "one SQL text per query");
   sqlite3_stmt*& cached = statements_[query];
@@ -417,7 +535,7 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
                                 nullptr);
     if (rc != SQLITE_OK) {
       cached = nullptr;
-      return WinErrorFromSqlite(rc);
+      return Failure(rc);
     }
   }
   *statement = cached;
@@ -433,11 +551,12 @@ std::string HiveDb::FoldBytes(const ZELString& fold) {
 }
 
 WinError HiveDb::Step(Query query) {
+  NextSerial();
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(query, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
-  return WinErrorFromSqlite(sqlite3_step(s));
+  return Failure(sqlite3_step(s));
 }
 
 WinError HiveDb::BeginWrite() { return Step(kBegin); }
@@ -462,7 +581,7 @@ WinError HiveDb::FindChild(int64_t parent, const ZELString& fold, int64_t* child
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return WinError::kFileNotFound;
-  if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_ROW) return Failure(rc);
   *child = sqlite3_column_int64(s, 0);
   return WinError::kSuccess;
 }
@@ -479,7 +598,7 @@ WinError HiveDb::InsertKey(int64_t parent, const ZELString& name, const ZELStrin
   BindBytes(s, 2, name_bytes_);
   BindBytes(s, 3, fold_bytes_);
   int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_DONE) return Failure(rc);
   *key = sqlite3_last_insert_rowid(connection_);
   return WinError::kSuccess;
 }
@@ -491,23 +610,43 @@ WinError HiveDb::KeyExists(int64_t key, bool* exists) {
   Reset reset(s);
   sqlite3_bind_int64(s, 1, key);
   int rc = sqlite3_step(s);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Failure(rc);
   *exists = rc == SQLITE_ROW;
   return WinError::kSuccess;
 }
 
-WinError HiveDb::ChildNameAt(int64_t parent, uint32_t index, ZELString* name) {
+WinError HiveDb::ChildRow(sqlite3_stmt* s, int rc, ZELString* name, std::string* fold_bytes) {
+  if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
+  if (rc != SQLITE_ROW) return Failure(rc);
+  *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
+  const void* fold = sqlite3_column_blob(s, 1);
+  int size = sqlite3_column_bytes(s, 1);
+  if (!fold && size > 0) return Failure(SQLITE_NOMEM);
+  fold_bytes->assign(static_cast<const char*>(fold ? fold : kNoBytes), static_cast<size_t>(size));
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::ChildNameAt(int64_t parent, uint32_t index, ZELString* name,
+                             std::string* fold_bytes) {
   sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kChildAt, &s);
+  // The first child needs no offset: the index finds it at once.
+  WinError e = Prepare(index == 0 ? kFirstChild : kChildAt, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   sqlite3_bind_int64(s, 1, parent);
-  sqlite3_bind_int64(s, 2, index);
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
-  if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
-  *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
-  return WinError::kSuccess;
+  if (index != 0) sqlite3_bind_int64(s, 2, index);
+  return ChildRow(s, sqlite3_step(s), name, fold_bytes);
+}
+
+WinError HiveDb::ChildNameAfter(int64_t parent, const std::string& after, ZELString* name,
+                                std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kChildAfter, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, parent);
+  BindBytes(s, 2, after);
+  return ChildRow(s, sqlite3_step(s), name, fold_bytes);
 }
 
 WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
@@ -517,13 +656,26 @@ WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
   Reset reset(s);
   sqlite3_bind_int64(s, 1, key);
   int rc = sqlite3_step(s);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Failure(rc);
   *has_children = rc == SQLITE_ROW;
   return WinError::kSuccess;
 }
 
 WinError HiveDb::DeleteKeyRow(int64_t key) {
   for (Query query : {kDeleteValues, kDeleteKey}) {
+    sqlite3_stmt* s = nullptr;
+    WinError e = Prepare(query, &s);
+    if (!Succeeded(e)) return e;
+    Reset reset(s);
+    sqlite3_bind_int64(s, 1, key);
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) return Failure(rc);
+  }
+  return WinError::kSuccess;
+}
+
+WinError HiveDb::DeleteSubtree(int64_t key) {
+  for (Query query : {kDeleteTreeValues, kDeleteTreeKeys}) {
     sqlite3_stmt* s = nullptr;
     WinError e = Prepare(query, &s);
     if (!Succeeded(e)) return e;
@@ -545,14 +697,14 @@ WinError HiveDb::ReadValue(int64_t key, const ZELString& fold, ValueRead* read) 
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return WinError::kFileNotFound;
-  if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_ROW) return Failure(rc);
   read->type = static_cast<uint32_t>(sqlite3_column_int64(s, 0));
   read->size = static_cast<uint64_t>(sqlite3_column_bytes(s, 1));
   read->copied = false;
   if (read->dest && read->size <= read->capacity) {
     if (read->size > 0) {
       const void* data = sqlite3_column_blob(s, 1);
-      if (!data) return WinError::kNotEnoughMemory;
+      if (!data) return Failure(SQLITE_NOMEM);
       std::memcpy(read->dest, data, read->size);
     }
     read->copied = true;
@@ -573,9 +725,9 @@ WinError HiveDb::WriteValue(int64_t key, const ZELString& name, const ZELString&
   BindBytes(s, 3, fold_bytes_);
   sqlite3_bind_int64(s, 4, type);
   int rc = sqlite3_bind_blob64(s, 5, size ? data : kNoBytes, size, SQLITE_STATIC);
-  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_OK) return Failure(rc);
   rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_DONE) return Failure(rc);
   *key_found = sqlite3_changes(connection_) > 0;
   return WinError::kSuccess;
 }
@@ -589,33 +741,58 @@ WinError HiveDb::RemoveValue(int64_t key, const ZELString& fold, bool* removed) 
   sqlite3_bind_int64(s, 1, key);
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_DONE) return Failure(rc);
   *removed = sqlite3_changes(connection_) > 0;
   return WinError::kSuccess;
 }
 
-WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
-                         std::vector<uint8_t>* data) {
-  sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kValueAt, &s);
-  if (!Succeeded(e)) return e;
-  Reset reset(s);
-  sqlite3_bind_int64(s, 1, key);
-  sqlite3_bind_int64(s, 2, index);
-  int rc = sqlite3_step(s);
+WinError HiveDb::ValueRow(sqlite3_stmt* s, int rc, ZELString* name, uint32_t* type,
+                          std::vector<uint8_t>* data, std::string* fold_bytes) {
   if (rc == SQLITE_DONE) return WinError::kNoMoreItems;
-  if (rc != SQLITE_ROW) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_ROW) return Failure(rc);
   const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(s, 2));
   int size = sqlite3_column_bytes(s, 2);
-  if (!bytes && size > 0) return WinError::kNotEnoughMemory;
+  if (!bytes && size > 0) return Failure(SQLITE_NOMEM);
+  const void* fold = sqlite3_column_blob(s, 3);
+  int fold_size = sqlite3_column_bytes(s, 3);
+  if (!fold && fold_size > 0) return Failure(SQLITE_NOMEM);
   *name = DecodeLittleEndian(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
   *type = static_cast<uint32_t>(sqlite3_column_int64(s, 1));
   data->assign(bytes, bytes + size);
+  fold_bytes->assign(static_cast<const char*>(fold ? fold : kNoBytes),
+                     static_cast<size_t>(fold_size));
   return WinError::kSuccess;
 }
 
+WinError HiveDb::ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
+                         std::vector<uint8_t>* data, std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(index == 0 ? kFirstValue : kValueAt, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  if (index != 0) sqlite3_bind_int64(s, 2, index);
+  return ValueRow(s, sqlite3_step(s), name, type, data, fold_bytes);
+}
+
+WinError HiveDb::ValueAfter(int64_t key, const std::string& after, ZELString* name, uint32_t* type,
+                            std::vector<uint8_t>* data, std::string* fold_bytes) {
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kValueAfter, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  sqlite3_bind_int64(s, 1, key);
+  BindBytes(s, 2, after);
+  return ValueRow(s, sqlite3_step(s), name, type, data, fold_bytes);
+}
+
+void HiveDb::EmptyLogOfMovedFile() {
+  sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 WinError HiveDb::Execute(const std::string& sql) {
-  return WinErrorFromSqlite(sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr));
+  NextSerial();  // it may begin or end a transaction
+  return Failure(sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr));
 }
 
 }  // namespace dezodi::platform

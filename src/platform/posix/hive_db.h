@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
+#include "platform/posix/hive_call_scope.h"
 #include "platform/win_error.h"
 
 struct sqlite3;
@@ -21,7 +22,8 @@ namespace dezodi::platform {
 // The one place where SQLite result codes and errno values become WinError.
 // A file that is not a hive (not SQLite, or another program's database)
 // gives kBadDatabase; a refused write kAccessDenied; a failed write
-// (including an injected fault) kWriteFault.
+// (including an injected fault) kWriteFault, a full disk kDiskFull, a lock
+// that stayed taken beyond the budget kSharingViolation.
 WinError WinErrorFromSqlite(int sqlite_code);
 WinError WinErrorFromErrno(int error_number);
 
@@ -59,23 +61,35 @@ class HiveDb {
   // other writers up to the busy timeout).
   WinError BeginWrite();
   // A read transaction: every read until Commit sees one snapshot, and
-  // pays the log's locks once instead of once per statement. It cannot
-  // become a write transaction (commit it and BeginWrite).
+  // pays the log's locks once instead of once per statement.
   WinError BeginRead();
+  // Makes the read transaction a write transaction on the same snapshot.
+  // kSharingViolation, with no fault reported, when another process holds
+  // the write lock or committed since the snapshot: the reads are stale.
+  WinError Upgrade();
   WinError Commit();
   void Rollback();
   bool InTransaction() const;
+  // Changes at every begin and end of a transaction (and is never 0): what
+  // was learnt in one transaction is known to hold while it is unchanged.
+  // Unique across hives, so a reopened hive never repeats one.
+  uint64_t transaction_serial() const { return serial_; }
 
   // Keys. Missing child or key: kFileNotFound.
   WinError FindChild(int64_t parent, const ZELString& fold, int64_t* child);
   WinError InsertKey(int64_t parent, const ZELString& name, const ZELString& fold, int64_t* key);
   WinError KeyExists(int64_t key, bool* exists);
-  // Name of the child at `index` in the order of the folds; past the end:
-  // kNoMoreItems.
-  WinError ChildNameAt(int64_t parent, uint32_t index, ZELString* name);
+  // Name (and stored fold) of the child at `index` in the order of the
+  // folds; past the end: kNoMoreItems.
+  WinError ChildNameAt(int64_t parent, uint32_t index, ZELString* name, std::string* fold_bytes);
+  // The same for the first child whose stored fold comes after `after`.
+  WinError ChildNameAfter(int64_t parent, const std::string& after, ZELString* name,
+                          std::string* fold_bytes);
   WinError HasChildren(int64_t key, bool* has_children);
   // Deletes the key row and its values (the caller checked for children).
   WinError DeleteKeyRow(int64_t key);
+  // Deletes the key, every key below it and all their values.
+  WinError DeleteSubtree(int64_t key);
 
   // Values. Missing value: kFileNotFound.
   WinError ReadValue(int64_t key, const ZELString& fold, ValueRead* read);
@@ -86,9 +100,24 @@ class HiveDb {
   // The value at `index` in the order of the folds; past the end:
   // kNoMoreItems.
   WinError ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
-                   std::vector<uint8_t>* data);
+                   std::vector<uint8_t>* data, std::string* fold_bytes);
+  // The same for the first value whose stored fold comes after `after`.
+  WinError ValueAfter(int64_t key, const std::string& after, ZELString* name, uint32_t* type,
+                      std::vector<uint8_t>* data, std::string* fold_bytes);
   // *removed is false when there was no such value.
   WinError RemoveValue(int64_t key, const ZELString& fold, bool* removed);
+
+  // Before the connection is let go because its file was deleted or
+  // replaced: moves the log's commits into that old file and empties the
+  // log. SQLite keeps the log of a moved file when it closes, and a new
+  // file at the path would take its frames for its own.
+  void EmptyLogOfMovedFile();
+
+  // From now on faults (failures other than "absent" or "refused") and
+  // lock waits go by `scope`, which must outlive this object; null detaches.
+  void AttachScope(HiveCallScope* scope) { scope_ = scope; }
+  // The hive file (UTF-8), for messages.
+  const std::string& path() const { return path_; }
 
   // Runs SQL without results (test hooks, schema).
   WinError Execute(const std::string& sql);
@@ -101,10 +130,20 @@ class HiveDb {
   enum Query : int;
   enum class Content { kEmpty, kHive, kForeign };
 
-  explicit HiveDb(sqlite3* connection);
+  HiveDb(sqlite3* connection, std::string path);
+  static int WaitForLock(void* self, int count);
+  static bool IsFault(int sqlite_code);
+  // The WinError of a failed statement, reported to the scope when it is a
+  // fault.
+  WinError Failure(int sqlite_code);
   WinError Prepare(Query query, sqlite3_stmt** statement);
   // Runs a statement without parameters or rows (transaction control).
   WinError Step(Query query);
+  void NextSerial();
+  // Reads the row of a child or value query that was bound and stepped.
+  WinError ChildRow(sqlite3_stmt* statement, int rc, ZELString* name, std::string* fold_bytes);
+  WinError ValueRow(sqlite3_stmt* statement, int rc, ZELString* name, uint32_t* type,
+                    std::vector<uint8_t>* data, std::string* fold_bytes);
   int Classify(Content* content);
   int ClassifyInSnapshot(Content* content);
   int CreateSchema();
@@ -112,7 +151,11 @@ class HiveDb {
   int Initialize();
 
   sqlite3* connection_;
+  std::string path_;
+  HiveCallScope* scope_ = nullptr;
+  HiveCallScope::Clock::time_point wait_start_{};
   std::unique_ptr<sqlite3_stmt*[]> statements_;
+  uint64_t serial_ = 0;
   std::string fold_bytes_;  // scratch, reused to spare an allocation per call
   std::string name_bytes_;
 };

@@ -20,6 +20,28 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A shared library is loaded by the name its programs recorded
+// (libdezodi.so.1) or by its versioned file (libdezodi.so.1.0.0): both are
+// the module "libdezodi.so", as the Windows loader knows DEZODI.dll by that
+// name whatever its version.
+bool NamesModule(const std::string& base, const std::string& name) {
+  if (base.compare(0, name.size(), name) != 0) return false;
+  if (base.size() == name.size()) return true;
+  const std::string so = ".so";
+  if (name.size() < so.size() || name.compare(name.size() - so.size(), so.size(), so) != 0)
+    return false;
+  size_t i = name.size();
+  while (i < base.size()) {
+    if (base[i++] != '.') return false;
+    const size_t digits = i;
+    while (i < base.size() && IsDigit(base[i])) ++i;
+    if (i == digits) return false;
+  }
+  return true;
+}
+
 struct Search {
   std::string name;
   std::string found;
@@ -27,7 +49,8 @@ struct Search {
 
 int VisitObject(struct dl_phdr_info* info, size_t, void* data) {
   auto* search = static_cast<Search*>(data);
-  if (info->dlpi_name && info->dlpi_name[0] && BaseName(info->dlpi_name) == search->name) {
+  if (info->dlpi_name && info->dlpi_name[0] &&
+      NamesModule(BaseName(info->dlpi_name), search->name)) {
     search->found = info->dlpi_name;
     return 1;
   }

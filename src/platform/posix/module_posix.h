@@ -7,7 +7,9 @@
 
 namespace dezodi::platform {
 
-// Finds loaded shared objects by file name; the host program otherwise.
+// Finds loaded shared objects by file name, a shared library also by its
+// versioned names ("libx.so" finds "libx.so.1" and "libx.so.1.0.0"); the
+// host program otherwise.
 // Paths are absolute, as the loader opened the object (symbolic links in
 // them are not resolved).
 class PosixModule : public Module {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/posix/path_posix.h"
@@ -30,13 +32,41 @@ bool IsMissingFile(const std::string& path, int error) {
   return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool SameText(const ZELString& a, const ZELString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(ZELCHAR)) == 0;
+}
+
+struct IntRequest {
+  const ZELString& key;
+  int32_t default_value;
+};
+
+struct TextRequest {
+  const ZELString& key;
+  const ZELString& default_text;
+  ZELCHAR* buffer;
+  uint32_t buffer_chars;
+};
+
 // Reads to the end of the file or to `limit` bytes, whichever comes first;
 // the size from stat is only a hint, since the file may change meanwhile.
 bool ReadUpTo(int fd, size_t limit, size_t size_hint, std::string* bytes) {
   bytes->reserve(std::min(limit, size_hint));
   while (bytes->size() < limit) {
-    size_t old_size = bytes->size();
-    size_t want = std::min(kReadChunk, limit - old_size);
+    const size_t old_size = bytes->size();
+    size_t room = bytes->capacity() - old_size;
+    // At the expected end, look for more with a small buffer: growing the
+    // whole one just to learn that the file ends would double it.
+    char probe[4096];
+    if (room == 0) {
+      ssize_t got = read(fd, probe, std::min(sizeof probe, limit - old_size));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) break;
+      bytes->append(probe, static_cast<size_t>(got));  // the file grew
+      continue;
+    }
+    size_t want = std::min({kReadChunk, limit - old_size, room});
     bytes->resize(old_size + want);
     ssize_t got = read(fd, &(*bytes)[old_size], want);
     if (got < 0 && errno == EINTR) {
@@ -66,16 +96,21 @@ PosixProfileReader::FileIdentity PosixProfileReader::IdentityOf(const struct sta
 
 uint32_t PosixProfileReader::ReadProfileInt(const ZELString& section, const ZELString& key,
                                             int32_t default_value, const ZELString& file) {
-  Opened opened = Open(file);
-  switch (opened.state) {
-    case State::kDocument:
-      return platform::ReadProfileInt(opened.document.get(), section, key, default_value);
-    case State::kMissing:
-      return platform::ReadProfileInt(nullptr, section, key, default_value);
-    case State::kUnopenable:
-      break;
-  }
-  return ReadUnopenableProfileInt(default_value);
+  const IntRequest request{key, default_value};
+  return Read(file, section, &request,
+              [](const void* r, State state, const ProfileDocument* document,
+                 const ProfileDocument::Section* found) {
+                const auto& q = *static_cast<const IntRequest*>(r);
+                switch (state) {
+                  case State::kDocument:
+                    return ReadProfileIntIn(*document, found, q.key, q.default_value);
+                  case State::kMissing:
+                    return platform::ReadProfileInt(nullptr, ZELString(), q.key, q.default_value);
+                  case State::kUnopenable:
+                    break;
+                }
+                return ReadUnopenableProfileInt(q.default_value);
+              });
 }
 
 uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZELString& key,
@@ -83,17 +118,68 @@ uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZEL
                                              uint32_t buffer_chars, const ZELString& file) {
   // Nothing can be written, so the file need not be looked at.
   if (buffer == nullptr || buffer_chars == 0) return 0;
-  Opened opened = Open(file);
-  switch (opened.state) {
-    case State::kDocument:
-      return platform::ReadProfileText(opened.document.get(), section, key, default_text, buffer,
-                                       buffer_chars);
-    case State::kMissing:
-      return platform::ReadProfileText(nullptr, section, key, default_text, buffer, buffer_chars);
-    case State::kUnopenable:
-      break;
+  const TextRequest request{key, default_text, buffer, buffer_chars};
+  return Read(file, section, &request,
+              [](const void* r, State state, const ProfileDocument* document,
+                 const ProfileDocument::Section* found) {
+                const auto& q = *static_cast<const TextRequest*>(r);
+                switch (state) {
+                  case State::kDocument:
+                    return ReadProfileTextIn(*document, found, q.key, q.default_text, q.buffer,
+                                             q.buffer_chars);
+                  case State::kMissing:
+                    return platform::ReadProfileText(nullptr, ZELString(), q.key, q.default_text,
+                                                     q.buffer, q.buffer_chars);
+                  case State::kUnopenable:
+                    break;
+                }
+                return ReadUnopenableProfileText(q.default_text, q.buffer, q.buffer_chars);
+              });
+}
+
+uint32_t PosixProfileReader::Read(const ZELString& file, const ZELString& section,
+                                  const void* request, Answer answer) {
+  // Within the call scope of this thread a file already looked at answers
+  // from memory, without a lock or converting its name: only this thread
+  // ever touches the scope's list.
+  const bool in_scope = OwnsScope();
+  if (in_scope) {
+    if (ScopeFile* seen = FindInScope(file)) return AnswerFrom(*seen, section, request, answer);
   }
-  return ReadUnopenableProfileText(default_text, buffer, buffer_chars);
+  Opened opened = Open(file, in_scope);
+  if (in_scope) {
+    if (ScopeFile* seen = FindInScope(file)) return AnswerFrom(*seen, section, request, answer);
+  }
+  if (opened.state != State::kDocument) return answer(request, opened.state, nullptr, nullptr);
+  ProfileDocument::Section found{};
+  bool has = opened.document->FindSection(section, &found);
+  return answer(request, State::kDocument, opened.document.get(), has ? &found : nullptr);
+}
+
+bool PosixProfileReader::OwnsScope() const {
+  return scope_owner_.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+PosixProfileReader::ScopeFile* PosixProfileReader::FindInScope(const ZELString& file) {
+  for (ScopeFile& seen : scope_files_)
+    if (SameText(seen.name, file)) return &seen;
+  return nullptr;
+}
+
+uint32_t PosixProfileReader::AnswerFrom(ScopeFile& seen, const ZELString& section,
+                                        const void* request, Answer answer) {
+  const Opened& opened = seen.opened;
+  if (opened.state != State::kDocument) return answer(request, opened.state, nullptr, nullptr);
+  const ProfileDocument& document = *opened.document;
+  for (const ScopeFile::SectionSeen& known : seen.sections) {
+    if (!SameText(known.name, section)) continue;
+    return answer(request, State::kDocument, &document, known.found ? &known.section : nullptr);
+  }
+  ScopeFile::SectionSeen& slot = seen.sections[seen.next_section];
+  seen.next_section = (seen.next_section + 1) % seen.sections.size();
+  slot.name = section;
+  slot.found = document.FindSection(section, &slot.section);
+  return answer(request, State::kDocument, &document, slot.found ? &slot.section : nullptr);
 }
 
 uint64_t PosixProfileReader::parse_count() const {
@@ -116,29 +202,43 @@ std::string PosixProfileReader::PosixPathOf(const ZELString& file) {
   return recent_paths_[0].second;
 }
 
+// A call scope belongs to the thread that began it; calls of other threads
+// meanwhile read as outside a scope (every read looks at the file).
 void PosixProfileReader::BeginCallScope() {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++scope_depth_;
+  const std::thread::id me = std::this_thread::get_id();
+  const std::thread::id owner = scope_owner_.load(std::memory_order_relaxed);
+  if (owner == std::thread::id()) {
+    scope_owner_.store(me, std::memory_order_release);
+    scope_depth_ = 1;
+  } else if (owner == me) {
+    ++scope_depth_;
+  }
 }
 
 void PosixProfileReader::EndCallScope() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (scope_depth_ > 0 && --scope_depth_ == 0) scope_files_.clear();
+  if (scope_owner_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+  if (--scope_depth_ > 0) return;
+  scope_files_.clear();
+  scope_owner_.store(std::thread::id(), std::memory_order_release);
 }
 
-PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file) {
+PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file, bool in_scope) {
   const std::string path = PosixPathOf(file);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (scope_depth_ > 0) {
-      for (const auto& seen : scope_files_)
-        if (seen.first == path) return seen.second;
+  if (in_scope) {
+    // Another name for a path the scope has seen: the same answer, so the
+    // call still sees one version of the file.
+    for (const ScopeFile& seen : scope_files_) {
+      if (seen.path != path) continue;
+      Opened opened = seen.opened;
+      scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
+      return opened;
     }
   }
   Opened opened = OpenAndCheck(path);
-  std::lock_guard<std::mutex> lock(mutex_);
   // A call reads a handful of files: a list is enough.
-  if (scope_depth_ > 0) scope_files_.emplace_back(path, opened);
+  if (in_scope && !FindInScope(file)) scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
   return opened;
 }
 
@@ -180,7 +280,8 @@ PosixProfileReader::Opened PosixProfileReader::ParseFile(const std::string& path
   std::string bytes;
   if (!ReadUpTo(fd.get(), ProfileDocument::kMaxBytes, static_cast<size_t>(st.st_size), &bytes))
     return {State::kUnopenable, nullptr};
-  auto document = std::make_shared<const ProfileDocument>(ProfileDocument::Parse(bytes));
+  auto document =
+      std::make_shared<const ProfileDocument>(ProfileDocument::ParseAndRelease(std::move(bytes)));
 
   // The identity is the one of the descriptor that was read, taken before
   // reading: a change during the read moves the times past it.
@@ -188,9 +289,20 @@ PosixProfileReader::Opened PosixProfileReader::ParseFile(const std::string& path
   // same tick of the file system's clock without its times moving; only a
   // file modified a while before the read is kept.
   FileIdentity identity = IdentityOf(st);
-  bool settled = identity.modified.tv_sec + kRacySeconds < started.tv_sec;
-  Remember(path, identity, settled ? document : nullptr);
+  Remember(path, identity, Settled(identity.modified, started) ? document : nullptr);
   return {State::kDocument, document};
+}
+
+// Written with `started` (now) on one side, so no file time can overflow.
+bool PosixProfileReader::Settled(const timespec& modified, const timespec& started) {
+  if (modified.tv_nsec == 0) return modified.tv_sec < started.tv_sec - kRacySeconds;
+  // Local file systems on Linux keep times from a clock of 10 ms at most.
+  if (modified.tv_sec < started.tv_sec - 1) return true;
+  if (modified.tv_sec > started.tv_sec) return false;
+  const long nanos = 1000L * 1000 * 1000;
+  const long age = static_cast<long>(started.tv_sec - modified.tv_sec) * nanos +
+                   (started.tv_nsec - modified.tv_nsec);
+  return age > kRacyFineNanoseconds;
 }
 
 void PosixProfileReader::Remember(const std::string& path, const FileIdentity& identity,

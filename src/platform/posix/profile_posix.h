@@ -8,12 +8,14 @@
 #include <time.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,17 +32,23 @@ namespace dezodi::platform {
 //   cannot be opened or read, a device): the default with its quotes kept.
 // A parsed file is reused only while a stat of the path shows the same
 // device, inode, size, modification and change time (nanoseconds), so a
-// changed file is seen at the next read. A file modified less than
-// kRacySeconds before it was read is not kept (it is parsed again at every
-// read until it is older): a file system's coarse clock could give a second
-// write the same times. Within a call scope each path is looked at once:
-// the scope's later reads of it reuse that answer (the stat of every read
-// would otherwise cost more than the rest of the read). Thread-safe.
+// changed file is seen at the next read. A file modified just before it was
+// read is not kept (it is parsed again at every read until it is older): a
+// second write within the same tick of the file system's clock would leave
+// the same times. A file whose modification time has a fraction of a second
+// comes from a clock of milliseconds at most and is kept once it is
+// kRacyFineNanoseconds old; whole seconds may come from a clock of one or
+// two seconds (FAT), so such a file waits kRacySeconds. Within a call scope each path is looked at
+// once: the scope's later reads of it reuse that answer (the stat of every read would otherwise
+// cost more than the rest of the read), and the sections it asked for last are not searched again.
+// Thread-safe; a call scope belongs to the thread that began it, and other threads meanwhile read
+// as outside a call.
 class PosixProfileReader : public ProfileReader {
  public:
   static constexpr size_t kDefaultMaxFiles = 16;
   static constexpr size_t kDefaultMaxBytes = size_t{64} << 20;
   static constexpr time_t kRacySeconds = 2;
+  static constexpr long kRacyFineNanoseconds = 100 * 1000 * 1000;
 
   PosixProfileReader() : PosixProfileReader(kDefaultMaxFiles, kDefaultMaxBytes) {}
   // Keeps at most `max_files` parsed files holding `max_bytes` together
@@ -79,10 +87,38 @@ class PosixProfileReader : public ProfileReader {
     std::shared_ptr<const ProfileDocument> document;
   };
 
-  static FileIdentity IdentityOf(const struct stat& st);
+  // What the current call scope found at a file name it has read.
+  struct ScopeFile {
+    ZELString name;  // as the caller gave it
+    std::string path;
+    Opened opened;
+    struct SectionSeen {
+      ZELString name;  // as the caller gave it
+      bool found;
+      ProfileDocument::Section section;
+    };
+    std::array<SectionSeen, 4> sections;
+    size_t next_section = 0;
+  };
+  // The answer of one read, from the file's state, document and section
+  // (null when absent).
+  using Answer = uint32_t (*)(const void* request, State state, const ProfileDocument* document,
+                              const ProfileDocument::Section* section);
 
+  static FileIdentity IdentityOf(const struct stat& st);
+  // Whether a file modified at `modified` and read at `started` may be kept.
+  static bool Settled(const timespec& modified, const timespec& started);
+
+  uint32_t Read(const ZELString& file, const ZELString& section, const void* request,
+                Answer answer);
+  // Whether this thread's call scope is open; only that thread uses
+  // scope_files_.
+  bool OwnsScope() const;
+  ScopeFile* FindInScope(const ZELString& file);
+  static uint32_t AnswerFrom(ScopeFile& seen, const ZELString& section, const void* request,
+                             Answer answer);
   std::string PosixPathOf(const ZELString& file);
-  Opened Open(const ZELString& file);
+  Opened Open(const ZELString& file, bool in_scope);
   Opened OpenAndCheck(const std::string& path);
   Opened OpenFromCache(const std::string& path, const FileIdentity& identity);
   Opened ParseFile(const std::string& path);
@@ -98,9 +134,11 @@ class PosixProfileReader : public ProfileReader {
   // Names lately converted and their POSIX paths, most recent first.
   std::array<std::pair<ZELString, std::string>, kRecentPaths> recent_paths_;
   uint64_t parse_count_ = 0;
+  // The thread whose call scope is open (none: no scope), its nesting, and
+  // what that scope found; the list is touched by that thread alone.
+  std::atomic<std::thread::id> scope_owner_{};
   int scope_depth_ = 0;
-  // What the current call scope found at each path it has read.
-  std::vector<std::pair<std::string, Opened>> scope_files_;
+  std::vector<ScopeFile> scope_files_;
 };
 
 }  // namespace dezodi::platform

@@ -1,5 +1,6 @@
 #include "platform/posix/registry_posix.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 
 #include "platform/common/key_names.h"
 #include "platform/posix/hive_db.h"
+#include "platform/posix/hive_location.h"
+#include "platform/posix/hive_transaction_cache.h"
 
 namespace dezodi::platform {
 
@@ -23,28 +26,35 @@ struct PosixRegistry::Hive {
   bool stand_in = false;
   // `db` holds the scope's read transaction (not a write transaction).
   bool reading = false;
+  // The scope has written to this hive.
+  bool wrote = false;
+  // The file `db` was opened on, to notice it deleted or replaced: checked
+  // at the first use of the hive in each export call.
+  std::string file;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool identity_checked = false;
+  // Counts the files opened; a key handle from an earlier one is stale.
+  uint64_t generation = 0;
+  // Lookups and listings of the current transaction of `db`.
+  HiveTransactionCache cache;
+};
+
+struct PosixKey : RegistryKey {
+  PosixKey(RegistryRoot r, int64_t i, KeyAccess a, uint64_t g)
+      : root(r), id(i), access(a), generation(g) {}
+  RegistryRoot root;
+  int64_t id;
+  KeyAccess access;
+  uint64_t generation;
 };
 
 namespace {
 
 constexpr int64_t kRootKey = HiveDb::kRootKey;
 
-struct PosixKey : RegistryKey {
-  PosixKey(RegistryRoot r, int64_t i, KeyAccess a) : root(r), id(i), access(a) {}
-  RegistryRoot root;
-  int64_t id;
-  KeyAccess access;
-};
-
 bool CanRead(KeyAccess access) { return access != KeyAccess::kWrite; }
 bool CanWrite(KeyAccess access) { return access != KeyAccess::kRead; }
-
-// Keys handed in are ours; anything else is an invalid handle, not a crash.
-PosixKey* Own(RegistryKey& key) { return dynamic_cast<PosixKey*>(&key); }
-
-std::unique_ptr<RegistryKey> NewKey(RegistryRoot root, int64_t id, KeyAccess access) {
-  return std::make_unique<PosixKey>(root, id, access);
-}
 
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -59,43 +69,29 @@ bool MachineForcedReadOnly(RegistryRoot root) {
   return value && std::strcmp(value, "0") != 0;
 }
 
-struct HiveLocation {
-  std::string file;
-  std::string directory;
-  mode_t directory_mode;
-};
-
-WinError LocateHive(RegistryRoot root, HiveLocation* location) {
-  bool machine = root == RegistryRoot::kLocalMachine;
-  if (const char* dir = NonEmptyEnv("DEZODI_REGISTRY_DIR")) {
-    location->directory = dir;
-    location->directory_mode = 0755;
-  } else if (machine) {
-    location->directory = "/var/lib/dezodi";
-    location->directory_mode = 0755;
-  } else {
-    if (const char* data_home = NonEmptyEnv("XDG_DATA_HOME")) {
-      location->directory = data_home;
-    } else if (const char* home = NonEmptyEnv("HOME")) {
-      location->directory = std::string(home) + "/.local/share";
-    } else {
-      return WinError::kPathNotFound;
-    }
-    location->directory += "/dezodi";
-    location->directory_mode = 0700;  // a user's own settings
-  }
-  location->file = location->directory + "/" + HiveFileName(root);
-  return WinError::kSuccess;
+// Whether another process holds a lock on `length` bytes at `offset` of
+// `path` that keeps others from writing.
+bool LockHeld(const std::string& path, off_t offset, off_t length) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  close(fd);
+  return held;
 }
 
-// mkdir -p. Failures are not reported: they show as a directory that
-// cannot be written.
-void MakeDirectories(const std::string& path, mode_t mode) {
-  for (size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
-    std::string prefix = pos == std::string::npos ? path : path.substr(0, pos);
-    if (!prefix.empty() && mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return;
-    if (pos == std::string::npos) return;
-  }
+// SQLite's lock bytes: the log's write lock in the shared-memory file, and
+// the main file's pending, reserved and shared bytes (a writer in another
+// journal mode, or a connection holding the file exclusively).
+bool HiveLocked(const std::string& file) {
+  constexpr off_t kLogWriteLock = 120;
+  constexpr off_t kPendingByte = 0x40000000;
+  constexpr off_t kLockBytes = 2 + 510;
+  return LockHeld(file + "-shm", kLogWriteLock, 1) || LockHeld(file, kPendingByte, kLockBytes);
 }
 
 }  // namespace
@@ -115,15 +111,66 @@ PosixRegistry::Hive& PosixRegistry::HiveOf(RegistryRoot root) {
   return *hives_[root == RegistryRoot::kLocalMachine ? 0 : 1];
 }
 
-WinError PosixRegistry::EnsureOpen(Hive& hive) {
-  if (hive.db && !hive.stand_in) return WinError::kSuccess;
+// Keys handed in are ours and of the file open now; anything else is an
+// invalid handle, not a crash.
+PosixKey* PosixRegistry::Own(RegistryKey& key) {
+  auto* k = dynamic_cast<PosixKey*>(&key);
+  return k && k->generation == HiveOf(k->root).generation ? k : nullptr;
+}
+
+std::unique_ptr<RegistryKey> PosixRegistry::NewKey(RegistryRoot root, int64_t id,
+                                                   KeyAccess access) {
+  return std::make_unique<PosixKey>(root, id, access, HiveOf(root).generation);
+}
+
+// One lstat: the path still names the file that is open.
+bool PosixRegistry::StillTheOpenFile(const Hive& hive) const {
+  struct stat st;
+  return lstat(hive.file.c_str(), &st) == 0 && st.st_dev == hive.device && st.st_ino == hive.inode;
+}
+
+RootDiagnosis PosixRegistry::DiagnoseRoot(RegistryRoot root) {
+  RootDiagnosis diagnosis;
   HiveLocation location;
-  WinError e = LocateHive(hive.root, &location);
+  diagnosis.error = LocateHive(root, &location, &diagnosis.problem);
+  if (!Succeeded(diagnosis.error)) return diagnosis;
+  diagnosis.error = MakeHiveDirectory(location, /*create=*/false, &diagnosis.problem);
+  if (Succeeded(diagnosis.error)) diagnosis.error = CheckHiveFiles(location, &diagnosis.problem);
+  struct stat st;
+  bool stale_log =
+      lstat(location.file.c_str(), &st) != 0 && lstat((location.file + "-wal").c_str(), &st) == 0;
+  if (Succeeded(diagnosis.error) && stale_log && access(location.directory.c_str(), W_OK) == 0) {
+    HiveDirectoryLock lock(location.directory);
+    MoveStaleLog(location, &diagnosis.note);
+  }
+  return diagnosis;
+}
+
+WinError PosixRegistry::EnsureOpen(Hive& hive) {
+  if (hive.db && !hive.stand_in) {
+    if (hive.identity_checked) return WinError::kSuccess;
+    // Inside an export call once, outside at every open.
+    hive.identity_checked = scope_.active();
+    if (StillTheOpenFile(hive)) return WinError::kSuccess;
+    // Deleted or replaced under us: writing on would go to a file nobody
+    // else sees. Start again from the path, as a new process would.
+    hive.db->EmptyLogOfMovedFile();
+    hive.db.reset();
+    ++hive.generation;
+  }
+  HiveLocation location;
+  std::string problem;
+  WinError e = LocateHive(hive.root, &location, &problem);
   if (!Succeeded(e)) return e;
   bool forced_read_only = MachineForcedReadOnly(hive.root);
   struct stat st;
-  bool exists = stat(location.file.c_str(), &st) == 0;
-  if (!exists && !forced_read_only) MakeDirectories(location.directory, location.directory_mode);
+  bool exists = lstat(location.file.c_str(), &st) == 0;
+  if (!exists && !forced_read_only) {
+    e = MakeHiveDirectory(location, /*create=*/true, &problem);
+    if (!Succeeded(e)) return e;
+  }
+  e = CheckHiveFiles(location, &problem);
+  if (!Succeeded(e)) return e;
   // The log and shared-memory files live beside the hive: writing needs the
   // directory too.
   bool writable = access(location.directory.c_str(), W_OK) == 0 &&
@@ -131,17 +178,38 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
   bool may_create = writable && !forced_read_only;
   std::unique_ptr<HiveDb> db;
   e = WinError::kFileNotFound;
-  if (exists || may_create) e = HiveDb::Open(location.file, writable, may_create, &db);
+  if (exists) {
+    e = HiveDb::Open(location.file, writable, may_create, &db);
+  } else if (may_create) {
+    HiveDirectoryLock lock(location.directory);
+    std::string note;  // nobody to tell: the host learns it from DiagnoseRoot
+    MoveStaleLog(location, &note);
+    e = HiveDb::Open(location.file, writable, may_create, &db);
+  }
   if (Succeeded(e)) {
     hive.db = std::move(db);
+    hive.db->AttachScope(&scope_);
     hive.writable = writable;
     hive.stand_in = false;
     hive.reading = false;
+    hive.file = location.file;
+    hive.identity_checked = scope_.active();
+    if (lstat(location.file.c_str(), &st) == 0) {
+      hive.device = st.st_dev;
+      hive.inode = st.st_ino;
+    }
     return WinError::kSuccess;
   }
-  if (e != WinError::kFileNotFound) return e;
+  if (e != WinError::kFileNotFound) {
+    // A file that is not a hive, or one that may not be opened, fails that
+    // root's operations and leaves the call going; anything else (an I/O
+    // error) fails the call like any fault.
+    if (e != WinError::kAccessDenied && e != WinError::kBadDatabase) scope_.Fault(e, location.file);
+    return e;
+  }
   if (!hive.db) hive.db = HiveDb::OpenEmpty();
   if (!hive.db) return WinError::kNotEnoughMemory;
+  hive.db->AttachScope(&scope_);
   hive.writable = false;
   hive.stand_in = true;
   return WinError::kSuccess;
@@ -153,21 +221,43 @@ WinError PosixRegistry::WriteRefusal(const Hive& hive) const {
   return WinError::kSuccess;
 }
 
-// Follows `parts` from `start` as far as the keys exist: *found components,
-// ending at *key.
 WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts,
-                             int64_t* key, size_t* found) {
+                             int64_t* key, size_t* found, int64_t* parent) {
   *key = start;
   *found = 0;
+  if (parent) *parent = start;
+  // Within a transaction a key once found is not looked up again.
+  const bool cached = hive.cache.Sync(*hive.db);
   for (const ZELString& part : parts) {
+    const ZELString fold = FoldName(part);
     int64_t child = 0;
-    WinError e = hive.db->FindChild(*key, FoldName(part), &child);
-    if (e == WinError::kFileNotFound) break;
-    if (!Succeeded(e)) return e;
+    if (!cached || !hive.cache.FindChild(*key, fold, &child)) {
+      WinError e = hive.db->FindChild(*key, fold, &child);
+      if (e == WinError::kFileNotFound) child = HiveTransactionCache::kAbsent;
+      if (e != WinError::kFileNotFound && !Succeeded(e)) {
+        hive.cache.Clear();
+        return e;
+      }
+      // Misses too: a generation looks for a key, then creates it.
+      if (cached) hive.cache.AddChild(*key, fold, child);
+    }
+    if (child == HiveTransactionCache::kAbsent) break;
+    if (parent) *parent = *key;
     *key = child;
     ++*found;
   }
   return WinError::kSuccess;
+}
+
+bool PosixRegistry::KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
+                                std::vector<ZELString>* last) {
+  const size_t slash = path.rfind(ZELCHAR('\\'));
+  if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return false;
+  if (path.size() - slash - 1 > kMaxKeyNameChars) return false;  // let the split refuse it
+  if (!hive.db || !hive.cache.Sync(*hive.db)) return false;
+  if (!hive.cache.FindPath(start, path.substr(0, slash), parent)) return false;
+  last->assign(1, path.substr(slash + 1));
+  return true;
 }
 
 // What a miss on `key` means: the key itself is gone (kKeyDeleted), or only
@@ -181,19 +271,32 @@ WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
 
 WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                                  std::unique_ptr<RegistryKey>* key) {
+  int64_t id = start;
+  // A path opened before in this transaction is neither split nor walked.
+  if (!path.empty() && hive.db->InTransaction() && hive.cache.Sync(*hive.db) &&
+      hive.cache.FindPath(start, path, &id)) {
+    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+    *key = NewKey(hive.root, id, access);
+    return WinError::kSuccess;
+  }
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
-  JoinReadScope(hive);
-  int64_t id = start;
-  size_t found = 0;
-  e = Walk(hive, start, parts, &id, &found);
+  e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
-  if (found == 0 && start != kRootKey) {
+  // A known parent leaves one name to look up (it existed in this
+  // transaction, so the key asked for is missing at most).
+  int64_t base = start;
+  const bool from_parent = KnownParent(hive, start, path, &base, &parts);
+  size_t found = 0;
+  e = Walk(hive, base, parts, &id, &found, nullptr);
+  if (!Succeeded(e)) return e;
+  if (found == 0 && start != kRootKey && !from_parent) {
     e = MissingOrDeleted(hive, start);
     if (e != WinError::kFileNotFound) return e;
   }
   if (found < parts.size()) return WinError::kFileNotFound;
+  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(start, path, id);
   if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
   *key = NewKey(hive.root, id, access);
   return WinError::kSuccess;
@@ -202,8 +305,10 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
 WinError PosixRegistry::OpenKey(RegistryRoot root, const ZELString& path, KeyAccess access,
                                 std::unique_ptr<RegistryKey>* key) {
   if (!key) return WinError::kInvalidParameter;
+  WinError e = scope_.refusal();
+  if (!Succeeded(e)) return e;
   Hive& hive = HiveOf(root);
-  WinError e = EnsureOpen(hive);
+  e = EnsureOpen(hive);
   if (!Succeeded(e)) return e;
   return OpenFrom(hive, kRootKey, path, access, key);
 }
@@ -213,6 +318,8 @@ WinError PosixRegistry::OpenSubKey(RegistryKey& parent, const ZELString& path, K
   if (!key) return WinError::kInvalidParameter;
   auto* k = Own(parent);
   if (!k) return WinError::kInvalidHandle;
+  WinError e = scope_.refusal();
+  if (!Succeeded(e)) return e;
   return OpenFrom(HiveOf(k->root), k->id, path, access, key);
 }
 
@@ -222,13 +329,28 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
+  e = scope_.refusal();
+  if (!Succeeded(e)) return e;
   Hive& hive = HiveOf(root);
   e = EnsureOpen(hive);
   if (!Succeeded(e)) return e;
-  JoinReadScope(hive);
+  e = JoinReadScope(hive);
+  if (!Succeeded(e)) return e;
   int64_t id = kRootKey;
+  if (!parts.empty() && hive.cache.Sync(*hive.db) && hive.cache.FindPath(kRootKey, path, &id)) {
+    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+    *key = NewKey(root, id, access);
+    return WinError::kSuccess;
+  }
+  // Within a call the first look counts: the call's writes continue from
+  // the snapshot it read (or the call runs again). Outside one (or if the
+  // transaction changed meanwhile), the look is taken again under the lock.
+  const bool in_transaction = hive.db->InTransaction();
+  const uint64_t looked_in = hive.db->transaction_serial();
+  int64_t base = kRootKey;
+  const bool from_parent = KnownParent(hive, kRootKey, path, &base, &parts);
   size_t found = 0;
-  e = Walk(hive, kRootKey, parts, &id, &found);
+  e = Walk(hive, base, parts, &id, &found, nullptr);
   if (!Succeeded(e)) return e;
   bool complete = found == parts.size();
   if ((!complete || CanWrite(access)) && !Succeeded(WriteRefusal(hive)))
@@ -237,14 +359,24 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     bool own = false;
     e = BeginWrites(hive, &own);
     if (!Succeeded(e)) return e;
-    // Walk again under the write lock: another process may have created or
-    // deleted keys on the way since the first look.
-    e = Walk(hive, kRootKey, parts, &id, &found);
-    for (size_t i = found; Succeeded(e) && i < parts.size(); ++i)
-      e = hive.db->InsertKey(id, parts[i], FoldName(parts[i]), &id);
+    // Another process may have created or deleted keys on the way since a
+    // first look taken outside this transaction.
+    if (!in_transaction || hive.db->transaction_serial() != looked_in) {
+      if (from_parent) e = SplitKeyPath(path, &parts);
+      if (Succeeded(e)) e = Walk(hive, kRootKey, parts, &id, &found, nullptr);
+    }
+    const bool cached = hive.cache.Sync(*hive.db);
+    for (size_t i = found; Succeeded(e) && i < parts.size(); ++i) {
+      const ZELString fold = FoldName(parts[i]);
+      int64_t parent = id;
+      e = hive.db->InsertKey(parent, parts[i], fold, &id);
+      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold, id);
+    }
+    if (!Succeeded(e)) hive.cache.Clear();
     e = FinishWrites(hive, own, e);
     if (!Succeeded(e)) return e;
   }
+  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(kRootKey, path, id);
   *key = NewKey(root, id, access);
   return WinError::kSuccess;
 }
@@ -256,11 +388,13 @@ WinError PosixRegistry::QueryValue(RegistryKey& key, const ZELString& name, Valu
   if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (data && !size) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);
-  JoinReadScope(hive);
+  WinError e = scope_.refusal();
+  if (Succeeded(e)) e = JoinReadScope(hive);
+  if (!Succeeded(e)) return e;
   ValueRead read;
   read.dest = data;
   read.capacity = size ? *size : 0;
-  WinError e = hive.db->ReadValue(k->id, FoldName(name), &read);
+  e = hive.db->ReadValue(k->id, FoldName(name), &read);
   if (e == WinError::kFileNotFound) return MissingOrDeleted(hive, k->id);
   if (!Succeeded(e)) return e;
   if (type) *type = static_cast<ValueType>(read.type);
@@ -277,11 +411,13 @@ WinError PosixRegistry::SetValue(RegistryKey& key, const ZELString& name, ValueT
   if (name.size() > kMaxValueNameChars) return WinError::kInvalidParameter;
   if (!data && size > 0) return WinError::kNoAccess;
   Hive& hive = HiveOf(k->root);
-  WinError e = WriteRefusal(hive);
+  WinError e = scope_.refusal();
+  if (Succeeded(e)) e = WriteRefusal(hive);
   if (!Succeeded(e)) return e;
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool key_found = false;
+  hive.cache.ValuesChanged(k->id);
   e = hive.db->WriteValue(k->id, name, FoldName(name), static_cast<uint32_t>(type), data, size,
                           &key_found);
   if (!Succeeded(e)) return e;
@@ -293,11 +429,13 @@ WinError PosixRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
   if (!k) return WinError::kInvalidHandle;
   if (!CanWrite(k->access)) return WinError::kAccessDenied;
   Hive& hive = HiveOf(k->root);
-  WinError e = WriteRefusal(hive);
+  WinError e = scope_.refusal();
+  if (Succeeded(e)) e = WriteRefusal(hive);
   if (!Succeeded(e)) return e;
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool removed = false;
+  hive.cache.ValuesChanged(k->id);
   e = hive.db->RemoveValue(k->id, FoldName(name), &removed);
   if (!Succeeded(e)) return e;
   return removed ? WinError::kSuccess : MissingOrDeleted(hive, k->id);
@@ -310,9 +448,18 @@ WinError PosixRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
   if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (!name || !name_chars) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);
-  JoinReadScope(hive);
+  WinError e = scope_.refusal();
+  if (Succeeded(e)) e = JoinReadScope(hive);
+  if (!Succeeded(e)) return e;
+  using Listing = HiveTransactionCache::Listing;
+  // Listing index after index from a cursor keeps a whole listing linear.
+  const bool cached = hive.cache.Sync(*hive.db);
+  const std::string* after = cached ? hive.cache.After(Listing::kKeys, k->id, index) : nullptr;
   ZELString child;
-  WinError e = hive.db->ChildNameAt(k->id, index, &child);
+  std::string fold;
+  e = after ? hive.db->ChildNameAfter(k->id, *after, &child, &fold)
+            : hive.db->ChildNameAt(k->id, index, &child, &fold);
+  if (Succeeded(e) && cached) hive.cache.Listed(Listing::kKeys, k->id, index, fold);
   if (e == WinError::kNoMoreItems) {
     // A deleted key has no children either; tell the two apart.
     e = MissingOrDeleted(hive, k->id);
@@ -333,11 +480,19 @@ WinError PosixRegistry::EnumValue(RegistryKey& key, uint32_t index, ZELString* n
   if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (!name || !type || !data) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);
-  JoinReadScope(hive);
+  WinError e = scope_.refusal();
+  if (Succeeded(e)) e = JoinReadScope(hive);
+  if (!Succeeded(e)) return e;
+  using Listing = HiveTransactionCache::Listing;
+  const bool cached = hive.cache.Sync(*hive.db);
+  const std::string* after = cached ? hive.cache.After(Listing::kValues, k->id, index) : nullptr;
   ZELString value_name;
   uint32_t value_type = 0;
   std::vector<uint8_t> value_data;
-  WinError e = hive.db->ValueAt(k->id, index, &value_name, &value_type, &value_data);
+  std::string fold;
+  e = after ? hive.db->ValueAfter(k->id, *after, &value_name, &value_type, &value_data, &fold)
+            : hive.db->ValueAt(k->id, index, &value_name, &value_type, &value_data, &fold);
+  if (Succeeded(e) && cached) hive.cache.Listed(Listing::kValues, k->id, index, fold);
   if (e == WinError::kNoMoreItems) {
     e = MissingOrDeleted(hive, k->id);
     return e == WinError::kFileNotFound ? WinError::kNoMoreItems : e;
@@ -355,11 +510,12 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   Hive& hive = HiveOf(k->root);
   std::vector<ZELString> parts;
   WinError e = SplitKeyPath(subkey, &parts);
+  if (Succeeded(e)) e = scope_.refusal();
+  if (Succeeded(e)) e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
-  JoinReadScope(hive);
-  int64_t target = k->id;
+  int64_t target = k->id, target_parent = k->id;
   size_t found = 0;
-  e = Walk(hive, k->id, parts, &target, &found);
+  e = Walk(hive, k->id, parts, &target, &found, &target_parent);
   if (!Succeeded(e)) return e;
   if (found == 0) {
     e = MissingOrDeleted(hive, k->id);
@@ -381,43 +537,131 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   if (Succeeded(e)) e = hive.db->HasChildren(target, &has_children);
   if (Succeeded(e) && has_children) e = WinError::kAccessDenied;
   if (Succeeded(e)) e = hive.db->DeleteKeyRow(target);
+  // An empty path deletes the handle's own key, whose name we do not have.
+  if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db))
+    hive.cache.KeyDeleted(target_parent, FoldName(parts.back()), target);
+  else
+    hive.cache.Clear();
   return FinishWrites(hive, own, e);
 }
 
-void PosixRegistry::BeginAtomicScope() { ++scope_depth_; }
-
-void PosixRegistry::EndAtomicScope() {
-  if (scope_depth_ == 0 || --scope_depth_ > 0) return;
-  // One commit per hive. The two files cannot commit as one; each is all or
-  // nothing by itself.
-  for (auto& hive : hives_) {
-    hive->reading = false;
-    if (!hive->db || !hive->db->InTransaction()) continue;
-    if (!Succeeded(hive->db->Commit())) hive->db->Rollback();
-  }
+WinError PosixRegistry::DeleteTree(RegistryKey& parent, const ZELString& subkey) {
+  auto* k = Own(parent);
+  if (!k) return WinError::kInvalidHandle;
+  std::vector<ZELString> parts;
+  WinError e = SplitKeyPath(subkey, &parts);
+  if (!Succeeded(e)) return e;
+  if (parts.empty()) return WinError::kInvalidParameter;
+  Hive& hive = HiveOf(k->root);
+  e = scope_.refusal();
+  if (Succeeded(e)) e = WriteRefusal(hive);
+  if (!Succeeded(e)) return e;
+  bool own = false;
+  e = BeginWrites(hive, &own);
+  if (!Succeeded(e)) return e;
+  // Found under the write lock, so the tree cannot grow in between.
+  int64_t target = k->id;
+  size_t found = 0;
+  e = Walk(hive, k->id, parts, &target, &found, nullptr);
+  if (Succeeded(e) && found < parts.size())
+    e = found == 0 ? MissingOrDeleted(hive, k->id) : WinError::kFileNotFound;
+  if (Succeeded(e)) e = hive.db->DeleteSubtree(target);
+  // A whole tree is gone: nothing learnt in this transaction is kept.
+  hive.cache.Clear();
+  return FinishWrites(hive, own, e);
 }
 
-void PosixRegistry::JoinReadScope(Hive& hive) {
-  if (scope_depth_ == 0 || hive.db->InTransaction()) return;
-  // Failing to begin only leaves each read to take its own snapshot.
-  hive.reading = Succeeded(hive.db->BeginRead());
+void PosixRegistry::BeginAtomicScope() {
+  if (!scope_.Enter()) return;
+  for (auto& hive : hives_) hive->identity_checked = false;
+}
+
+ScopeResult PosixRegistry::EndAtomicScope() {
+  ScopeResult result;
+  if (!scope_.outermost()) {
+    scope_.Leave();
+    return result;
+  }
+  for (auto& hive : hives_) hive->identity_checked = false;
+  // One commit per hive. The two files cannot commit as one: each is all or
+  // nothing by itself, and a failed commit after another hive's tells which
+  // one holds the call's writes.
+  bool commit = !scope_.failed() && !scope_.conflicted();
+  for (auto& hive : hives_) {
+    bool wrote = hive->wrote;
+    hive->reading = false;
+    hive->wrote = false;
+    if (!hive->db || !hive->db->InTransaction()) continue;
+    if (commit) {
+      WinError e = hive->db->Commit();
+      if (Succeeded(e)) {
+        if (wrote) result.stored.push_back(hive->root);
+        continue;
+      }
+      scope_.Fault(e, hive->db->path());
+      commit = false;
+    }
+    hive->db->Rollback();
+  }
+  if (scope_.failed()) {
+    result.end = ScopeEnd::kFailed;
+    result.error = scope_.fault();
+    result.hive = scope_.fault_hive();
+  } else if (scope_.conflicted()) {
+    result.end = ScopeEnd::kRetry;
+  }
+  if (result.end == ScopeEnd::kCommitted) result.stored.clear();
+  scope_.Leave();
+  return result;
+}
+
+std::string PosixRegistry::LockedHive() {
+  for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
+    HiveLocation location;
+    std::string problem;
+    if (Succeeded(LocateHive(root, &location, &problem)) && HiveLocked(location.file))
+      return location.file;
+  }
+  return std::string();
+}
+
+void PosixRegistry::FailAtomicScope(WinError error) {
+  scope_.Fault(Succeeded(error) ? WinError::kGenFailure : error, std::string());
+}
+
+int PosixRegistry::IndexOf(const Hive& hive) const {
+  return hive.root == RegistryRoot::kLocalMachine ? 0 : 1;
+}
+
+WinError PosixRegistry::JoinReadScope(Hive& hive) {
+  if (!scope_.active() || hive.db->InTransaction()) return WinError::kSuccess;
+  if (scope_.lock_first(IndexOf(hive)) && Succeeded(WriteRefusal(hive))) {
+    // The run again after a conflict: read and write under the lock.
+    return hive.db->BeginWrite();
+  }
+  WinError e = hive.db->BeginRead();
+  hive.reading = Succeeded(e);
+  return e;
 }
 
 WinError PosixRegistry::JoinScope(Hive& hive) {
-  if (scope_depth_ == 0) return WinError::kSuccess;
+  if (!scope_.active()) return WinError::kSuccess;
+  hive.wrote = true;
   if (hive.db->InTransaction() && !hive.reading) return WinError::kSuccess;
-  if (hive.reading) {
-    // A read transaction cannot take the write lock (its snapshot may be
-    // old): end it, then wait for the lock like any writer. Writers check
-    // again what they read before (keys deleted meanwhile).
-    hive.reading = false;
-    if (!Succeeded(hive.db->Commit())) hive.db->Rollback();
+  if (hive.reading && hive.db->InTransaction()) {
+    // The call's writes continue from what it read: on the same snapshot,
+    // or, when another process wrote in between, not at all (run again).
+    WinError e = hive.db->Upgrade();
+    if (e == WinError::kSharingViolation && !scope_.failed()) scope_.Conflict(IndexOf(hive));
+    if (Succeeded(e)) hive.reading = false;
+    return e;
   }
+  hive.reading = false;
   return hive.db->BeginWrite();
 }
 
 WinError PosixRegistry::BeginWrites(Hive& hive, bool* own) {
-  *own = scope_depth_ == 0;
+  *own = !scope_.active();
   return *own ? hive.db->BeginWrite() : JoinScope(hive);
 }
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/hive_call_scope.h"
 #include "platform/registry.h"
 
 namespace dezodi::platform {
 
 class HiveDb;
+struct PosixKey;
 
 // Hive files: "machine.hive" (local machine) and "user.hive" (current user)
 // in the directory named by DEZODI_REGISTRY_DIR (created when missing);
@@ -19,7 +21,16 @@ class HiveDb;
 // ${XDG_DATA_HOME:-$HOME/.local/share}/dezodi/user.hive. The location is read
 // and the file opened at the first use of the root, not at construction.
 // With neither HOME nor XDG_DATA_HOME, opening a user key fails with
-// kPathNotFound.
+// kPathNotFound; a relative or empty location with kBadPathname.
+//
+// Paths others control (hive_location.h): a hive file, log or shared-memory
+// file that is a symbolic link or not a regular file, or that users other
+// than this one and root can write, and a registry directory they can
+// write, make every open of that root fail with kAccessDenied; missing
+// directories are made only inside a directory of this user or root. The
+// file is checked once per export call (BeginAtomicScope): deleted or
+// replaced, it is let go and the path opened again; handles to keys of the
+// old file are then invalid (kInvalidHandle).
 //
 // Beyond the Registry contract:
 // - Writes to a hive are refused with kAccessDenied when its file (or, for a
@@ -30,14 +41,29 @@ class HiveDb;
 // - A hive file that is not a hive (not an SQLite database, or another
 //   program's database) is left as it is, and opening or creating any key
 //   of that root fails with kBadDatabase; the other root is not affected.
-// - Between the outermost BeginAtomicScope and its EndAtomicScope every
-//   write to a hive joins one transaction of that hive, begun by the first
-//   write and committed at the End: another process sees all of the
-//   scope's writes or none, also when this one is killed. Outside a scope
-//   each call commits by itself. Other processes' writers wait for the
-//   transaction up to a busy timeout of several seconds. The scope's reads
-//   of a hive before its first write there share one read transaction
-//   (one snapshot, ended at the first write or at the End).
+// - Between the outermost BeginAtomicScope and its EndAtomicScope (one
+//   export call) every operation on a hive joins one transaction of that
+//   hive: another process sees all of the scope's writes or none, also when
+//   this one is killed. The scope's reads share one snapshot; its first
+//   write there continues on that snapshot, so a call's reads and writes of
+//   a hive are one serial step. When another process wrote the hive in
+//   between, the write fails, the scope stores nothing and ends kRetry; the
+//   next scope (the call run again) then takes that hive's write lock at its
+//   first access. Outside a scope each operation commits by itself.
+// - An I/O or corruption error, a failed begin, or a lock wait beyond the
+//   call's budget (HiveCallScope::kBusyBudget for all its statements) fails
+//   the scope: every later operation of the call answers that error and
+//   writes nothing, and the End rolls back and answers kFailed with the
+//   hive file. "Absent" and "refused" are no faults.
+// - Within one transaction of a hive, keys and paths once looked up (found
+//   or not) are not looked up again, and listing subkeys or values index
+//   after index continues from the last one listed, so a whole listing is
+//   linear. Nothing of it outlives the transaction: its end, a new
+//   transaction, a failed statement and a deleted key drop what they
+//   concern.
+// - The End commits the machine hive, then the user hive; when a commit
+//   fails, the hives after it roll back and ScopeResult::stored names the
+//   ones committed before it.
 //
 // Not thread-safe: one thread at a time.
 class PosixRegistry : public Registry {
@@ -63,17 +89,34 @@ class PosixRegistry : public Registry {
   WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name, ValueType* type,
                      std::vector<uint8_t>* data) override;
   WinError DeleteKey(RegistryKey& parent, const ZELString& subkey) override;
+  // One statement over the subtree, whatever its depth.
+  WinError DeleteTree(RegistryKey& parent, const ZELString& subkey) override;
+  // The checks the first open of the root makes (hive_location.h), without
+  // making any directory; moves a stale log aside (*note) when it may.
+  RootDiagnosis DiagnoseRoot(RegistryRoot root) override;
   void BeginAtomicScope() override;
-  void EndAtomicScope() override;
+  ScopeResult EndAtomicScope() override;
+  void FailAtomicScope(WinError error) override;
+  // Looks at the existing hive files only: creates and opens nothing.
+  std::string LockedHive() override;
 
  private:
   struct Hive;
 
   Hive& HiveOf(RegistryRoot root);
+  PosixKey* Own(RegistryKey& key);
+  std::unique_ptr<RegistryKey> NewKey(RegistryRoot root, int64_t id, KeyAccess access);
+  bool StillTheOpenFile(const Hive& hive) const;
   WinError EnsureOpen(Hive& hive);
   WinError WriteRefusal(const Hive& hive) const;
+  // Follows `parts` from `start` as far as the keys exist: *found
+  // components, ending at *key, whose parent is *parent (when asked).
   WinError Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts, int64_t* key,
-                size_t* found);
+                size_t* found, int64_t* parent);
+  // When the part of `path` before its last backslash was opened in this
+  // transaction: that key and the last name.
+  bool KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
+                   std::vector<ZELString>* last);
   WinError OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                     std::unique_ptr<RegistryKey>* key);
   WinError MissingOrDeleted(Hive& hive, int64_t key);
@@ -83,10 +126,11 @@ class PosixRegistry : public Registry {
   WinError FinishWrites(Hive& hive, bool own, WinError result);
   WinError JoinScope(Hive& hive);
   // Inside a scope, makes the hive's reads share one transaction.
-  void JoinReadScope(Hive& hive);
+  WinError JoinReadScope(Hive& hive);
+  int IndexOf(const Hive& hive) const;
 
   std::unique_ptr<Hive> hives_[2];
-  int scope_depth_ = 0;
+  HiveCallScope scope_;
 };
 
 // The file name of `root`'s hive in a registry directory.

@@ -7,7 +7,7 @@ namespace dezodi::platform {
 
 // The Windows registry through the advapi32 functions, one call per
 // operation; their results are passed on as they are. Every write is
-// durable at once, so the atomic scope does nothing.
+// durable at once, so the atomic scope commits nothing.
 class Win32Registry : public Registry {
  public:
   WinError OpenKey(RegistryRoot root, const ZELString& path, KeyAccess access,
@@ -25,6 +25,20 @@ class Win32Registry : public Registry {
   WinError EnumValue(RegistryKey& key, uint32_t index, ZELString* name, ValueType* type,
                      std::vector<uint8_t>* data) override;
   WinError DeleteKey(RegistryKey& parent, const ZELString& subkey) override;
+  WinError DeleteTree(RegistryKey& parent, const ZELString& subkey) override;
+  // Writes are not undone, but after one of the registry's own I/O or
+  // corruption errors the scope's further operations answer that error and
+  // write nothing, and its End answers kFailed.
+  void BeginAtomicScope() override;
+  ScopeResult EndAtomicScope() override;
+  void FailAtomicScope(WinError error) override;
+
+ private:
+  // Notes a registry fault of the open scope; returns `error`.
+  WinError Checked(WinError error);
+
+  int depth_ = 0;
+  WinError fault_ = WinError::kSuccess;
 };
 
 }  // namespace dezodi::platform

@@ -77,6 +77,42 @@ bool PowrProfIsDouble() {
   return is_double;
 }
 
+// The version record as Explorer and installers read it: the numbers and
+// the texts of the project version, in DEZODI.dll and in dezodi.exe.
+TEST(DllHostTest, VersionRecordsCarryTheProjectVersion) {
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::vector<fs::path> files = {fs::path(program).parent_path() / "DEZODI.dll"};
+#ifdef DEZODI_CLI_FILE
+  files.push_back(fs::path(DEZODI_CLI_FILE));
+#endif
+  const std::wstring text = std::to_wstring(DEZODI_VERSION_MAJOR) + L"." +
+                            std::to_wstring(DEZODI_VERSION_MINOR) + L"." +
+                            std::to_wstring(DEZODI_VERSION_PATCH) + L".0";
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    ASSERT_NE(0u, size) << "no version record";
+    std::vector<BYTE> record(size);
+    ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, size, record.data()));
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", &value, &length));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    EXPECT_EQ(static_cast<DWORD>(MAKELONG(DEZODI_VERSION_MINOR, DEZODI_VERSION_MAJOR)),
+              fixed->dwFileVersionMS);
+    EXPECT_EQ(static_cast<DWORD>(MAKELONG(0, DEZODI_VERSION_PATCH)), fixed->dwFileVersionLS);
+    EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
+    EXPECT_EQ(fixed->dwFileVersionLS, fixed->dwProductVersionLS);
+    for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
+      const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+      ASSERT_TRUE(VerQueryValueW(record.data(), query.c_str(), &value, &length)) << name;
+      EXPECT_EQ(text, std::wstring(static_cast<const wchar_t*>(value))) << name;
+    }
+  }
+}
+
 TEST(DllHostTest, LoadsByNameFindsEveryExportAndUnloads) {
   HMODULE dll = LoadLibraryW(L"DEZODI.dll");
   ASSERT_NE(nullptr, dll) << "LoadLibraryW error " << GetLastError();

@@ -41,6 +41,7 @@ endforeach()
 # own module, which therefore carries the library's string table.
 if(TARGET dezodi_platform_tests)
   target_sources(dezodi_platform_tests PRIVATE ${DEZODI_SRC_DIR}/resources/DEZODI.rc)
+  target_include_directories(dezodi_platform_tests PRIVATE ${DEZODI_GENERATED_DIR})
 endif()
 
 # The built DLL as a host sees it from outside: PE32 for i386, exactly the
@@ -60,7 +61,15 @@ set_target_properties(dezodi_crt_order_probe PROPERTIES
 add_executable(dezodi_dll_host_tests ${win32_tests_dir}/dll_host_test.cc)
 target_include_directories(dezodi_dll_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                            ${DEZODI_SRC_DIR} ${DEZODI_INCLUDE_DIR})
-target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32 dezodi_warnings)
+target_link_libraries(dezodi_dll_host_tests PRIVATE GTest::gtest advapi32 version dezodi_warnings)
+target_compile_definitions(dezodi_dll_host_tests PRIVATE
+  DEZODI_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} DEZODI_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  DEZODI_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+# dezodi.exe is defined later (tools/), hence the option, not the target.
+if(DEZODI_BUILD_TOOLS)
+  target_compile_definitions(dezodi_dll_host_tests PRIVATE DEZODI_CLI_FILE="Z:$<TARGET_FILE:dezodi_cli>")
+  add_dependencies(dezodi_dll_host_tests dezodi_cli)
+endif()
 add_dependencies(dezodi_dll_host_tests dezodi_dll_beside_tests dezodi_test_powrprof
                  dezodi_crt_order_probe)
 add_test(NAME dezodi_dll_host_tests

@@ -355,4 +355,40 @@ WinError OverlayRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey
   return WinError::kSuccess;
 }
 
+WinError OverlayRegistry::DeleteTree(RegistryKey& parent, const ZELString& subkey) {
+  Key* from = Own(parent);
+  if (!from) return WinError::kInvalidHandle;
+  std::vector<ZELString> parts;
+  WinError e = platform::SplitKeyPath(subkey, &parts);
+  if (!Succeeded(e)) return e;
+  if (parts.empty()) return WinError::kInvalidParameter;
+  Path p = from->path;
+  p.parts.insert(p.parts.end(), parts.begin(), parts.end());
+  std::unique_ptr<RegistryKey> below;
+  bool exists = false;
+  e = Resolve(p, &below, &exists);
+  if (!Succeeded(e)) return e;
+  if (!exists) return WinError::kFileNotFound;
+  return DeleteSubtree(p);
+}
+
+WinError OverlayRegistry::DeleteSubtree(const Path& path) {
+  Key target(path, KeyAccess::kRead);
+  std::vector<ZELString> children;
+  WinError e = Children(target, &children);
+  if (!Succeeded(e)) return e;
+  for (const ZELString& child : children) {
+    Path below = path;
+    below.parts.push_back(child);
+    e = DeleteSubtree(below);
+    if (!Succeeded(e)) return e;
+  }
+  Node& node = nodes_[target.id];
+  node.state = State::kDeleted;
+  node.below_values_hidden = true;
+  node.values.clear();
+  changed_ = true;
+  return WinError::kSuccess;
+}
+
 }  // namespace dezodi::cli

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,17 @@ class OverlayRegistry : public platform::Registry {
   platform::WinError EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
                                platform::ValueType* type, std::vector<uint8_t>* data) override;
   platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override;
+  platform::WinError DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) override;
+
+  // The registry below answers for where its data lie and for the scope, so
+  // that what a call reads there is one consistent state.
+  platform::RootDiagnosis DiagnoseRoot(platform::RegistryRoot root) override {
+    return base_.DiagnoseRoot(root);
+  }
+  void BeginAtomicScope() override { base_.BeginAtomicScope(); }
+  platform::ScopeResult EndAtomicScope() override { return base_.EndAtomicScope(); }
+  std::string LockedHive() override { return base_.LockedHive(); }
+  void FailAtomicScope(platform::WinError error) override { base_.FailAtomicScope(error); }
 
   // True once anything was written through the overlay.
   bool changed() const { return changed_; }
@@ -78,6 +90,8 @@ class OverlayRegistry : public platform::Registry {
   platform::WinError Values(Key& key, std::vector<Value>* values);
   // The name an existing value of the key was written with.
   bool EnumeratedName(Key& key, const ZELString& name, ZELString* stored);
+  // Marks the existing key at `path` and every key below it deleted.
+  platform::WinError DeleteSubtree(const Path& path);
 
   platform::Registry& base_;
   std::map<NodeId, Node> nodes_;

@@ -5,6 +5,8 @@ namespace dezodi::cli {
 using platform::KeyAccess;
 using platform::RegistryKey;
 using platform::RegistryRoot;
+using platform::ScopeEnd;
+using platform::ScopeResult;
 using platform::ValueType;
 using platform::WinError;
 
@@ -84,14 +86,45 @@ WinError SplitRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   return k ? Of(k->root).DeleteKey(*k->inner, subkey) : WinError::kInvalidHandle;
 }
 
+WinError SplitRegistry::DeleteTree(RegistryKey& parent, const ZELString& subkey) {
+  Key* k = Own(parent);
+  return k ? Of(k->root).DeleteTree(*k->inner, subkey) : WinError::kInvalidHandle;
+}
+
+platform::RootDiagnosis SplitRegistry::DiagnoseRoot(RegistryRoot root) {
+  return Of(root).DiagnoseRoot(root);
+}
+
 void SplitRegistry::BeginAtomicScope() {
   machine_.BeginAtomicScope();
   user_.BeginAtomicScope();
 }
 
-void SplitRegistry::EndAtomicScope() {
-  user_.EndAtomicScope();
-  machine_.EndAtomicScope();
+ScopeResult SplitRegistry::EndAtomicScope() {
+  ScopeResult user = user_.EndAtomicScope();
+  if (user.end != ScopeEnd::kCommitted) {
+    machine_.FailAtomicScope(Succeeded(user.error) ? WinError::kGenFailure : user.error);
+    machine_.EndAtomicScope();
+    return user;
+  }
+  ScopeResult machine = machine_.EndAtomicScope();
+  if (machine.end == ScopeEnd::kCommitted) return machine;
+  // The per-user side is committed already: it stays, whatever the
+  // machine-wide side asks for.
+  machine.end = ScopeEnd::kFailed;
+  if (Succeeded(machine.error)) machine.error = WinError::kGenFailure;
+  machine.stored.push_back(RegistryRoot::kCurrentUser);
+  return machine;
+}
+
+std::string SplitRegistry::LockedHive() {
+  std::string locked = machine_.LockedHive();
+  return locked.empty() ? user_.LockedHive() : locked;
+}
+
+void SplitRegistry::FailAtomicScope(WinError error) {
+  machine_.FailAtomicScope(error);
+  user_.FailAtomicScope(error);
 }
 
 }  // namespace dezodi::cli

@@ -5,6 +5,7 @@
 #define DEZODI_TOOLS_DEZODI_OVERLAY_SPLIT_REGISTRY_H_
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/registry.h"
@@ -36,8 +37,14 @@ class SplitRegistry : public platform::Registry {
   platform::WinError EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
                                platform::ValueType* type, std::vector<uint8_t>* data) override;
   platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override;
+  platform::WinError DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) override;
+  platform::RootDiagnosis DiagnoseRoot(platform::RegistryRoot root) override;
   void BeginAtomicScope() override;
-  void EndAtomicScope() override;
+  // The per-user side ends first; when it does not commit, the machine-wide
+  // side is failed too, so a call stores in both or in neither.
+  platform::ScopeResult EndAtomicScope() override;
+  std::string LockedHive() override;
+  void FailAtomicScope(platform::WinError error) override;
 
  private:
   class Key;

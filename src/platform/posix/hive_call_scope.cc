@@ -1,0 +1,50 @@
+#include "platform/posix/hive_call_scope.h"
+
+namespace dezodi::platform {
+
+bool HiveCallScope::Enter() {
+  if (depth_++ > 0) return false;
+  if (!rerun_) {
+    deadline_ = Clock::now() + kBusyBudget;
+    for (bool& lock : lock_first_) lock = false;
+  }
+  rerun_ = false;
+  fault_ = WinError::kSuccess;
+  fault_hive_.clear();
+  conflict_ = false;
+  return true;
+}
+
+void HiveCallScope::Leave() {
+  if (depth_ == 0 || --depth_ > 0) return;
+  // A fault ends the call; only a conflict without one is run again, and
+  // once per hive at most (a caller that ran out of runs starts afresh).
+  rerun_ = conflict_ && !failed() && ++reruns_ <= kHives;
+  if (!rerun_) reruns_ = 0;
+}
+
+HiveCallScope::Clock::time_point HiveCallScope::Deadline(Clock::time_point statement_start) const {
+  return active() ? deadline_ : statement_start + kBusyBudget;
+}
+
+void HiveCallScope::Fault(WinError error, const std::string& hive) {
+  // After a conflict every operation was refused: whatever failed then
+  // failed for it, and the run again decides.
+  if (!active() || failed() || conflict_ || error == WinError::kSuccess) return;
+  fault_ = error;
+  fault_hive_ = hive;
+}
+
+void HiveCallScope::Conflict(int index) {
+  if (!active() || failed()) return;
+  conflict_ = true;
+  if (index >= 0 && index < kHives) lock_first_[index] = true;
+}
+
+WinError HiveCallScope::refusal() const {
+  if (!active()) return WinError::kSuccess;
+  if (failed()) return fault_;
+  return conflict_ ? WinError::kSharingViolation : WinError::kSuccess;
+}
+
+}  // namespace dezodi::platform

@@ -1,0 +1,74 @@
+// What a hive's registry operations learn within one transaction of it and
+// may reuse until the transaction ends: key lookups (parent and folded
+// name to key) and where the last enumerations of a few keys stopped.
+// Within a transaction nobody else changes the hive, so these stay true as
+// long as our own changes are told (a key inserted or deleted, values
+// written); any transaction boundary of the hive drops them all.
+#ifndef DEZODI_PLATFORM_POSIX_HIVE_TRANSACTION_CACHE_H_
+#define DEZODI_PLATFORM_POSIX_HIVE_TRANSACTION_CACHE_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "dezodi/dezodi.h"
+
+namespace dezodi::platform {
+
+class HiveDb;
+
+class HiveTransactionCache {
+ public:
+  enum class Listing { kKeys, kValues };
+
+  // Drops everything unless `db` is still in the transaction the cache was
+  // filled in. False when no transaction is open: nothing may be kept then.
+  bool Sync(const HiveDb& db);
+  void Clear();
+
+  // Key lookups by parent and folded name; a key looked for and not found
+  // is kept as kAbsent (no key has id 0) until it is inserted.
+  static constexpr int64_t kAbsent = 0;
+  bool FindChild(int64_t parent, const ZELString& fold, int64_t* child) const;
+  void AddChild(int64_t parent, const ZELString& fold, int64_t child);
+  // Whole paths from a key as they were spelt, so that a path asked for
+  // again is not even split.
+  bool FindPath(int64_t start, const ZELString& path, int64_t* key) const;
+  void AddPath(int64_t start, const ZELString& path, int64_t key);
+
+  // An enumeration of `parent`'s keys or values is a walk in the order of
+  // the stored folds. After the item at `index` with fold `fold_bytes` was
+  // listed, the item at index + 1 is the first one after that fold.
+  void Listed(Listing listing, int64_t parent, uint32_t index, const std::string& fold_bytes);
+  // The fold to list after for `index`, when a cursor stands right before it.
+  const std::string* After(Listing listing, int64_t parent, uint32_t index) const;
+
+  // Our own changes. A key inserted or deleted below `parent` moves the
+  // positions after its fold; a deleted key takes its lookups (and every
+  // path, which might lead through it) with it.
+  void KeyInserted(int64_t parent, const ZELString& fold, int64_t child);
+  void KeyDeleted(int64_t parent, const ZELString& fold, int64_t key);
+  // Values of `key` written or deleted: its value listing starts over.
+  void ValuesChanged(int64_t key);
+
+ private:
+  struct Cursor {
+    Listing listing = Listing::kKeys;
+    int64_t parent = 0;  // 0: unused (no key has id 0)
+    uint32_t next = 0;   // the index the item after `fold_bytes` has
+    std::string fold_bytes;
+  };
+  static ZELString LookupKey(int64_t parent, const ZELString& fold);
+  void MoveCursors(int64_t parent, const ZELString& fold, int step);
+
+  uint64_t serial_ = 0;
+  std::unordered_map<ZELString, int64_t> children_;
+  std::unordered_map<ZELString, int64_t> paths_;
+  std::array<Cursor, 4> cursors_;
+  size_t next_cursor_ = 0;  // the slot a new cursor takes
+};
+
+}  // namespace dezodi::platform
+
+#endif  // DEZODI_PLATFORM_POSIX_HIVE_TRANSACTION_CACHE_H_

@@ -1,0 +1,273 @@
+// What the POSIX registry remembers within a transaction (keys it found,
+// where a listing stopped) must never change an answer: listings mixed with
+// our own inserts and deletions answer as the in-memory registry does, and
+// nothing learnt in one export call is used in the next.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/hive_dir_posix.h"
+#include "platform/hive_values_posix.h"
+#include "platform/posix/registry_posix.h"
+#include "platform/text.h"
+#include "support/fake_registry.h"
+
+namespace dezodi::testing {
+namespace {
+
+using platform::KeyAccess;
+using platform::PosixRegistry;
+using platform::Registry;
+using platform::RegistryKey;
+using platform::RegistryRoot;
+using platform::ValueType;
+using platform::WinError;
+
+constexpr RegistryRoot kUser = RegistryRoot::kCurrentUser;
+
+// One step of a listing session on the key "L": list index `index`, then
+// optionally change the key's children or values.
+struct Step {
+  enum Kind { kListKey, kListValue, kAddKey, kDeleteKey, kSetValue, kDeleteValue };
+  Kind kind;
+  uint32_t index = 0;
+  const char* name = "";
+};
+
+std::string RunSteps(Registry& registry, const std::vector<Step>& steps) {
+  std::unique_ptr<RegistryKey> list;
+  if (registry.CreateKey(kUser, Widen("L"), KeyAccess::kAllAccess, &list) != WinError::kSuccess)
+    return "no key";
+  std::string log;
+  for (const Step& step : steps) {
+    WinError e = WinError::kSuccess;
+    std::unique_ptr<RegistryKey> child;
+    const uint8_t byte = 1;
+    switch (step.kind) {
+      case Step::kListKey: {
+        ZELCHAR name[16];
+        uint32_t chars = 16;
+        e = registry.EnumKey(*list, step.index, name, &chars);
+        if (e == WinError::kSuccess) log += "k" + ToUtf8(ZELString(name, chars)) + " ";
+        break;
+      }
+      case Step::kListValue: {
+        ZELString name;
+        ValueType type;
+        std::vector<uint8_t> data;
+        e = registry.EnumValue(*list, step.index, &name, &type, &data);
+        if (e == WinError::kSuccess) log += "v" + ToUtf8(name) + " ";
+        break;
+      }
+      case Step::kAddKey:
+        e = registry.CreateKey(kUser, Widen("L\\") + FromUtf8(step.name), KeyAccess::kAllAccess,
+                               &child);
+        break;
+      case Step::kDeleteKey:
+        e = registry.DeleteKey(*list, FromUtf8(step.name));
+        break;
+      case Step::kSetValue:
+        e = registry.SetValue(*list, FromUtf8(step.name), ValueType::kBinary, &byte, 1);
+        break;
+      case Step::kDeleteValue:
+        e = registry.DeleteValue(*list, FromUtf8(step.name));
+        break;
+    }
+    log += std::to_string(static_cast<uint32_t>(e)) + "; ";
+  }
+  return log;
+}
+
+std::vector<Step> Seed() {
+  std::vector<Step> steps;
+  for (const char* name : {"b", "d", "f", "h"}) {
+    steps.push_back({Step::kAddKey, 0, name});
+    steps.push_back({Step::kSetValue, 0, name});
+  }
+  return steps;
+}
+
+struct Session {
+  const char* what;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const Session& session, std::ostream* os) { *os << session.what; }
+
+class ListingWhileChanging : public ::testing::TestWithParam<Session> {};
+
+// Each session runs in one atomic scope of the POSIX registry and on the
+// in-memory registry; every answer must agree.
+TEST_P(ListingWhileChanging, AnswersAsWithoutMemory) {
+  TempHiveDir dir;
+  FakeRegistry fake;
+  PosixRegistry posix;
+  std::vector<Step> steps = Seed();
+  steps.insert(steps.end(), GetParam().steps.begin(), GetParam().steps.end());
+  const std::string expected = RunSteps(fake, steps);
+  posix.BeginAtomicScope();
+  const std::string got = RunSteps(posix, steps);
+  posix.EndAtomicScope();
+  EXPECT_EQ(expected, got);
+  // And the same once more, in a new scope on what was committed.
+  FakeRegistry fake_again;
+  RunSteps(fake_again, steps);
+  posix.BeginAtomicScope();
+  EXPECT_EQ(RunSteps(fake_again, GetParam().steps), RunSteps(posix, GetParam().steps));
+  posix.EndAtomicScope();
+}
+
+using S = Step;
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, ListingWhileChanging,
+    ::testing::Values(Session{"in order",
+                              {{S::kListKey, 0},
+                               {S::kListKey, 1},
+                               {S::kListKey, 2},
+                               {S::kListKey, 3},
+                               {S::kListKey, 4}}},
+                      // The maintenance pattern: delete the listed key, list the same index.
+                      Session{"delete listed, same index",
+                              {{S::kListKey, 0},
+                               {S::kListKey, 1},
+                               {S::kDeleteKey, 0, "d"},
+                               {S::kListKey, 1},
+                               {S::kDeleteKey, 0, "f"},
+                               {S::kListKey, 1},
+                               {S::kListKey, 2}}},
+                      Session{"insert before and after the cursor",
+                              {{S::kListKey, 0},
+                               {S::kListKey, 1},
+                               {S::kAddKey, 0, "a"},
+                               {S::kListKey, 2},
+                               {S::kAddKey, 0, "E"},
+                               {S::kListKey, 3},
+                               {S::kListKey, 4},
+                               {S::kListKey, 5},
+                               {S::kListKey, 6}}},
+                      Session{"delete before the cursor, case differing",
+                              {{S::kListKey, 0},
+                               {S::kListKey, 1},
+                               {S::kListKey, 2},
+                               {S::kDeleteKey, 0, "B"},
+                               {S::kListKey, 3},
+                               {S::kListKey, 2},
+                               {S::kListKey, 1}}},
+                      Session{"back and forth",
+                              {{S::kListKey, 2},
+                               {S::kListKey, 3},
+                               {S::kListKey, 1},
+                               {S::kListKey, 2},
+                               {S::kListKey, 0}}},
+                      Session{"delete then re-add the listed key",
+                              {{S::kListKey, 0},
+                               {S::kListKey, 1},
+                               {S::kDeleteKey, 0, "d"},
+                               {S::kAddKey, 0, "d"},
+                               {S::kListKey, 2},
+                               {S::kListKey, 1}}},
+                      Session{"values while writing values",
+                              {{S::kListValue, 0},
+                               {S::kListValue, 1},
+                               {S::kSetValue, 0, "a"},
+                               {S::kListValue, 2},
+                               {S::kDeleteValue, 0, "f"},
+                               {S::kListValue, 3},
+                               {S::kListValue, 4}}},
+                      Session{"values while deleting the listed one",
+                              {{S::kListValue, 0},
+                               {S::kDeleteValue, 0, "b"},
+                               {S::kListValue, 0},
+                               {S::kListValue, 1},
+                               {S::kListValue, 2},
+                               {S::kListValue, 3}}}),
+    [](const ::testing::TestParamInfo<Session>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+TEST(TransactionMemory, AKeyDeletedInTheScopeIsGoneForItsPathAndItsHandles) {
+  TempHiveDir dir;
+  PosixRegistry registry;
+  registry.BeginAtomicScope();
+  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "A\\B\\C", 1));
+  std::unique_ptr<RegistryKey> held, parent;
+  ASSERT_EQ(WinError::kSuccess, registry.OpenKey(kUser, Widen("A\\B\\C"), KeyAccess::kRead, &held));
+  ASSERT_EQ(WinError::kSuccess,
+            registry.OpenKey(kUser, Widen("a\\b"), KeyAccess::kAllAccess, &parent));
+  ASSERT_EQ(WinError::kSuccess, registry.DeleteKey(*parent, Widen("c")));
+  EXPECT_EQ(-1, ReadDword(registry, kUser, "A\\B\\C"));
+  uint32_t size = 4;
+  uint8_t data[4];
+  EXPECT_EQ(WinError::kKeyDeleted, registry.QueryValue(*held, Widen("v"), nullptr, data, &size));
+  // Made again, it is a new key with nothing of the old one.
+  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "A\\B\\C\\D", 2));
+  EXPECT_EQ(-1, ReadDword(registry, kUser, "A\\B\\C"));
+  EXPECT_EQ(2, ReadDword(registry, kUser, "a\\b\\c\\d"));
+  registry.EndAtomicScope();
+  EXPECT_EQ(2, ReadDword(registry, kUser, "A\\B\\C\\D"));
+}
+
+// What one scope found must not answer in the next: another process (here
+// another connection) may have changed the hive in between.
+TEST(TransactionMemory, NothingOutlivesTheScope) {
+  TempHiveDir dir;
+  PosixRegistry registry, other;
+  ASSERT_EQ(WinError::kSuccess, WriteDword(other, kUser, "P\\K", 1));
+  ASSERT_EQ(WinError::kSuccess, WriteDword(other, kUser, "P\\M", 1));
+
+  registry.BeginAtomicScope();
+  EXPECT_EQ(1, ReadDword(registry, kUser, "P\\K"));
+  ZELCHAR name[8];
+  uint32_t chars = 8;
+  std::unique_ptr<RegistryKey> p;
+  ASSERT_EQ(WinError::kSuccess, registry.OpenKey(kUser, Widen("P"), KeyAccess::kRead, &p));
+  ASSERT_EQ(WinError::kSuccess, registry.EnumKey(*p, 0, name, &chars));
+  registry.EndAtomicScope();
+
+  // Replaced by another writer: same path, another key.
+  std::unique_ptr<RegistryKey> root;
+  ASSERT_EQ(WinError::kSuccess, other.OpenKey(kUser, Widen("P"), KeyAccess::kAllAccess, &root));
+  ASSERT_EQ(WinError::kSuccess, other.DeleteKey(*root, Widen("K")));
+  ASSERT_EQ(WinError::kSuccess, WriteDword(other, kUser, "P\\A", 3));
+  ASSERT_EQ(WinError::kSuccess, WriteDword(other, kUser, "P\\K", 4));
+
+  registry.BeginAtomicScope();
+  EXPECT_EQ(4, ReadDword(registry, kUser, "P\\K"));
+  chars = 8;
+  ASSERT_EQ(WinError::kSuccess, registry.EnumKey(*p, 1, name, &chars));
+  EXPECT_EQ("K", ToUtf8(ZELString(name, chars)));
+  registry.EndAtomicScope();
+}
+
+// A write after another process's commit cannot continue the scope's
+// snapshot: the call runs again, and what the first run found is not used.
+TEST(TransactionMemory, TheRunAgainForgetsTheFirstRun) {
+  TempHiveDir dir;
+  PosixRegistry registry, other;
+  ASSERT_EQ(WinError::kSuccess, WriteDword(other, kUser, "S\\K", 1));
+
+  registry.BeginAtomicScope();
+  EXPECT_EQ(1, ReadDword(registry, kUser, "S\\K"));
+  std::unique_ptr<RegistryKey> s;
+  ASSERT_EQ(WinError::kSuccess, other.OpenKey(kUser, Widen("S"), KeyAccess::kAllAccess, &s));
+  ASSERT_EQ(WinError::kSuccess, other.DeleteKey(*s, Widen("K")));
+  EXPECT_NE(WinError::kSuccess, WriteDword(registry, kUser, "S\\K\\New", 2));
+  EXPECT_EQ(platform::ScopeEnd::kRetry, registry.EndAtomicScope().end);
+
+  registry.BeginAtomicScope();
+  EXPECT_EQ(-1, ReadDword(registry, kUser, "S\\K"));
+  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "S\\K\\New", 2));
+  EXPECT_EQ(platform::ScopeEnd::kCommitted, registry.EndAtomicScope().end);
+  EXPECT_EQ(2, ReadDword(other, kUser, "S\\K\\New"));
+  EXPECT_EQ(-1, ReadDword(other, kUser, "S\\K"));
+}
+
+}  // namespace
+}  // namespace dezodi::testing
