@@ -125,7 +125,7 @@ class CliTest : public ::testing::Test {
   // Any program, with the environment Run gives dezodi.
   CliResult Exec(const std::vector<std::string>& argv,
                  const std::map<std::string, std::string>& env = {}) {
-    return Spawn(argv, env);
+    return Execute(argv, env);
   }
 
 #ifndef _WIN32
