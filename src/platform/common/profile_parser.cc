@@ -1,6 +1,7 @@
 #include "platform/common/profile_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/common/profile_decoding.h"
 
@@ -121,10 +122,9 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
   return doc;
 }
 
-ProfileDocument ProfileDocument::ParseAndRelease(std::string&& bytes) {
+ProfileDocument ProfileDocument::FromText(ZELString&& text) {
   ProfileDocument doc;
-  doc.text_ = DecodeProfileText(std::string_view(bytes).substr(0, kMaxBytes));
-  std::string().swap(bytes);
+  doc.text_ = std::move(text);
   doc.Index();
   return doc;
 }

@@ -44,9 +44,9 @@ class ProfileDocument {
 
   // Decodes (see profile_decoding.h) and parses.
   static ProfileDocument Parse(std::string_view bytes);
-  // The same, releasing `bytes` once decoded: the file's bytes and the
-  // index are then never held at once.
-  static ProfileDocument ParseAndRelease(std::string&& bytes);
+  // Parses text decoded beforehand (DecodeProfileText or its 8-bit reading
+  // chunk by chunk), keeping it.
+  static ProfileDocument FromText(ZELString&& text);
 
   // The value of `key` in the first section named `section` (later sections
   // of the same name are never searched; the first matching key wins).
