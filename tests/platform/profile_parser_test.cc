@@ -227,8 +227,15 @@ TEST(ProfileParserTest, LineAndNameRules) {
       {"a section named by the last ]", "[a]b]\nk=1\n[a]\nk=2\n", "a", "k", "2"},
       {"a section name with blanks in it", "[ \tx  y \v]\nk=1\n", "X  Y", "k", "1"},
   };
-  for (const LookupCase& c : cases)
+  for (const LookupCase& c : cases) {
     EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;
+    // An all-ASCII file is kept as its bytes; the same text as UTF-16 is
+    // kept as such and reads alike.
+    if (!ProfileDocument::IsAsciiText(c.file)) continue;
+    std::string utf16 = "\xFF\xFE";
+    for (char b : c.file) utf16 += std::string{b, '\0'};
+    EXPECT_EQ(TextOf(utf16, c.section, c.key), c.expected) << c.name << " (UTF-16)";
+  }
 }
 
 TEST(ProfileParserTest, QueriesAreCutAtNul) {

@@ -129,6 +129,25 @@ bool ReadText(int fd, size_t limit, size_t size_hint, ZELString* text) {
   }
 }
 
+// Reads and parses the file, keeping no more than its text at any time. The
+// usual file is all ASCII and is kept as its bytes; another 8-bit file is
+// read again from its start and decoded as it is read.
+std::shared_ptr<const ProfileDocument> ReadDocument(int fd, size_t size_hint) {
+  const size_t limit = ProfileDocument::kMaxBytes;
+  std::string bytes;
+  if (!ReadUpTo(fd, limit, size_hint, &bytes)) return nullptr;
+  if (!IsEightBitProfileText(bytes))
+    return std::make_shared<const ProfileDocument>(
+        ProfileDocument::FromText(DecodeProfileText(bytes)));
+  if (ProfileDocument::IsAsciiText(bytes))
+    return std::make_shared<const ProfileDocument>(
+        ProfileDocument::FromAsciiText(std::move(bytes)));
+  std::string().swap(bytes);
+  ZELString text;
+  if (lseek(fd, 0, SEEK_SET) != 0 || !ReadText(fd, limit, size_hint, &text)) return nullptr;
+  return std::make_shared<const ProfileDocument>(ProfileDocument::FromText(std::move(text)));
+}
+
 }  // namespace
 
 bool PosixProfileReader::FileIdentity::operator==(const FileIdentity& other) const {
@@ -326,11 +345,9 @@ PosixProfileReader::Opened PosixProfileReader::ParseFile(const std::string& path
     return {IsMissingFile(path, errno) ? State::kMissing : State::kUnopenable, nullptr};
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {State::kUnopenable, nullptr};
-  ZELString text;
-  if (!ReadText(fd.get(), ProfileDocument::kMaxBytes, static_cast<size_t>(st.st_size), &text))
-    return {State::kUnopenable, nullptr};
-  auto document =
-      std::make_shared<const ProfileDocument>(ProfileDocument::FromText(std::move(text)));
+  std::shared_ptr<const ProfileDocument> document =
+      ReadDocument(fd.get(), static_cast<size_t>(st.st_size));
+  if (!document) return {State::kUnopenable, nullptr};
 
   // The identity is the one of the descriptor that was read, taken before
   // reading: a change during the read moves the times past it.
