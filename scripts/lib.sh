@@ -28,7 +28,8 @@ ensure_packages() {
 }
 
 NATIVE_PACKAGES=(cmake make g++ pkg-config libsqlite3-dev sqlite3 libicu-dev libgtest-dev
-                 libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+                 libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev
+                 libnss-wrapper)
 
 # The 32-bit Windows build: the cross compiler and 32-bit Wine.
 ensure_win32_packages() {

@@ -35,15 +35,21 @@ echo "== the functions of scheme $scheme with their current values"
 "$dezodi" --registry "$registry" --json functions --scheme "$scheme" | python3 -c '
 import json, sys
 
-def value_text(v):
-    return v["label"] + " (" + str(v["value"]) + ")" if v["label"] is not None else str(v["value"])
+def value_text(value, label):
+    return label + " (" + str(value) + ")" if label is not None else str(value)
 
 for f in json.load(sys.stdin)["functions"]:
-    if f.get("loaded") is False:
+    current = f.get("current")
+    if not current:
+        print("%-4s %-42s %s" % (f["id"], f["name"], "(no values, no defaults)"))
         continue
-    values = f.get("values")
-    text = ", ".join(v["parameter"] + " " + value_text(v) for v in values) if values else "-"
-    print("%-4s %-42s %s" % (f["id"], f["name"], text or "(none)"))
+    sides = ["AC", "DC"] if "ac" in current else ["on/off"]
+    text = ", ".join(side + " " + value_text(v, l)
+                     for side, v, l in zip(sides, current["values"], current["labels"]))
+    pending = f.get("pending")
+    if pending:
+        text += "   (pending: " + ", ".join(str(v) for v in pending["values"]) + ")"
+    print("%-4s %-42s %s" % (f["id"], f["name"], text))
 '
 echo
 

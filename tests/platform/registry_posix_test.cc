@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -398,6 +399,52 @@ TEST_F(PosixHiveTest, KeyDeletedThroughAnotherConnection) {
   EXPECT_EQ(WinError::kKeyDeleted, SetDword(mine, *held, "v", 2));
   uint32_t size = 0;
   EXPECT_EQ(WinError::kKeyDeleted, mine.QueryValue(*held, W("v"), nullptr, nullptr, &size));
+}
+
+// Two registries of one process (a host's and the library's, as in the
+// tool) share the process's locks on a hive. Opening the second must not
+// drop those of the first: another process would then take the hive for
+// unused, checkpoint it and delete its log when it closes, and the commits
+// made afterwards through the first would go to a deleted file.
+TEST_F(PosixHiveTest, ASecondRegistryOfThisProcessKeepsTheFirstOnesLocks) {
+  Seed(kUser, "Shared", 1);
+  const std::string log = dir_.File("user.hive-wal");
+  // The other process is started before this one opens anything: a child
+  // must not inherit SQLite's state of open files.
+  int go[2];
+  ASSERT_EQ(0, pipe(go));
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(go[1]);
+    char byte = 0;
+    bool ok = read(go[0], &byte, 1) == 1;
+    {
+      PosixRegistry other;
+      std::unique_ptr<RegistryKey> key;
+      ok = ok && Succeeded(other.OpenKey(kUser, W("Shared"), KeyAccess::kAllAccess, &key)) &&
+           Succeeded(SetDword(other, *key, "v", 2));
+    }
+    // Closed: the log stays while the test's process has the hive open.
+    _exit(ok && FileExists(log) ? 0 : 1);
+  }
+  close(go[0]);
+  PosixRegistry first;
+  uint32_t value = 0;
+  EXPECT_EQ(WinError::kSuccess, ReadDword(first, kUser, "Shared", &value));
+  PosixRegistry second;
+  EXPECT_EQ(WinError::kSuccess, ReadDword(second, kUser, "Shared", &value));
+  EXPECT_EQ(1, write(go[1], "g", 1));
+  close(go[1]);
+  int status = -1;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process deleted the log";
+
+  std::unique_ptr<RegistryKey> key;
+  ASSERT_EQ(WinError::kSuccess, first.OpenKey(kUser, W("Shared"), KeyAccess::kAllAccess, &key));
+  ASSERT_EQ(WinError::kSuccess, SetDword(first, *key, "v", 3));
+  PosixRegistry fresh;
+  ASSERT_EQ(WinError::kSuccess, ReadDword(fresh, kUser, "Shared", &value));
+  EXPECT_EQ(3u, value);
 }
 
 }  // namespace

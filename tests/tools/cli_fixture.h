@@ -1,16 +1,12 @@
 // Runs the built dezodi as a user does: a child process with its own
 // environment, its standard output, standard error and exit status. Each
-// test gets a fresh registry directory seeded from the sample registry.
+// test gets a fresh registry seeded from the sample registry: hive files of
+// its own on POSIX, the system registry's keys removed first on Windows.
 #ifndef DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
 #define DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,9 +17,19 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#ifdef _WIN32
+#include "tools/cli_process_win32.h"
+#else
+#include "tools/cli_process_posix.h"
+#endif
 
 namespace dezodi::testing {
+
+#ifdef _WIN32
+constexpr bool kOnWindows = true;
+#else
+constexpr bool kOnWindows = false;
+#endif
 
 struct CliResult {
   int code = -1;
@@ -32,16 +38,17 @@ struct CliResult {
   long max_rss_kb = 0;  // the child's peak resident memory
 };
 
-// How to run the tool once: bounded by a SIGALRM after `seconds` (alarms
-// survive exec) and a largest file size (SIGXFSZ ignored, so writes fail
-// with EFBIG); standard output to another file (e.g. /dev/full); through a
-// program such as setpriv, whose arguments come before the tool's.
+#ifndef _WIN32
+// How to run the tool once: within the limits (see ProcessLimits); standard
+// output to another file (e.g. /dev/full); through a program such as
+// setpriv, whose arguments come before the tool's.
 struct CliRunOptions {
   unsigned seconds = 0;
   rlim_t file_size = RLIM_INFINITY;
   std::string stdout_path;
   std::vector<std::string> wrapper;
 };
+#endif
 
 inline std::ostream& operator<<(std::ostream& os, const CliResult& r) {
   return os << "exit " << r.code << "\n--- stdout\n" << r.out << "--- stderr\n" << r.err;
@@ -61,9 +68,9 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ =
-        std::filesystem::temp_directory_path() / ("dezodi-cli-" + std::to_string(getpid()) + "-" +
-                                                  info->test_suite_name() + "-" + info->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dezodi-cli-" + std::to_string(ProcessId()) + "-" + info->test_suite_name() + "-" +
+            info->name());
     std::filesystem::remove_all(dir_);
     Reseed();
   }
@@ -72,6 +79,8 @@ class CliTest : public ::testing::Test {
   void Reseed() {
     std::filesystem::remove_all(registry());
     std::filesystem::create_directories(registry());
+    ResetRegistry();
+    if (!seeded_) return;
     CliResult seeded = Run({"reg", "import", SamplePath("registry/os-power.reg")});
     ASSERT_EQ(seeded.code, 0) << seeded;
   }
@@ -80,6 +89,9 @@ class CliTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
+
+  // A fixture of a derived suite may start from a registry with nothing in it.
+  void set_seeded(bool seeded) { seeded_ = seeded; }
 
   std::filesystem::path dir() const { return dir_; }
   std::string registry() const { return (dir_ / "registry").string(); }
@@ -90,19 +102,21 @@ class CliTest : public ::testing::Test {
     return std::string(DEZODI_CONFORMANCE_DIR) + "/reg/" + relative;
   }
 
-  // dezodi --registry <this test's registry> args...; `env` adds to or
+  // dezodi --registry <this test's registry> args... (no --registry on
+  // Windows, where the system registry is used); `env` adds to or
   // overrides the child's environment (the locale is C unless set here).
   CliResult Run(const std::vector<std::string>& args,
                 const std::map<std::string, std::string>& env = {}, bool with_registry = true) {
     std::vector<std::string> argv = {DEZODI_CLI};
-    if (with_registry) {
+    if (with_registry && !kOnWindows) {
       argv.push_back("--registry");
       argv.push_back(registry());
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    return Wait(Launch(argv, env, "run"), "run");
+    return Execute(argv, env);
   }
 
+#ifndef _WIN32
   // As Run, without waiting: the child's id, for Wait with the same `tag`
   // (which names its output files; children running at once need their own).
   pid_t Start(const std::vector<std::string>& args, const std::string& tag,
@@ -113,14 +127,10 @@ class CliTest : public ::testing::Test {
   }
 
   CliResult Wait(pid_t pid, const std::string& tag) {
-    CliResult result;
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.max_rss_kb = usage.ru_maxrss;
-    result.out = ReadWholeFile(dir_ / (tag + ".out"));
-    result.err = ReadWholeFile(dir_ / (tag + ".err"));
+    long max_rss_kb = 0;
+    int code = WaitProcess(pid, &max_rss_kb);
+    CliResult result = Collect(code, tag);
+    result.max_rss_kb = max_rss_kb;
     return result;
   }
 
@@ -136,6 +146,7 @@ class CliTest : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return Wait(Launch(argv, env, "run", options), "run");
   }
+#endif
 
   // As Run with --json; the parsed standard output (null when it is none).
   nlohmann::json RunJson(const std::vector<std::string>& args, int expected_code = 0,
@@ -149,57 +160,86 @@ class CliTest : public ::testing::Test {
     return doc;
   }
 
+  // Both stores as `reg export` gives them (and on POSIX the hive files'
+  // bytes): equal snapshots mean nothing was stored.
+  std::string Snapshot() {
+    std::string all;
+    const std::vector<std::string> keys =
+        kOnWindows ? std::vector<std::string>{"HKEY_LOCAL_MACHINE\\Software\\Varek Corporation",
+                                              "HKEY_CURRENT_USER\\Software\\Varek Corporation",
+                                              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\"
+                                              "Power\\User\\PowerSchemes",
+                                              "HKEY_CURRENT_USER\\Control Panel\\PowerCfg"}
+                   : std::vector<std::string>{"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"};
+    for (const auto& key : keys) {
+      CliResult r = Run({"reg", "export", key});
+      all += key + " exit " + std::to_string(r.code) + "\n" + r.out;
+    }
+    if (!kOnWindows) {
+      for (const char* hive : {"machine.hive", "user.hive"}) {
+        std::filesystem::path file = std::filesystem::path(registry()) / hive;
+        all += std::string(hive) +
+               (std::filesystem::exists(file) ? " " + ReadWholeFile(file) : " none");
+      }
+    }
+    return all;
+  }
+
  private:
+  std::map<std::string, std::string> ChildEnvironment(
+      const std::map<std::string, std::string>& extra_env) {
+    std::map<std::string, std::string> env;
+    for (const auto& [name, value] : ProcessEnvironment()) {
+      if (name.rfind("LC_", 0) == 0 || name == "LANG" || name.rfind("DEZODI_", 0) == 0 ||
+          name.rfind("SUDO_", 0) == 0)
+        continue;
+      env[name] = value;
+    }
+    env["LC_ALL"] = "C";
+    if (!kOnWindows) env["HOME"] = dir_.string();
+    env.erase("XDG_DATA_HOME");
+    for (const auto& [k, v] : extra_env) env[k] = v;
+    return env;
+  }
+
+  std::string OutPath(const std::string& tag) const { return (dir_ / (tag + ".out")).string(); }
+  std::string ErrPath(const std::string& tag) const { return (dir_ / (tag + ".err")).string(); }
+
+  CliResult Collect(int code, const std::string& tag) {
+    CliResult result;
+    result.code = code;
+    result.out = ReadWholeFile(OutPath(tag));
+    result.err = ReadWholeFile(ErrPath(tag));
+    // Text written in text mode on Windows ends lines with CRLF.
+    for (std::string* s : {&result.out, &result.err}) {
+      for (size_t at; (at = s->find("\r\n")) != std::string::npos;) s->erase(at, 1);
+    }
+    return result;
+  }
+
+#ifdef _WIN32
+  CliResult Execute(const std::vector<std::string>& argv,
+                    const std::map<std::string, std::string>& env) {
+    return Collect(SpawnProcess(argv, ChildEnvironment(env), OutPath("run"), ErrPath("run")),
+                   "run");
+  }
+#else
+  CliResult Execute(const std::vector<std::string>& argv,
+                    const std::map<std::string, std::string>& env) {
+    return Wait(Launch(argv, env, "run"), "run");
+  }
+
   pid_t Launch(const std::vector<std::string>& argv,
                const std::map<std::string, std::string>& extra_env, const std::string& tag,
                const CliRunOptions& options = {}) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string entry(*e);
-      size_t eq = entry.find('=');
-      std::string name = entry.substr(0, eq);
-      if (name.rfind("LC_", 0) == 0 || name == "LANG" || name.rfind("DEZODI_", 0) == 0) continue;
-      env[name] = eq == std::string::npos ? "" : entry.substr(eq + 1);
-    }
-    env["LC_ALL"] = "C";
-    env["HOME"] = dir_.string();
-    env.erase("XDG_DATA_HOME");
-    for (const auto& [k, v] : extra_env) env[k] = v;
-    std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-
-    std::vector<char*> child_argv;
-    for (const auto& a : argv) child_argv.push_back(const_cast<char*>(a.c_str()));
-    child_argv.push_back(nullptr);
-    std::vector<char*> child_env;
-    for (const auto& e : env_strings) child_env.push_back(const_cast<char*>(e.c_str()));
-    child_env.push_back(nullptr);
-
-    const std::string out_path =
-        options.stdout_path.empty() ? (dir_ / (tag + ".out")).string() : options.stdout_path;
-    const std::string err_path = (dir_ / (tag + ".err")).string();
-    pid_t pid = fork();
-    if (pid == 0) {
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (options.file_size != RLIM_INFINITY) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit size{options.file_size, options.file_size};
-        setrlimit(RLIMIT_FSIZE, &size);
-      }
-      if (options.seconds) alarm(options.seconds);
-      int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execve(child_argv[0], child_argv.data(), child_env.data());
-      _exit(127);
-    }
-    return pid;
+    return StartProcess(argv, ChildEnvironment(extra_env),
+                        options.stdout_path.empty() ? OutPath(tag) : options.stdout_path,
+                        ErrPath(tag), ProcessLimits{options.seconds, options.file_size});
   }
+#endif
 
   std::filesystem::path dir_;
+  bool seeded_ = true;
 };
 
 }  // namespace dezodi::testing

@@ -51,10 +51,10 @@ TEST_F(CliTest, SetRacingAGenerationThatStoresDefaultsIsNeverLost) {
 }
 
 // This process holds the user hive's write lock (an open transaction) the
-// whole time, longer than any call waits. Each reading command that would
-// store defaults or a list gives up after one budget, names the hive, and
-// the values stored before are still there.
-TEST_F(CliTest, ALockHeldByAnotherProcessEndsReadingCommandsWithinTheBudget) {
+// whole time, longer than any call waits. Reading commands store nothing,
+// so they answer from what is stored; each writing command gives up after
+// one budget and names the hive; the values stored before are still there.
+TEST_F(CliTest, ALockHeldByAnotherProcessEndsWritingCommandsWithinTheBudget) {
   if (!std::getenv("DEZODI_LOCK_TEST"))
     GTEST_SKIP() << "waits out the 10 s budget per command: scripts/test-reliability.sh runs it "
                     "with DEZODI_LOCK_TEST=1";
@@ -68,14 +68,22 @@ TEST_F(CliTest, ALockHeldByAnotherProcessEndsReadingCommandsWithinTheBudget) {
     ASSERT_EQ(platform::WinError::kSuccess,
               holder.CreateKey(platform::RegistryRoot::kCurrentUser, Widen("Holder"),
                                platform::KeyAccess::kAllAccess, &key));
-    const std::vector<std::string> kCommands[] = {{"functions", "--scheme", "0"},
-                                                  {"commands", "--scheme", "0"}};
-    for (const auto& command : kCommands) {
+    struct Case {
+      std::vector<std::string> command;
+      int code;
+    };
+    const Case kCases[] = {{{"functions", "--scheme", "0"}, 0},
+                           {{"commands", "--scheme", "0"}, 0},
+                           {{"set", "1", "--scheme", "0", "300", "600"}, 1},
+                           {{"create-commands", "--scheme", "0", "--user"}, 1}};
+    for (const Case& c : kCases) {
+      const std::vector<std::string>& command = c.command;
       SCOPED_TRACE(command[0]);
       auto start = std::chrono::steady_clock::now();
       CliResult r = Run(command);
       auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
-      EXPECT_EQ(r.code, 1) << r;
+      EXPECT_EQ(r.code, c.code) << r;
+      if (c.code == 0) continue;
       EXPECT_NE(r.err.find("user.hive: another process holds this hive locked"), std::string::npos)
           << r;
       // One budget, not one per statement or per call of the command.

@@ -37,7 +37,7 @@ TEST_F(CliTest, AMalformedFileImportsNothingAndNamesItsLine) {
 
   // Lenient: as regedit, the bad line is skipped and the rest imported.
   doc = RunJson({"reg", "import", "--lenient", file});
-  EXPECT_EQ(doc["values"], 2);
+  EXPECT_EQ(doc["imported_values"], 2);
   ASSERT_EQ(doc["skipped"].size(), 1u);
   EXPECT_NE(doc["skipped"][0].get<std::string>().find("line 5"), std::string::npos);
   exported = Run({"reg", "export", "HKEY_CURRENT_USER\\Software\\CliTest"});

@@ -27,7 +27,7 @@ void RunIni(Context& ctx, const IniArgs& a) {
     int32_t def = 0;
     if (a.has_default) def = static_cast<int32_t>(ParseValue(a.default_text, "an integer default"));
     uint32_t result = reader.ReadProfileInt(section, key, def, file);
-    out.doc()["result"] = result;
+    out.doc()["returned"] = result;
     out.doc()["text"] = std::to_string(result);
     out.text() << result << "\n";
     return;
@@ -40,7 +40,7 @@ void RunIni(Context& ctx, const IniArgs& a) {
     out.Fail("the profile reader wrote past the buffer of " + std::to_string(a.size));
   }
   std::string text = a.size == 0 ? std::string() : ToUtf8(FromBuffer(buffer.data(), a.size));
-  out.doc()["result"] = result;
+  out.doc()["returned"] = result;
   out.doc()["text"] = text;
   out.text() << text << "\n";
 }

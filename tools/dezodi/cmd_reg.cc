@@ -32,7 +32,7 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
   out.doc()["lenient"] = lenient;
   out.doc()["imported"] = report.ok;
   out.doc()["keys"] = report.keys;
-  out.doc()["values"] = report.values;
+  out.doc()["imported_values"] = report.values;
   out.doc()["deletions"] = report.deletions;
   out.doc()["skipped"] = warnings;
   if (report.error) {

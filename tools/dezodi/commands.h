@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "context.h"
@@ -15,7 +16,11 @@ namespace dezodi::cli {
 void AddFunctionCommands(CLI::App& app, Context& context);
 // commands, create-commands
 void AddCommandRecordCommands(CLI::App& app, Context& context);
-// active-scheme, update-machine, delete-stored, repair
+// apply, status
+void AddApplyCommands(CLI::App& app, Context& context);
+// schemes, active-scheme, set-active
+void AddSchemeCommands(CLI::App& app, Context& context);
+// update-machine, delete-stored, repair
 void AddMaintenanceCommands(CLI::App& app, Context& context);
 // reg import, reg export
 void AddRegCommands(CLI::App& app, Context& context);
@@ -23,6 +28,21 @@ void AddRegCommands(CLI::App& app, Context& context);
 void AddIniCommand(CLI::App& app, Context& context);
 // check
 void AddCheckCommand(CLI::App& app, Context& context);
+
+// --scheme N and --force of a command; the scheme defaults to the active one.
+struct SchemeOption {
+  std::string text;
+  bool force = false;
+};
+std::shared_ptr<SchemeOption> AddSchemeOption(CLI::App* command);
+
+// Makes the current user's pending values of `scheme` the host's: the list
+// generated from them and the values copied machine-wide, then the records
+// shown. False (reported) when a store refuses.
+bool ApplyScheme(Context& context, int32_t scheme);
+
+// The records the host gets for `scheme`, shown without storing anything.
+void ShowHostView(Context& context, int32_t scheme);
 
 // A function identifier: decimal, also negative as the library writes it
 // ("-4" is 4294967292). Throws UsageError.

@@ -2,8 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
+#include "core_session.h"
 #include "dezodi/dezodi.h"
+#include "library_strings.h"
+#include "overlay/overlay_registry.h"
+#include "platform/common/win_error_text.h"
+#include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {
@@ -16,7 +22,32 @@ void SetEnvironment(const char* name, const std::string& value) {
 #endif
 }
 
+#ifndef _WIN32
+// --registry must name a directory: the library would make any path it is
+// given, so a typing error would start an empty registry silently.
+void PrepareRegistryDirectory(const std::string& dir, bool init) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return;
+  if (std::filesystem::exists(dir, ec))
+    throw UsageError("--registry " + dir + " is not a directory");
+  if (!init) {
+    throw UsageError("--registry " + dir +
+                     " names no directory; create it with --init (dezodi --registry " + dir +
+                     " --init ...)");
+  }
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw UsageError("--init could not create " + dir + ": " + ec.message());
+}
+#endif
+
 }  // namespace
+
+Context::Context() = default;
+Context::~Context() {
+  // The core's objects close their keys before the registry goes.
+  ForgetReading();
+  stored_.reset();
+}
 
 Output& Context::out() {
   if (!out_) out_ = std::make_unique<Output>(json);
@@ -29,6 +60,8 @@ void Context::StartLibrary() {
   if (!registry_dir.empty()) {
 #ifdef _WIN32
     out().Warn("--registry has no effect on Windows: the library uses the system registry");
+#else
+    PrepareRegistryDirectory(registry_dir, init);
 #endif
     // Relative to where the command is given, as any path on its line; the
     // library takes only absolute ones.
@@ -62,6 +95,53 @@ void Context::CheckRegistryLocation() {
 platform::Platform& Context::platform() {
   StartLibrary();
   return *platform_;
+}
+
+CoreSession& Context::reading() {
+  if (!reading_) {
+    platform::Platform& services = platform();
+    overlay_ = std::make_unique<OverlayRegistry>(services.registry());
+    reading_ = std::make_unique<CoreSession>(services, library_services(), *overlay_);
+  }
+  return *reading_;
+}
+
+void Context::ForgetReading() {
+  reading_.reset();
+  overlay_.reset();
+}
+
+CZELRegistry& Context::stored() {
+  if (!stored_) stored_ = std::make_unique<CZELRegistry>(platform().registry());
+  return *stored_;
+}
+
+LibraryServices Context::library_services() {
+  if (!library_resources_) library_resources_ = std::make_unique<LibraryResources>(*this);
+  return {*library_resources_, LibraryLanguage(*this), LibraryPower(*this)};
+}
+
+std::string Context::StoreName(platform::RegistryRoot root) {
+  StartLibrary();
+  return StoreLocation(root);
+}
+
+bool Context::CheckWritable(platform::RegistryRoot root) {
+  platform::Registry& registry = platform().registry();
+  std::unique_ptr<platform::RegistryKey> key;
+  // "Software" is where both stores keep the utility's data; an empty store
+  // has none yet, and its root tells.
+  platform::WinError e =
+      registry.OpenKey(root, Widen("Software"), platform::KeyAccess::kWrite, &key);
+  if (e == platform::WinError::kFileNotFound)
+    e = registry.OpenKey(root, ZELString(), platform::KeyAccess::kWrite, &key);
+  if (e == platform::WinError::kSuccess) return true;
+  out().Fail(
+      "the " +
+      std::string(root == platform::RegistryRoot::kLocalMachine ? "machine-wide" : "per-user") +
+      " store refuses writes (" + StoreName(root) + ": " + platform::DescribeWinError(e) + "); " +
+      WriteAccessHint(root, command_line));
+  return false;
 }
 
 }  // namespace dezodi::cli

@@ -9,47 +9,87 @@
 #include "context.h"
 #include "output.h"
 
+namespace {
+
+// "reg export": the chosen subcommands, outermost first.
+std::string ChosenCommand(const CLI::App& app) {
+  std::string name;
+  for (const CLI::App* at = &app;;) {
+    auto chosen = at->get_subcommands();
+    if (chosen.empty()) break;
+    at = chosen.front();
+    name += (name.empty() ? "" : " ") + at->get_name();
+  }
+  return name;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace dezodi::cli;
   Context context;
   CLI::App app{
       "dezodi: a host of the DEZODI power-management data library.\n"
-      "Exit status: 0 success, 1 the library answered with a failure value (or an "
-      "operation failed), 2 usage error."};
+      "Reading commands store nothing; set, apply, set-active and the library's writing "
+      "requests say that they write.\n"
+      "Exit status: 0 success, 1 the library or the store refused, 2 usage error (an "
+      "unknown scheme, function, choice or option)."};
   app.name("dezodi");
   app.set_version_flag("--version", std::string("dezodi ") + DEZODI_VERSION);
   app.add_option("--registry", context.registry_dir,
-                 "Directory of the registry hives (sets DEZODI_REGISTRY_DIR)")
+                 "Directory of the registry hives (POSIX; sets DEZODI_REGISTRY_DIR); it must "
+                 "exist unless --init")
       ->check([](const std::string& dir) {
         return dir.empty() ? std::string("--registry needs a directory: \"\" names none")
                            : std::string();
       });
-  app.add_flag("--json", context.json, "Machine-readable output");
+  app.add_flag("--init", context.init, "Create the --registry directory when it is missing");
+  app.add_flag("--json", context.json, "Machine-readable output: one JSON document on stdout");
   app.require_subcommand(1);
   app.fallthrough();
 
   AddFunctionCommands(app, context);
   AddCommandRecordCommands(app, context);
+  AddApplyCommands(app, context);
+  AddSchemeCommands(app, context);
   AddMaintenanceCommands(app, context);
   AddRegCommands(app, context);
   AddIniCommand(app, context);
   AddCheckCommand(app, context);
 
+  std::vector<std::string> args = CommandLineArguments(argc, argv);
+  // --json is known before parsing, so that a usage error is a document too.
+  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+    if (args[i] == "--json") context.json = true;
+  }
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--json" || args[i] == "--registry" || args[i] == "--init") continue;
+    if (i > 1 && args[i - 1] == "--registry") continue;
+    context.command_line += (context.command_line.empty() ? "" : " ") + args[i];
+  }
   try {
-    std::vector<std::string> args = CommandLineArguments(argc, argv);
     std::vector<const char*> pointers;
     for (const auto& a : args) pointers.push_back(a.c_str());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? kExitOk : kExitUsage;
+    context.out().Usage(std::string(e.what()) + " (dezodi --help, dezodi COMMAND --help)");
   } catch (const LockedOut&) {
     // Reported where it happened.
   } catch (const UsageError& e) {
-    std::cerr << "dezodi: " << e.what() << "\nRun with --help for more information.\n";
-    return kExitUsage;
+    context.out().Usage(std::string(e.what()));
   } catch (const std::exception& e) {
     context.out().Fail(std::string("unexpected error: ") + e.what());
+  }
+  nlohmann::json& command = context.out().doc()["command"];
+  if (command.is_null()) {
+    std::string chosen = ChosenCommand(app);
+    if (!chosen.empty()) command = chosen;
   }
   return context.out().Finish();
 }

@@ -14,12 +14,30 @@ class NullBuffer : public std::streambuf {
   int overflow(int c) override { return c; }
 };
 
+const char* ResultName(int exit) {
+  if (exit == kExitOk) return "ok";
+  if (exit == kExitUsage) return "usage error";
+  return "failed";
+}
+
 }  // namespace
+
+Output::Output(bool json)
+    : json_(json),
+      doc_({{"command", nullptr},
+            {"result", nullptr},
+            {"exit", nullptr},
+            {"errors", nlohmann::json::array()},
+            {"warnings", nlohmann::json::array()}}) {}
 
 std::ostream& Output::text() {
   static NullBuffer null_buffer;
   static std::ostream null_stream(&null_buffer);
   return json_ ? null_stream : std::cout;
+}
+
+void Output::Called(const std::string& call, int64_t returned) {
+  doc_["calls"].push_back({{"call", call}, {"returned", returned}});
 }
 
 void Output::ExportFailed(const std::string& call, int64_t result, const std::string& why) {
@@ -38,17 +56,25 @@ void Output::WriteFailed(const std::string& call, int64_t result, const std::str
 }
 
 void Output::Fail(const std::string& message) {
-  failed_ = true;
+  if (exit_ == kExitOk) exit_ = kExitFailure;
   std::cerr << "dezodi: " << message << "\n";
-  if (json_) doc_["errors"].push_back(message);
+  doc_["errors"].push_back(message);
+}
+
+void Output::Usage(const std::string& message) {
+  exit_ = kExitUsage;
+  std::cerr << "dezodi: " << message << "\n";
+  doc_["errors"].push_back(message);
 }
 
 void Output::Warn(const std::string& message) {
-  std::cerr << "dezodi: " << message << "\n";
-  if (json_) doc_["warnings"].push_back(message);
+  std::cerr << "dezodi: warning: " << message << "\n";
+  doc_["warnings"].push_back(message);
 }
 
 int Output::Finish() {
+  doc_["result"] = ResultName(exit_);
+  doc_["exit"] = exit_;
   // Paths from the command line need not be UTF-8: replace, never throw.
   if (json_)
     std::cout << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
@@ -60,7 +86,7 @@ int Output::Finish() {
     Fail(std::string("cannot write to standard output") +
          (error ? std::string(": ") + std::strerror(error) : std::string()));
   }
-  return failed_ ? kExitFailure : kExitOk;
+  return exit_;
 }
 
 }  // namespace dezodi::cli

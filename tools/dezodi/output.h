@@ -1,8 +1,9 @@
 // What a command prints and how the process ends. Text goes to standard
-// output as it is written; with --json one document is printed at the end.
-// Failures go to standard error in both forms (and into the document's
-// "errors"), and decide the exit status: 0 success, 1 a failure value from
-// the library or a failed operation, 2 a usage error.
+// output as it is written; with --json one document is printed at the end,
+// for every run, usage errors included. Failures and warnings go to
+// standard error in both forms (and into the document's "errors" and
+// "warnings"), and decide the exit status: 0 success, 1 the library or the
+// store refused, 2 a usage error.
 #ifndef DEZODI_TOOLS_DEZODI_OUTPUT_H_
 #define DEZODI_TOOLS_DEZODI_OUTPUT_H_
 
@@ -19,8 +20,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Thrown by a command for a usage error found after parsing (a label that
-// is no choice, a wrong number of values); main turns it into exit status 2.
+// Thrown by a command for a usage error found after parsing (an unknown
+// scheme, function or choice, a wrong number of values); main turns it into
+// exit status 2.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -35,7 +37,7 @@ class LockedOut : public std::runtime_error {
 
 class Output {
  public:
-  explicit Output(bool json) : json_(json) {}
+  explicit Output(bool json);
 
   bool json_mode() const { return json_; }
   // The document printed at the end in --json mode.
@@ -43,6 +45,8 @@ class Output {
   // Standard output in text mode; a stream that drops everything in --json mode.
   std::ostream& text();
 
+  // Records an export call and its answer in the document's "calls".
+  void Called(const std::string& call, int64_t returned);
   // An export answered with its failure value: "`call` returned `result`".
   // When a hive is locked by another process then, says so and throws
   // LockedOut.
@@ -54,18 +58,20 @@ class Output {
   void SetLockCheck(std::function<std::string()> check) { lock_check_ = std::move(check); }
   // Any other failure of the command.
   void Fail(const std::string& message);
+  // A usage error: exit status 2.
+  void Usage(const std::string& message);
   // A note on standard error that does not change the exit status.
   void Warn(const std::string& message);
 
-  bool failed() const { return failed_; }
+  bool failed() const { return exit_ != kExitOk; }
   // Prints the document (--json) and gives the exit status.
   int Finish();
 
  private:
   bool json_;
-  bool failed_ = false;
+  int exit_ = kExitOk;
   std::function<std::string()> lock_check_;
-  nlohmann::json doc_ = nlohmann::json::object();
+  nlohmann::json doc_;
 };
 
 }  // namespace dezodi::cli

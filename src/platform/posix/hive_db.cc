@@ -308,17 +308,39 @@ enum class Header {
   kUnsure,   // SQLite without a program mark: ours while it is being made, or not
 };
 
+// Read through SQLite's own file layer, never with open and close: closing
+// any descriptor of a file drops every POSIX lock this process holds on it,
+// also those of another connection of this process (the tool's, a host's),
+// and a process whose locks are gone looks to others as if it had closed
+// the hive: the last one to close then checkpoints and deletes the log
+// under the live connection, and its later commits are lost. SQLite keeps
+// such a descriptor open until the process's locks on the file are gone.
 Header ReadHeader(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? Header::kNone : Header::kUnsure;
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return Header::kNone;
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (!vfs) return Header::kUnsure;
+  std::unique_ptr<char[]> memory(new char[static_cast<size_t>(vfs->szOsFile)]());
+  auto* file = reinterpret_cast<sqlite3_file*>(memory.get());
+  int flags = 0;
   // Unreadable: let SQLite report why.
-  if (fd < 0) return errno == ENOENT ? Header::kNone : Header::kUnsure;
-  uint8_t header[100];
-  ssize_t n = pread(fd, header, sizeof header, 0);
-  close(fd);
-  if (n == 0) return Header::kNone;
-  if (n < 0) return Header::kUnsure;
+  if (vfs->xOpen(vfs, path.c_str(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) !=
+      SQLITE_OK) {
+    if (file->pMethods) file->pMethods->xClose(file);
+    return Header::kUnsure;
+  }
+  sqlite3_int64 size = -1;
+  uint8_t header[100] = {};
+  int rc = file->pMethods->xFileSize(file, &size);
+  if (rc == SQLITE_OK && size >= static_cast<sqlite3_int64>(sizeof header))
+    rc = file->pMethods->xRead(file, header, sizeof header, 0);
+  file->pMethods->xClose(file);
+  if (rc != SQLITE_OK || size < 0) return Header::kUnsure;
+  if (size == 0) return Header::kNone;
   // SQLite writes whole pages, so a database is never shorter than this.
-  if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+  if (size < static_cast<sqlite3_int64>(sizeof header) ||
+      std::memcmp(header, "SQLite format 3", 16) != 0)
     return Header::kForeign;
   uint32_t application_id = GetBigEndian32(header + 68);
   uint32_t version = GetBigEndian32(header + 60);

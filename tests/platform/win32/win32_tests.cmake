@@ -30,7 +30,7 @@ add_custom_target(dezodi_dll_beside_tests ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR
 # Every suite that may reach the power library gets the stand-in.
 foreach(t dezodi_platform_tests dezodi_frame_tests dezodi_e2e_tests dezodi_function_tests
           dezodi_datafiles_tests dezodi_command_tests dezodi_registry_tests
-          dezodi_reliability_tests)
+          dezodi_reliability_tests dezodi_tools_tests)
   if(TARGET ${t})
     add_dependencies(${t} dezodi_test_powrprof dezodi_dll_beside_tests)
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${powrprof_double_override})
@@ -85,7 +85,7 @@ set_property(TEST dezodi_dll_host_tests_powrprof_double PROPERTY ENVIRONMENT
 # POSIX build gives each its own hives. Suites that write the utility's own
 # keys (the end-to-end suite replaces them whole) take turns.
 foreach(t dezodi_e2e_tests dezodi_frame_tests dezodi_reliability_tests dezodi_dll_host_tests
-          dezodi_dll_host_tests_powrprof_double)
+          dezodi_dll_host_tests_powrprof_double dezodi_tools_tests)
   if(TEST ${t})
     set_property(TEST ${t} APPEND PROPERTY RESOURCE_LOCK dezodi_utility_registry_keys)
   endif()

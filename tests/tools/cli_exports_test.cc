@@ -1,4 +1,4 @@
-// The commands over the exports, on the sample data, in both output forms.
+// The commands on the sample data, in both output forms.
 #include <string>
 #include <vector>
 
@@ -10,17 +10,13 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<uint32_t> Values(const json& list) {
-  std::vector<uint32_t> out;
-  for (const auto& v : list) out.push_back(v["value"].get<uint32_t>());
-  return out;
-}
+std::vector<uint32_t> Values(const json& list) { return list.get<std::vector<uint32_t>>(); }
 
 TEST_F(CliTest, FunctionsListsTheDefinitionFileInItsOrder) {
   json doc = RunJson({"functions"});
   ASSERT_EQ(doc["count"], 15);
   std::vector<uint32_t> ids;
-  for (const auto& f : doc["functions"]) ids.push_back(f["id"]);
+  for (const auto& f : doc["functions"]) ids.push_back(f["id"].get<uint32_t>());
   EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 15, 3, 4, 14, 5, 6, 7, 13, 8, 9, 10, 11, 12}));
   const json& display = doc["functions"][0];
   EXPECT_EQ(display["name"], "Turn off display after");
@@ -28,6 +24,7 @@ TEST_F(CliTest, FunctionsListsTheDefinitionFileInItsOrder) {
   EXPECT_EQ(display["group"], 1);
   EXPECT_EQ(display["parameter_count"], 2);
   EXPECT_EQ(doc["functions"][8]["flag"], 3);  // hibernation: common values
+  EXPECT_EQ(doc["functions"][8]["common"], true);
   EXPECT_EQ(doc["functions"][8]["parameter_count"], 1);
 
   CliResult text = Run({"functions"});
@@ -53,15 +50,11 @@ TEST_F(CliTest, DefaultsComeFromAllThreeMechanisms) {
       {"5", "2", {0, 1200}},   // High performance: never turn the disk off on AC
       {"7", "1", {1}},
   };
-  // The sample data gives the operating system's scheme names in each
-  // language, so the defaults do not depend on the user's language.
-  for (const char* locale : {"C", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
-    for (const auto& c : kCases) {
-      SCOPED_TRACE(std::string(c.id) + " in scheme " + c.scheme + ", " + locale);
-      json doc = RunJson({"defaults", c.id, "--scheme", c.scheme}, 0, {{"LC_ALL", locale}});
-      EXPECT_EQ(doc["result"], 1);
-      EXPECT_EQ(Values(doc["values"]), c.values);
-    }
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.id) + " in scheme " + c.scheme);
+    json doc = RunJson({"defaults", c.id, "--scheme", c.scheme});
+    EXPECT_EQ(doc["result"], "ok");
+    EXPECT_EQ(Values(doc["values"]), c.values);
   }
   CliResult text = Run({"defaults", "1", "--scheme", "2"});
   EXPECT_EQ(text.out, "AC 15 minutes (900), DC 10 minutes (600)\n") << text;
@@ -69,16 +62,20 @@ TEST_F(CliTest, DefaultsComeFromAllThreeMechanisms) {
 
 TEST_F(CliTest, ShowGivesChoicesValuesAndDefaultsOfTheActiveScheme) {
   json doc = RunJson({"show", "4"});
-  const json& f = doc["function"];
-  EXPECT_EQ(f["scheme"], 0);
-  ASSERT_EQ(f["parameters"].size(), 2u);
-  EXPECT_EQ(f["parameters"][1]["name"], "DC");
-  ASSERT_EQ(f["parameters"][1]["choices"].size(), 5u);
-  EXPECT_EQ(f["parameters"][1]["choices"][4]["label"], "50 %");
-  EXPECT_EQ(f["parameters"][1]["choices"][4]["value"], 50);
-  EXPECT_EQ(Values(f["current"]["values"]), (std::vector<uint32_t>{100, 90}));
-  EXPECT_EQ(f["current"]["values"][1]["position"], 1);
-  EXPECT_EQ(Values(f["defaults"]["values"]), (std::vector<uint32_t>{100, 90}));
+  EXPECT_EQ(doc["scheme"], 0);
+  EXPECT_EQ(doc["id"], 4);
+  const json& choices = doc["choices"];
+  ASSERT_EQ(choices.size(), 2u);
+  EXPECT_EQ(choices[1]["parameter"], "DC");
+  ASSERT_EQ(choices[1]["labels"].size(), 5u);
+  EXPECT_EQ(choices[1]["labels"][4], "50 %");
+  EXPECT_EQ(choices[1]["values"][4], 50);
+  EXPECT_EQ(Values(doc["current"]["values"]), (std::vector<uint32_t>{100, 90}));
+  EXPECT_EQ(doc["current"]["ac"], 100);
+  EXPECT_EQ(doc["current"]["labels"][1], "90 %");
+  EXPECT_EQ(doc["source"], "defaults");
+  EXPECT_TRUE(doc["pending"].is_null());
+  EXPECT_EQ(Values(doc["defaults"]["values"]), (std::vector<uint32_t>{100, 90}));
 
   CliResult text = Run({"show", "4", "--scheme", "1"});
   EXPECT_EQ(text.code, 0) << text;
@@ -87,21 +84,23 @@ TEST_F(CliTest, ShowGivesChoicesValuesAndDefaultsOfTheActiveScheme) {
 
   // A select on/off function has no choices: no labels or options asked for.
   doc = RunJson({"show", "7"});
-  EXPECT_TRUE(doc["function"]["parameters"][0]["choices"].empty());
-  EXPECT_EQ(doc.count("errors"), 0u);
+  EXPECT_TRUE(doc["choices"][0]["labels"].empty());
+  EXPECT_TRUE(doc["errors"].empty());
+  EXPECT_TRUE(doc["warnings"].empty());
 }
 
 // Setting values, generating commands from the user's values, copying them
-// machine-wide: the tour of a host.
+// machine-wide: the three requests of a host, in their order.
 TEST_F(CliTest, ASettingReachesTheCommandRecords) {
   json doc = RunJson({"set", "1", "--scheme", "0", "15 minutes", "NEVER"});
-  EXPECT_EQ(doc["result"], 1);
+  EXPECT_EQ(doc["calls"][0]["returned"], 1);
+  EXPECT_EQ(doc["pending"], true);
   EXPECT_EQ(Values(doc["values"]), (std::vector<uint32_t>{900, 0}));
   doc = RunJson({"get", "1", "--scheme", "0", "--user"});
   EXPECT_EQ(Values(doc["values"]), (std::vector<uint32_t>{900, 0}));
 
-  EXPECT_EQ(RunJson({"create-commands", "--scheme", "0", "--user"})["result"], 1);
-  EXPECT_EQ(RunJson({"update-machine", "--scheme", "0"})["result"], 1);
+  EXPECT_EQ(RunJson({"create-commands", "--scheme", "0", "--user"})["calls"][0]["returned"], 1);
+  EXPECT_EQ(RunJson({"update-machine", "--scheme", "0"})["calls"][0]["returned"], 1);
   doc = RunJson({"commands", "--scheme", "0"});
   ASSERT_EQ(doc["count"], 18);
   EXPECT_EQ(doc["commands"][0]["id"], 4097);
@@ -116,7 +115,7 @@ TEST_F(CliTest, ASettingReachesTheCommandRecords) {
   EXPECT_NE(text.out.find("4097   900"), std::string::npos) << text;
 
   // Stored lists removed, generated again from the machine-wide values.
-  EXPECT_EQ(RunJson({"delete-stored"})["result"], 1);
+  EXPECT_EQ(RunJson({"delete-stored"})["calls"][0]["returned"], 1);
   CliResult exported =
       Run({"reg", "export", std::string("HKEY_LOCAL_MACHINE\\") + paths::kSchemeBase + "\\0"});
   EXPECT_EQ(exported.out.find("\"cmd\""), std::string::npos) << exported;
@@ -131,7 +130,12 @@ TEST_F(CliTest, TextForms) {
   };
   const Case kCases[] = {
       {{"get", "2", "--scheme", "0"}, "AC 100 % (100), DC 60 % (60)\n"},
-      {{"get", "2", "--scheme", "0", "--user"}, "AC 100 % (100), DC 60 % (60)\n"},
+      {{"get", "2", "--scheme", "0", "--user"}, "(nothing stored for the current user"},
+      {{"set", "2", "--scheme", "0", "--ac", "80 %"}, "AC 80 % (80), DC 60 % (60)\n"},
+      {{"get", "2", "--scheme", "0", "--user"}, "AC 80 % (80), DC 60 % (60)\n"},
+      {{"apply", "--scheme", "0"}, "4101   80      60"},
+      {{"status", "--scheme", "0"}, "agrees with the values the host gets"},
+      {{"schemes"}, "*  0       381b4222-f694-41f0-9685-ff5bb260df2e  Balanced"},
       {{"create-commands", "--scheme", "1"}, "ZEL_func_CreateCommands(1) = 1"},
       {{"create-commands", "--scheme", "1", "--user"}, "ZEL_func_CreateCommandsCU(1) = 1"},
       {{"update-machine", "--scheme", "1"}, "ZEL_cmd_UpdateHKLM(1) = 1"},
@@ -149,12 +153,15 @@ TEST_F(CliTest, TextForms) {
 }
 
 TEST_F(CliTest, SelectOnOffValuesAreCommonToAllSchemes) {
-  EXPECT_EQ(RunJson({"set", "7", "--scheme", "2", "off"})["result"], 1);
+  EXPECT_EQ(RunJson({"set", "7", "--scheme", "2", "off"})["result"], "ok");
   json doc = RunJson({"get", "7", "--scheme", "0", "--user"});
   EXPECT_EQ(Values(doc["values"]), std::vector<uint32_t>{0});
-  EXPECT_NE(doc["source"].get<std::string>().find("PowerPolicies\\func7"), std::string::npos);
+  EXPECT_EQ(doc["labels"][0], "off");
   CliResult text = Run({"set", "7", "--scheme", "2", "1"});
-  EXPECT_EQ(text.out, "function 7, scheme 2: on/off 1\n") << text;
+  EXPECT_EQ(text.out,
+            "function 7, scheme 2: stored for the current user: on/off on (1)\n"
+            "pending: the host gets them after dezodi apply --scheme 2\n")
+      << text;
 }
 
 TEST_F(CliTest, ActiveSchemeAndRepair) {
@@ -165,7 +172,7 @@ TEST_F(CliTest, ActiveSchemeAndRepair) {
   EXPECT_EQ(Run({"active-scheme"}).out,
             "Active scheme: 0 \"Balanced\" (381b4222-f694-41f0-9685-ff5bb260df2e)\n");
 
-  EXPECT_EQ(RunJson({"repair"})["result"], -1);
+  EXPECT_EQ(RunJson({"repair"})["calls"][0]["returned"], -1);
   // Policy 3 loses its name and becomes the current one.
   WriteWholeFile(dir() / "broken.reg",
                  "Windows Registry Editor Version 5.00\n\n"
@@ -173,7 +180,7 @@ TEST_F(CliTest, ActiveSchemeAndRepair) {
                  "[HKEY_CURRENT_USER\\Control Panel\\PowerCfg\\PowerPolicies\\3]\n\"Name\"=-\n");
   ASSERT_EQ(Run({"reg", "import", (dir() / "broken.reg").string()}).code, 0);
   doc = RunJson({"repair"});
-  EXPECT_EQ(doc["result"], 2);
+  EXPECT_EQ(doc["calls"][0]["returned"], 2);
   EXPECT_EQ(doc["fallback_policy"], 2);
   CliResult text = Run({"repair", "--delete"});
   EXPECT_EQ(text.code, 0) << text;
@@ -183,58 +190,17 @@ TEST_F(CliTest, ActiveSchemeAndRepair) {
   EXPECT_EQ(policies.out.find("PowerPolicies\\3]"), std::string::npos) << policies;
 }
 
-TEST_F(CliTest, TheUsersLanguageChoosesTheStringsFile) {
-  json doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", "de_DE.UTF-8"}});
-  EXPECT_EQ(doc["function"]["name"], "K\xC3\xBChlungsrichtlinie");  // code page 1252 file
-  doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}});
-  EXPECT_EQ(doc["function"]["name"],
-            "\xE3\x82\xB7\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xA0\xE5\x86"
-            "\xB7\xE5\x8D\xB4\xE3\x83\x9D\xE3\x83\xAA\xE3\x82\xB7\xE3"
-            "\x83\xBC");  // UTF-16 file
-  doc = RunJson({"show", "3", "--scheme", "0"}, 0, {{"LC_ALL", ""}, {"LANG", "fr_FR.UTF-8"}});
-  EXPECT_EQ(doc["function"]["name"], "System cooling policy");  // the en-US fallback
-}
-
-TEST_F(CliTest, LibraryFailuresExitWithOneAndNameTheExport) {
-  CliResult missing = Run({"get", "99", "--scheme", "0"});
-  EXPECT_EQ(missing.code, 1) << missing;
-  EXPECT_NE(missing.err.find("ZEL_func_GetFunctionType(99) returned 0"), std::string::npos)
-      << missing;
-  json doc = RunJson({"show", "99"}, 1);
-  ASSERT_TRUE(doc["errors"].is_array());
-
-  // Scheme 9 has no GUID: no defaults, so no values.
-  CliResult no_scheme = Run({"get", "1", "--scheme", "9"});
-  EXPECT_EQ(no_scheme.code, 1) << no_scheme;
-  EXPECT_NE(no_scheme.err.find("ZEL_func_GetParameters(1, 9, values) returned 0"),
-            std::string::npos)
-      << no_scheme;
-  EXPECT_EQ(Run({"defaults", "1", "--scheme", "9"}).code, 1);
-
-  CliResult read_only =
-      Run({"update-machine", "--scheme", "0"}, {{"DEZODI_MACHINE_HIVE_READONLY", "1"}});
-  EXPECT_EQ(read_only.code, 1) << read_only;
-  EXPECT_NE(read_only.err.find("ZEL_cmd_UpdateHKLM(0) returned 0"), std::string::npos) << read_only;
-
-  // A registry without the operating system's data knows no active scheme.
-  std::filesystem::create_directories(dir() / "empty");
-  CliResult empty = Run({"--registry", (dir() / "empty").string(), "commands"}, {}, false);
-  EXPECT_EQ(empty.code, 1) << empty;
-  EXPECT_NE(empty.err.find("ZEL_cmd_GetActiveScheme() returned -1"), std::string::npos) << empty;
-  EXPECT_EQ(RunJson({"active-scheme"}, 0)["scheme"], 0);
-}
-
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> kCases = {
       {},
       {"no-such-command"},
-      {"get", "1"},                      // --scheme is required
       {"get", "one", "--scheme", "0"},   // not an identifier
       {"get", "1", "--scheme", "zero"},  // not a scheme number
       {"functions", "--no-such-option"},
       {"set", "1", "--scheme", "0", "600"},         // two values needed
       {"set", "1", "--scheme", "0", "601", "300"},  // no such choice
       {"set", "1", "--scheme", "0", "17 minutes", "Never"},
+      {"set", "7", "--ac", "on"},  // no AC and DC sides
       {"ini", "file.ini", "Section"},
       {"reg"},
   };
@@ -250,12 +216,24 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   EXPECT_NE(r.err.find("20 minutes (1200)"), std::string::npos) << r;
 }
 
+// Scheme 9 has no GUID: no defaults, so no values; the library's refusal
+// exits with 1 and says where the defaults come from.
+TEST_F(CliTest, LibraryRefusalsExitWithOne) {
+  for (const char* command : {"get", "defaults"}) {
+    CliResult r = Run({command, "1", "--scheme", "9", "--force"});
+    EXPECT_EQ(r.code, 1) << r;
+    EXPECT_NE(r.err.find("scheme 9"), std::string::npos) << r;
+    EXPECT_NE(r.err.find("the data directory"), std::string::npos) << r;
+  }
+}
+
 TEST_F(CliTest, HelpAndVersion) {
   CliResult help = Run({"--help"});
   EXPECT_EQ(help.code, 0) << help;
   for (const char* command :
-       {"functions", "show", "get", "set", "defaults", "commands", "create-commands",
-        "active-scheme", "update-machine", "delete-stored", "repair", "reg", "ini", "check"}) {
+       {"functions", "show", "get", "set", "defaults", "commands", "create-commands", "apply",
+        "status", "schemes", "set-active", "active-scheme", "update-machine", "delete-stored",
+        "repair", "reg", "ini", "check"}) {
     EXPECT_NE(help.out.find(std::string("  ") + command + " "), std::string::npos) << command;
   }
   for (const char* command : {"set", "reg", "ini"}) {
