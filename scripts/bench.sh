@@ -95,9 +95,19 @@ if [ "$with_win32" = 1 ]; then
   wine_args=(--wine "$out/wine.tsv")
 fi
 
+# The host asks for the library by its versioned names: each names the
+# fixture's copy, so that it reads the fixture's data files, not the build's.
+link_library_names() {
+  local name
+  for name in "$native_dir"/src/libdezodi.so.*; do
+    ln -sf libdezodi.so "$1/$(basename "$name")"
+  done
+}
+
 echo "== memory: dezodi commands on a 256-function fixture"
 rm -rf "$out/memory"
 fixture="$("$native_dir/bench/dezodi_bench" --dezodi_write_fixture="$out/memory" --dezodi_functions=256)"
+link_library_names "$fixture"
 # The host finds the fixture's copy of the library first.
 LD_LIBRARY_PATH="$fixture" /usr/bin/time -v "$native_dir/tools/dezodi/dezodi" \
   --registry "$fixture/registry" commands --scheme 1 >"$out/memory.out" 2>"$out/memory.time"
@@ -116,6 +126,7 @@ echo "== memory: dezodi commands with a 10 MB data.ini"
 rm -rf "$out/memory-large"
 large="$("$native_dir/bench/dezodi_bench" --dezodi_write_fixture="$out/memory-large" \
           --dezodi_functions=64 --dezodi_data_bytes=10485760)"
+link_library_names "$large"
 memory_args+=(--large-file-bytes "$(stat -c %s "$large/data/data.ini")")
 if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
   LD_LIBRARY_PATH="$large" heaptrack -o "$out/memory-large.heaptrack" \

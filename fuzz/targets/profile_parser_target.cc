@@ -156,9 +156,9 @@ void CheckQuery(const ProfileDocument* doc, const std::vector<ModelSection>* mod
     FUZZ_CHECK(full.compare(0, cut.size(), cut) == 0);
   }
 
-  ZELStringView found_view;
+  ZELString found_view;
   const bool found = doc && doc->FindValue(section, key, &found_view);
-  if (found) FUZZ_CHECK(found_view.find(ZELCHAR(0)) == ZELStringView::npos);
+  if (found) FUZZ_CHECK(found_view.find(ZELCHAR(0)) == ZELString::npos);
   FUZZ_CHECK(full == (found ? StripQuotes(ZELString(found_view)) : Widen("---")));
   if (model) {
     ZELString expected;

@@ -155,8 +155,20 @@ TEST(ProfileDecodingTest, ReadsEightBitTextAsUtf8WhereValidAndCp1252Elsewhere) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", "\\u00F4\\u0090\\u20AC\\u20AC"},
       {"at the end", "x\xC3", "x\\u00C3"},
   };
-  for (const DecodeCase& c : cases)
+  for (const DecodeCase& c : cases) {
     EXPECT_EQ(Escaped(DecodeProfileText(c.bytes)), c.expected) << c.name;
+    // Read in two chunks cut anywhere, with what the first left over
+    // carried to the second, the text is the same.
+    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      ZELString text;
+      std::string first = c.bytes.substr(0, cut);
+      size_t used = DecodeEightBitProfileText(first, false, &text);
+      ASSERT_LE(first.size() - used, 3u) << c.name << " cut at " << cut;
+      std::string rest = first.substr(used) + c.bytes.substr(cut);
+      EXPECT_EQ(DecodeEightBitProfileText(rest, true, &text), rest.size());
+      EXPECT_EQ(Escaped(text), c.expected) << c.name << " cut at " << cut;
+    }
+  }
 }
 
 TEST(ProfileDecodingTest, Utf16IgnoresAnOddLastByteAndKeepsUnpairedSurrogates) {
@@ -215,8 +227,15 @@ TEST(ProfileParserTest, LineAndNameRules) {
       {"a section named by the last ]", "[a]b]\nk=1\n[a]\nk=2\n", "a", "k", "2"},
       {"a section name with blanks in it", "[ \tx  y \v]\nk=1\n", "X  Y", "k", "1"},
   };
-  for (const LookupCase& c : cases)
+  for (const LookupCase& c : cases) {
     EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;
+    // An all-ASCII file is kept as its bytes; the same text as UTF-16 is
+    // kept as such and reads alike.
+    if (!ProfileDocument::IsAsciiText(c.file)) continue;
+    std::string utf16 = "\xFF\xFE";
+    for (char b : c.file) utf16 += std::string{b, '\0'};
+    EXPECT_EQ(TextOf(utf16, c.section, c.key), c.expected) << c.name << " (UTF-16)";
+  }
 }
 
 TEST(ProfileParserTest, QueriesAreCutAtNul) {

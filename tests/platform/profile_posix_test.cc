@@ -200,6 +200,22 @@ TEST_F(PosixFileTest, ACallScopeBelongsToItsThread) {
   EXPECT_EQ(Read(PathOf("a.ini")), "bbbb");
 }
 
+// The reader decodes an 8-bit file as it reads it, in chunks of 64 KiB: a
+// sequence cut by a chunk's end reads as a whole one, and a file with a byte
+// order mark is still read by its mark.
+TEST_F(PosixFileTest, ReadsLargeFilesWhateverTheChunksCut) {
+  const std::string value = "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80";  // u-umlaut, euro, emoji
+  for (size_t before = 65536 - 12; before <= 65536 + 1; ++before) {
+    std::string head = "[P]\nx=" + std::string(before - 13, 'a') + "\n[S]\nk=";
+    Write("big.ini", head + value + "\n");
+    EXPECT_EQ(Read(PathOf("big.ini")), "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80") << before;
+  }
+  Write("bom.ini", "\xEF\xBB\xBF" + std::string(70000, '\n') + "[S]\nk=\xE2\x82\xAC\n");
+  EXPECT_EQ(Read(PathOf("bom.ini")), "\xE2\x82\xAC");
+  Write("utf16.ini", std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0\xAC\x20", 16));
+  EXPECT_EQ(Read(PathOf("utf16.ini")), "\xE2\x82\xAC");
+}
+
 TEST_F(PosixFileTest, SeesAReplacedFile) {
   time_t second = Settled();
   Write("a.ini", "[S]\nk=old\n");

@@ -1,12 +1,16 @@
 // Atomic scopes and several processes on one hive directory.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/hive_dir_posix.h"
 #include "platform/hive_values_posix.h"
@@ -197,6 +201,62 @@ TEST(Concurrency, ProcessesWritingAtOnceAllSucceed) {
       EXPECT_EQ(round, ReadFresh(kMachine, path)) << path;
     }
   }
+}
+
+// A scope that wrote one hive makes the other while processes are making
+// the first: none may wait on another's making of a hive while that one
+// waits for this scope's lock (the last would give up after the budget).
+// The hives are made afresh in every trial, where the race is; the
+// processes share one processor, as on a small machine, where the making
+// of a hive is often interrupted.
+TEST(Concurrency, ScopesMakingBothHivesAtOnceAllSucceed) {
+  constexpr int kProcesses = 4;
+  constexpr int kTrials = 30;
+  cpu_set_t one_cpu;
+  CPU_ZERO(&one_cpu);
+  const int cpu = sched_getcpu();
+  CPU_SET(cpu >= 0 ? cpu : 0, &one_cpu);
+  void* memory = mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, memory);
+  auto* go = new (memory) std::atomic<bool>(false);
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    TempHiveDir dir;
+    go->store(false);
+    pid_t pids[kProcesses];
+    for (int p = 0; p < kProcesses; ++p) {
+      pids[p] = fork();
+      ASSERT_GE(pids[p], 0);
+      if (pids[p] == 0) {
+        sched_setaffinity(0, sizeof one_cpu, &one_cpu);  // best effort
+        while (!go->load()) std::this_thread::yield();
+        PosixRegistry registry;
+        const std::string path = "Made\\p" + std::to_string(p);
+        for (int run = 0; run < 3; ++run) {
+          registry.BeginAtomicScope();
+          bool ok = Write(registry, kUser, path, p) && Write(registry, kMachine, path, p);
+          platform::ScopeEnd end = registry.EndAtomicScope().end;
+          if (end == platform::ScopeEnd::kRetry) continue;
+          _exit(ok && end == platform::ScopeEnd::kCommitted ? 0 : 1);
+        }
+        _exit(1);
+      }
+    }
+    go->store(true);
+    bool all = true;
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+      all &= WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ASSERT_TRUE(all) << "a scope failed";
+    for (int p = 0; p < kProcesses; ++p) {
+      EXPECT_EQ(p, ReadFresh(kUser, "Made\\p" + std::to_string(p)));
+      EXPECT_EQ(p, ReadFresh(kMachine, "Made\\p" + std::to_string(p)));
+    }
+  }
+  munmap(memory, sizeof(std::atomic<bool>));
 }
 
 }  // namespace

@@ -8,29 +8,10 @@
 namespace dezodi::platform {
 namespace {
 
-// Well-formed UTF-8 sequences as UTF-8, every other byte as its code page
-// 1252 character.
 ZELString DecodeEightBit(std::string_view bytes) {
   ZELString out;
   out.reserve(bytes.size());
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    uint8_t b = static_cast<uint8_t>(bytes[pos]);
-    if (b < 0x80) {  // the common case, kept off the calls below
-      out.push_back(static_cast<ZELCHAR>(b));
-      ++pos;
-      continue;
-    }
-    uint32_t cp = 0;
-    size_t length = Utf8SequenceAt(bytes, pos, &cp);
-    if (length > 0) {
-      AppendCodePoint(cp, &out);
-      pos += length;
-    } else {
-      out.push_back(Cp1252Char(b));
-      ++pos;
-    }
-  }
+  DecodeEightBitProfileText(bytes, true, &out);
   return out;
 }
 
@@ -43,6 +24,37 @@ bool StartsWith(std::string_view bytes, std::string_view mark) {
 }
 
 }  // namespace
+
+// Well-formed UTF-8 sequences as UTF-8, every other byte as its code page
+// 1252 character. A sequence is at most 4 bytes, so a chunk that is not the
+// last stops short of its last 3 bytes only where one may start.
+size_t DecodeEightBitProfileText(std::string_view bytes, bool last, ZELString* out) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    uint8_t b = static_cast<uint8_t>(bytes[pos]);
+    if (b < 0x80) {  // the common case, kept off the calls below
+      out->push_back(static_cast<ZELCHAR>(b));
+      ++pos;
+      continue;
+    }
+    if (!last && bytes.size() - pos < 4) break;
+    uint32_t cp = 0;
+    size_t length = Utf8SequenceAt(bytes, pos, &cp);
+    if (length > 0) {
+      AppendCodePoint(cp, out);
+      pos += length;
+    } else {
+      out->push_back(Cp1252Char(b));
+      ++pos;
+    }
+  }
+  return pos;
+}
+
+bool IsEightBitProfileText(std::string_view start) {
+  return !StartsWith(start, "\xEF\xBB\xBF") && !StartsWith(start, "\xFF\xFE") &&
+         !StartsWith(start, "\xFE\xFF");
+}
 
 ZELString DecodeProfileText(std::string_view bytes) {
   if (StartsWith(bytes, "\xEF\xBB\xBF")) return FromUtf8AsWindows(bytes.substr(3));

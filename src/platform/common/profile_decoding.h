@@ -18,6 +18,16 @@ namespace dezodi::platform {
 // The mark itself is not part of the text.
 ZELString DecodeProfileText(std::string_view bytes);
 
+// Whether a file that starts with `start` (its first 3 bytes, or all of a
+// shorter file) is read as 8-bit text.
+bool IsEightBitProfileText(std::string_view start);
+
+// The 8-bit reading of DecodeProfileText chunk by chunk, so that a reader
+// need not hold a file's bytes beside its text: appends the text of a
+// prefix of `bytes` to `out` and returns that prefix's length; the rest
+// (at most 3 bytes, none when `last`) starts the next chunk.
+size_t DecodeEightBitProfileText(std::string_view bytes, bool last, ZELString* out);
+
 }  // namespace dezodi::platform
 
 #endif  // DEZODI_PLATFORM_COMMON_PROFILE_DECODING_H_

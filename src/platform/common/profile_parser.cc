@@ -1,6 +1,7 @@
 #include "platform/common/profile_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/common/profile_decoding.h"
 
@@ -10,40 +11,70 @@ namespace {
 // The integer reader's text buffer, terminator included.
 constexpr uint32_t kIntegerChars = 30;
 
-bool IsSpace(ZELCHAR c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0x20; }
+// The document's text is of one of two kinds: the bytes of an all-ASCII
+// file, or UTF-16 units; the rules below read either.
+template <class C>
+using View = std::basic_string_view<C>;
 
-bool IsBreak(ZELCHAR c) { return c == '\n' || c == '\r'; }
+// An ASCII byte or a UTF-16 unit as the unit it stands for.
+ZELCHAR Unit(char c) { return static_cast<ZELCHAR>(static_cast<unsigned char>(c)); }
+ZELCHAR Unit(ZELCHAR c) { return c; }
 
-ZELStringView Trim(ZELStringView s) {
+template <class C>
+bool IsSpace(C unit) {
+  ZELCHAR c = Unit(unit);
+  return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0x20;
+}
+
+template <class C>
+bool IsBreak(C unit) {
+  ZELCHAR c = Unit(unit);
+  return c == '\n' || c == '\r';
+}
+
+template <class C>
+View<C> Trim(View<C> s) {
   size_t begin = 0, end = s.size();
   while (begin < end && IsSpace(s[begin])) ++begin;
   while (end > begin && IsSpace(s[end - 1])) --end;
   return s.substr(begin, end - begin);
 }
 
-ZELStringView CutAtNul(ZELStringView s) { return s.substr(0, s.find(ZELCHAR(0))); }
+template <class C>
+View<C> CutAtNul(View<C> s) {
+  return s.substr(0, s.find(C(0)));
+}
+
+template <class C>
+bool SameNameIgnoringAsciiCase(View<C> a, ZELStringView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(Unit(a[i])) != AsciiUpper(b[i])) return false;
+  return true;
+}
 
 // A name as a query: the API sees a C string, then trims it.
-ZELStringView QueryName(const ZELString& name) { return Trim(CutAtNul(name)); }
+ZELStringView QueryName(const ZELString& name) { return Trim(CutAtNul(ZELStringView(name))); }
 
-// FNV-1a over the folded units, continuing from `hash`.
-uint32_t HashFolded(ZELStringView name, uint32_t hash = 2166136261u) {
-  for (ZELCHAR c : name) {
-    hash ^= static_cast<uint16_t>(AsciiUpper(c));
+// FNV-1a over the folded units.
+template <class C>
+uint32_t HashName(View<C> name) {
+  uint32_t hash = 2166136261u;
+  for (C c : name) {
+    hash ^= static_cast<uint16_t>(AsciiUpper(Unit(c)));
     hash *= 16777619u;
   }
   return hash;
 }
 
-uint32_t HashName(ZELStringView name) { return HashFolded(name); }
-
 // Walks the lines of text[begin, end): each call yields the next line
 // (without its break run), including blank ones.
+template <class C>
 class LineCursor {
  public:
-  LineCursor(ZELStringView text, size_t begin, size_t end) : text_(text), pos_(begin), end_(end) {}
+  LineCursor(View<C> text, size_t begin, size_t end) : text_(text), pos_(begin), end_(end) {}
 
-  bool Next(size_t* line_begin, ZELStringView* line) {
+  bool Next(size_t* line_begin, View<C>* line) {
     if (pos_ >= end_) return false;
     size_t stop = pos_;
     while (stop < end_ && !IsBreak(text_[stop])) ++stop;
@@ -55,13 +86,14 @@ class LineCursor {
   }
 
  private:
-  ZELStringView text_;
+  View<C> text_;
   size_t pos_;
   size_t end_;
 };
 
 // The line that starts at text[begin], up to its break or `end`.
-ZELStringView LineAt(ZELStringView text, size_t begin, size_t end) {
+template <class C>
+View<C> LineAt(View<C> text, size_t begin, size_t end) {
   size_t stop = begin;
   while (stop < end && !IsBreak(text[stop])) ++stop;
   return text.substr(begin, stop - begin);
@@ -69,15 +101,17 @@ ZELStringView LineAt(ZELStringView text, size_t begin, size_t end) {
 
 // The key name of a trimmed line that is not a header: up to the first
 // '=' (or the whole line), trimmed, cut at a NUL.
-ZELStringView KeyName(ZELStringView trimmed) {
+template <class C>
+View<C> KeyName(View<C> trimmed) {
   return CutAtNul(Trim(trimmed.substr(0, trimmed.find('='))));
 }
 
 // The section name of a trimmed line when it is a header.
-bool HeaderName(ZELStringView trimmed, ZELStringView* name) {
+template <class C>
+bool HeaderName(View<C> trimmed, View<C>* name) {
   if (trimmed.empty() || trimmed[0] != '[') return false;
   size_t close = trimmed.rfind(']');
-  if (close == 0 || close == ZELStringView::npos) return false;
+  if (close == 0 || close == View<C>::npos) return false;
   *name = CutAtNul(Trim(trimmed.substr(1, close - 1)));
   return true;
 }
@@ -85,12 +119,13 @@ bool HeaderName(ZELStringView trimmed, ZELStringView* name) {
 // Drops the opening quote of a value enclosed in matching quotes and copies
 // it. The closing quote goes only when the buffer reaches it, so a cut
 // value keeps a character short of where the quotes would end it.
-uint32_t CopyValue(ZELStringView value, ZELCHAR* buffer, uint32_t buffer_chars) {
+template <class C>
+uint32_t CopyValue(View<C> value, ZELCHAR* buffer, uint32_t buffer_chars) {
   bool quoted =
       value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0];
   if (quoted) value.remove_prefix(1);
   size_t copied = std::min<size_t>(value.size(), buffer_chars - 1);
-  std::copy_n(value.data(), copied, buffer);
+  for (size_t i = 0; i < copied; ++i) buffer[i] = Unit(value[i]);
   if (quoted && buffer_chars >= value.size() && copied > 0) --copied;
   buffer[copied] = 0;
   return static_cast<uint32_t>(copied);
@@ -99,7 +134,7 @@ uint32_t CopyValue(ZELStringView value, ZELCHAR* buffer, uint32_t buffer_chars) 
 // The default as the API prepares it: trailing spaces go, but an all-space
 // default keeps one.
 ZELStringView PrepareDefault(const ZELString& default_text) {
-  ZELStringView text = CutAtNul(default_text);
+  ZELStringView text = CutAtNul(ZELStringView(default_text));
   size_t length = text.size();
   while (length > 1 && text[length - 1] == ' ') --length;
   return text.substr(0, length);
@@ -115,23 +150,34 @@ int DigitValue(ZELCHAR c) {
 }  // namespace
 
 ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
+  bytes = bytes.substr(0, kMaxBytes);
+  if (IsEightBitProfileText(bytes) && IsAsciiText(bytes)) return FromAsciiText(std::string(bytes));
+  return FromText(DecodeProfileText(bytes));
+}
+
+ProfileDocument ProfileDocument::FromText(ZELString&& text) {
   ProfileDocument doc;
-  doc.text_ = DecodeProfileText(bytes.substr(0, kMaxBytes));
-  doc.Index();
+  doc.text_ = std::move(text);
+  doc.Index(ZELStringView(doc.text_));
   return doc;
 }
 
-ProfileDocument ProfileDocument::ParseAndRelease(std::string&& bytes) {
+ProfileDocument ProfileDocument::FromAsciiText(std::string&& text) {
   ProfileDocument doc;
-  doc.text_ = DecodeProfileText(std::string_view(bytes).substr(0, kMaxBytes));
-  std::string().swap(bytes);
-  doc.Index();
+  doc.ascii_ = true;
+  doc.ascii_text_ = std::move(text);
+  doc.Index(std::string_view(doc.ascii_text_));
   return doc;
 }
 
-void ProfileDocument::Index() {
+bool ProfileDocument::IsAsciiText(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+template <class C>
+void ProfileDocument::Index(std::basic_string_view<C> text) {
   ProfileDocument& doc = *this;
-  ZELStringView text(doc.text_);
   // At most one key per line: reserved at once, the index is never copied
   // to grow.
   size_t lines = 1;
@@ -140,12 +186,12 @@ void ProfileDocument::Index() {
   doc.keys_.reserve(lines);
   bool in_nameless_head = true;
   bool reachable = true;  // false in a section whose name is empty
-  LineCursor cursor(text, 0, text.size());
+  LineCursor<C> cursor(text, 0, text.size());
   size_t line_begin = 0;
-  ZELStringView line, name;
+  View<C> line, name;
   auto keys_so_far = [&doc] { return static_cast<uint32_t>(doc.keys_.size()); };
   while (cursor.Next(&line_begin, &line)) {
-    ZELStringView trimmed = Trim(line);
+    View<C> trimmed = Trim(line);
     if (trimmed.empty()) continue;
     uint32_t begin = static_cast<uint32_t>(line_begin);
     if (HeaderName(trimmed, &name)) {
@@ -184,7 +230,8 @@ enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
 
 // A header line: whether the name between '[' and the line's whether the name between '[' and the
 // line's last ']' is `wanted` (cut, trimmed, without brackets or a line break).
-KeyMatch MatchHeaderLine(ZELStringView text, size_t begin, ZELStringView wanted) {
+template <class C>
+KeyMatch MatchHeaderLine(View<C> text, size_t begin, ZELStringView wanted) {
   const size_t size = text.size();
   auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
   size_t p = begin;
@@ -195,7 +242,7 @@ KeyMatch MatchHeaderLine(ZELStringView text, size_t begin, ZELStringView wanted)
   for (size_t i = 0; i < wanted.size(); ++i, ++p) {
     if (p >= size || IsBreak(text[p])) return KeyMatch::kNo;
     if (text[p] == 0) return KeyMatch::kUnsure;
-    if (AsciiUpper(text[p]) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
+    if (AsciiUpper(Unit(text[p])) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
   }
   while (blank(p)) ++p;
   if (p >= size || IsBreak(text[p]) || text[p] == 0) return KeyMatch::kUnsure;
@@ -208,12 +255,13 @@ KeyMatch MatchHeaderLine(ZELStringView text, size_t begin, ZELStringView wanted)
 
 }  // namespace
 
-bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {
+template <class C>
+bool ProfileDocument::FindBody(std::basic_string_view<C> text, ZELStringView section,
+                               Section* found) const {
   if (section.empty()) {
     *found = Section{0, nameless_keys_};
     return true;
   }
-  ZELStringView text(text_);
   uint32_t hash = HashName(section);
   auto it =
       std::lower_bound(sections_.begin(), sections_.end(), hash,
@@ -224,9 +272,9 @@ bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {
     KeyMatch match = plain ? MatchHeaderLine(text, it->line_begin, section) : KeyMatch::kUnsure;
     if (match == KeyMatch::kNo) continue;  // another name, same hash
     if (match == KeyMatch::kUnsure) {
-      ZELStringView name;
+      View<C> name;
       HeaderName(Trim(LineAt(text, it->line_begin, text.size())), &name);
-      if (!EqualsIgnoringAsciiCase(name, section)) continue;
+      if (!SameNameIgnoringAsciiCase(name, section)) continue;
     }
     *found = Section{it->keys_begin, it->keys_end};
     return true;
@@ -235,15 +283,16 @@ bool ProfileDocument::FindBody(ZELStringView section, Section* found) const {
 }
 
 bool ProfileDocument::FindSection(const ZELString& section, Section* found) const {
-  return FindBody(QueryName(section), found);
+  if (ascii_) return FindBody(std::string_view(ascii_text_), QueryName(section), found);
+  return FindBody(ZELStringView(text_), QueryName(section), found);
 }
 
 namespace {
 
 // A key line: whether its name is `wanted` (cut, trimmed, without '=' or a
 // line break), and then its value.
-KeyMatch MatchKeyLine(ZELStringView text, size_t begin, ZELStringView wanted,
-                      ZELStringView* value) {
+template <class C>
+KeyMatch MatchKeyLine(View<C> text, size_t begin, ZELStringView wanted, View<C>* value) {
   const size_t size = text.size();
   auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
   size_t p = begin;
@@ -251,7 +300,7 @@ KeyMatch MatchKeyLine(ZELStringView text, size_t begin, ZELStringView wanted,
   for (size_t i = 0; i < wanted.size(); ++i, ++p) {
     if (p >= size || IsBreak(text[p])) return KeyMatch::kNo;
     if (text[p] == 0) return KeyMatch::kUnsure;
-    if (AsciiUpper(text[p]) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
+    if (AsciiUpper(Unit(text[p])) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
   }
   while (blank(p)) ++p;
   if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;
@@ -265,9 +314,9 @@ KeyMatch MatchKeyLine(ZELStringView text, size_t begin, ZELStringView wanted,
 
 }  // namespace
 
-bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
-                                  ZELStringView* value) const {
-  ZELStringView text(text_), wanted = QueryName(key);
+template <class C>
+bool ProfileDocument::FindValueIn(std::basic_string_view<C> text, const Section& section,
+                                  ZELStringView wanted, std::basic_string_view<C>* value) const {
   uint32_t hash = HashName(wanted);
   auto end = keys_.begin() + section.keys_end;
   auto it = std::lower_bound(keys_.begin() + section.keys_begin, end, hash,
@@ -288,24 +337,56 @@ bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
           break;
       }
     }
-    ZELStringView line = Trim(LineAt(text, it->line_begin, text.size()));
-    if (!EqualsIgnoringAsciiCase(KeyName(line), wanted)) continue;
+    View<C> line = Trim(LineAt(text, it->line_begin, text.size()));
+    if (!SameNameIgnoringAsciiCase(KeyName(line), wanted)) continue;
     size_t equals = line.find('=');
-    if (equals == ZELStringView::npos) return false;  // a key without a value
+    if (equals == View<C>::npos) return false;  // a key without a value
     *value = CutAtNul(Trim(line.substr(equals + 1)));
     return true;
   }
   return false;
 }
 
+bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
+                                  ZELString* value) const {
+  if (ascii_) {
+    std::string_view found;
+    if (!FindValueIn(std::string_view(ascii_text_), section, QueryName(key), &found)) return false;
+    value->assign(found.begin(), found.end());
+    return true;
+  }
+  ZELStringView found;
+  if (!FindValueIn(ZELStringView(text_), section, QueryName(key), &found)) return false;
+  value->assign(found);
+  return true;
+}
+
 bool ProfileDocument::FindValue(const ZELString& section, const ZELString& key,
-                                ZELStringView* value) const {
+                                ZELString* value) const {
   Section found{};
   return FindSection(section, &found) && FindValueIn(found, key, value);
 }
 
+uint32_t ProfileDocument::ReadTextIn(const Section* section, const ZELString& key,
+                                     const ZELString& default_text, ZELCHAR* buffer,
+                                     uint32_t buffer_chars) const {
+  if (buffer == nullptr || buffer_chars == 0) return 0;
+  if (section != nullptr) {
+    if (ascii_) {
+      std::string_view value;
+      if (FindValueIn(std::string_view(ascii_text_), *section, QueryName(key), &value))
+        return CopyValue(value, buffer, buffer_chars);
+    } else {
+      ZELStringView value;
+      if (FindValueIn(ZELStringView(text_), *section, QueryName(key), &value))
+        return CopyValue(value, buffer, buffer_chars);
+    }
+  }
+  return CopyValue(PrepareDefault(default_text), buffer, buffer_chars);
+}
+
 size_t ProfileDocument::memory_bytes() const {
-  return sizeof(*this) + text_.capacity() * sizeof(ZELCHAR) +
+  return sizeof(*this) + text_.capacity() * sizeof(ZELCHAR) + ascii_text_.capacity() +
          sections_.capacity() * sizeof(SectionRecord) + keys_.capacity() * sizeof(KeyRecord);
 }
 
@@ -313,10 +394,10 @@ uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& secti
                          const ZELString& key, const ZELString& default_text, ZELCHAR* buffer,
                          uint32_t buffer_chars) {
   if (buffer == nullptr || buffer_chars == 0) return 0;
-  ZELStringView value;
-  if (document == nullptr || !document->FindValue(section, key, &value))
-    value = PrepareDefault(default_text);
-  return CopyValue(value, buffer, buffer_chars);
+  ProfileDocument::Section found{};
+  if (document == nullptr) return CopyValue(PrepareDefault(default_text), buffer, buffer_chars);
+  return document->ReadTextIn(document->FindSection(section, &found) ? &found : nullptr, key,
+                              default_text, buffer, buffer_chars);
 }
 
 uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& section,
@@ -330,11 +411,7 @@ uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& sectio
 uint32_t ReadProfileTextIn(const ProfileDocument& document, const ProfileDocument::Section* section,
                            const ZELString& key, const ZELString& default_text, ZELCHAR* buffer,
                            uint32_t buffer_chars) {
-  if (buffer == nullptr || buffer_chars == 0) return 0;
-  ZELStringView value;
-  if (section == nullptr || !document.FindValueIn(*section, key, &value))
-    value = PrepareDefault(default_text);
-  return CopyValue(value, buffer, buffer_chars);
+  return document.ReadTextIn(section, key, default_text, buffer, buffer_chars);
 }
 
 uint32_t ReadProfileIntIn(const ProfileDocument& document, const ProfileDocument::Section* section,

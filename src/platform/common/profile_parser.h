@@ -28,8 +28,9 @@ namespace dezodi::platform {
 // - every name and value ends at its first NUL;
 // - there is no comment syntax; lines before the first header form a
 //   nameless section, and a "[]" section can never be reached.
-// Memory is the decoded text plus 16 bytes per section header and 8 per key
-// line; a lookup is a binary search for the section and one among its keys.
+// Memory is the text (one byte a character when the file is all ASCII, else two) plus 16 bytes per
+// section header and 8 per key line; a lookup is a binary search for the section and one among its
+// keys.
 class ProfileDocument {
  public:
   // Only this many bytes of a file are read; the rest is ignored.
@@ -42,22 +43,29 @@ class ProfileDocument {
     uint32_t keys_end;
   };
 
-  // Decodes (see profile_decoding.h) and parses.
+  // Decodes (see profile_decoding.h) and parses. An 8-bit file that is all
+  // ASCII keeps its bytes as its text: the same characters in half the room.
   static ProfileDocument Parse(std::string_view bytes);
-  // The same, releasing `bytes` once decoded: the file's bytes and the
-  // index are then never held at once.
-  static ProfileDocument ParseAndRelease(std::string&& bytes);
+  // Parses text decoded beforehand (DecodeProfileText or its 8-bit reading
+  // chunk by chunk), keeping it.
+  static ProfileDocument FromText(ZELString&& text);
+  // Parses the bytes of an 8-bit file that IsAsciiText, keeping them.
+  static ProfileDocument FromAsciiText(std::string&& text);
+  static bool IsAsciiText(std::string_view bytes);
 
   // The value of `key` in the first section named `section` (later sections
   // of the same name are never searched; the first matching key wins).
   // Both names are cut at a NUL, trimmed and compared ignoring ASCII case
   // only. False when the section or key is absent or the key has no value;
-  // the view points into this document.
-  bool FindValue(const ZELString& section, const ZELString& key, ZELStringView* value) const;
+  // the value is copied to `value`.
+  bool FindValue(const ZELString& section, const ZELString& key, ZELString* value) const;
   // The two steps of FindValue, for a reader that asks one section for
   // several keys.
   bool FindSection(const ZELString& section, Section* found) const;
-  bool FindValueIn(const Section& section, const ZELString& key, ZELStringView* value) const;
+  bool FindValueIn(const Section& section, const ZELString& key, ZELString* value) const;
+  // ReadProfileText in a section found beforehand (null: none).
+  uint32_t ReadTextIn(const Section* section, const ZELString& key, const ZELString& default_text,
+                      ZELCHAR* buffer, uint32_t buffer_chars) const;
 
   // Heap bytes held, for cache budgets.
   size_t memory_bytes() const;
@@ -74,10 +82,18 @@ class ProfileDocument {
     uint32_t line_begin;  // the key line
   };
 
-  bool FindBody(ZELStringView section, Section* found) const;
-  // Builds the section and key index of text_.
-  void Index();
+  template <class C>
+  bool FindBody(std::basic_string_view<C> text, ZELStringView section, Section* found) const;
+  template <class C>
+  bool FindValueIn(std::basic_string_view<C> text, const Section& section, ZELStringView wanted,
+                   std::basic_string_view<C>* value) const;
+  // Builds the section and key index of the text.
+  template <class C>
+  void Index(std::basic_string_view<C> text);
 
+  // The text: the bytes of an all-ASCII file (ascii_), else UTF-16.
+  bool ascii_ = false;
+  std::string ascii_text_;
   ZELString text_;
   uint32_t nameless_keys_ = 0;           // keys before the first header: the first of keys_
   std::vector<SectionRecord> sections_;  // named ones, by hash, then in file order

@@ -661,8 +661,14 @@ WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
   return WinError::kSuccess;
 }
 
-WinError HiveDb::DeleteKeyRow(int64_t key) {
-  for (Query query : {kDeleteValues, kDeleteKey}) {
+WinError HiveDb::DeleteKeyRow(int64_t key) { return RunOnKey({kDeleteValues, kDeleteKey}, key); }
+
+WinError HiveDb::DeleteSubtree(int64_t key) {
+  return RunOnKey({kDeleteTreeValues, kDeleteTreeKeys}, key);
+}
+
+WinError HiveDb::RunOnKey(std::initializer_list<Query> queries, int64_t key) {
+  for (Query query : queries) {
     sqlite3_stmt* s = nullptr;
     WinError e = Prepare(query, &s);
     if (!Succeeded(e)) return e;
@@ -670,19 +676,6 @@ WinError HiveDb::DeleteKeyRow(int64_t key) {
     sqlite3_bind_int64(s, 1, key);
     int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) return Failure(rc);
-  }
-  return WinError::kSuccess;
-}
-
-WinError HiveDb::DeleteSubtree(int64_t key) {
-  for (Query query : {kDeleteTreeValues, kDeleteTreeKeys}) {
-    sqlite3_stmt* s = nullptr;
-    WinError e = Prepare(query, &s);
-    if (!Succeeded(e)) return e;
-    Reset reset(s);
-    sqlite3_bind_int64(s, 1, key);
-    int rc = sqlite3_step(s);
-    if (rc != SQLITE_DONE) return WinErrorFromSqlite(rc);
   }
   return WinError::kSuccess;
 }

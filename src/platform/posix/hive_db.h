@@ -6,6 +6,7 @@
 #define DEZODI_PLATFORM_POSIX_HIVE_DB_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,8 @@ class HiveDb {
   // fault.
   WinError Failure(int sqlite_code);
   WinError Prepare(Query query, sqlite3_stmt** statement);
+  // Runs statements whose one parameter is a key's row id, in order.
+  WinError RunOnKey(std::initializer_list<Query> queries, int64_t key);
   // Runs a statement without parameters or rows (transaction control).
   WinError Step(Query query);
   void NextSerial();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/hive_db.h"
 #include "platform/posix/registry_posix.h"
 
 namespace dezodi::platform {
@@ -193,6 +194,16 @@ void MoveStaleLog(const HiveLocation& location, std::string* note) {
     *note = log + " was left without its hive " + location.file + ": moved aside to " + aside;
     return;
   }
+}
+
+WinError CreateHiveFile(const HiveLocation& location) {
+  // O_EXCL and O_NOFOLLOW: a link planted at the path is not followed.
+  int fd = open(location.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    close(fd);
+    return WinError::kSuccess;
+  }
+  return errno == EEXIST ? WinError::kSuccess : WinErrorFromErrno(errno);
 }
 
 HiveDirectoryLock::HiveDirectoryLock(const std::string& directory)

@@ -46,9 +46,16 @@ WinError CheckHiveFiles(const HiveLocation& location, std::string* problem);
 // The caller holds the directory's lock (HiveDirectoryLock).
 void MoveStaleLog(const HiveLocation& location, std::string* note);
 
-// An exclusive advisory lock on the hive's directory, held while a hive is
-// made: one process moving a stale log aside must not take the log of a
-// hive another process is making at that moment.
+// Makes the hive file, empty, unless it exists. The caller holds the
+// directory's lock: once the file exists nobody moves its log aside.
+// SQLite's own mode for a new database (0644 less the umask).
+WinError CreateHiveFile(const HiveLocation& location);
+
+// An exclusive advisory lock on the hive's directory, held while a stale
+// log is moved aside and the hive file is made: one process moving a stale
+// log aside must not take the log of a hive another process is making at
+// that moment. It is never held while waiting for a hive's lock: the
+// holder of that lock may be waiting for this one to make the other hive.
 class HiveDirectoryLock {
  public:
   explicit HiveDirectoryLock(const std::string& directory);

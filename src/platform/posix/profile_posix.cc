@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/common/profile_decoding.h"
 #include "platform/posix/path_posix.h"
 #include "platform/posix/unique_fd.h"
 
@@ -78,6 +79,73 @@ bool ReadUpTo(int fd, size_t limit, size_t size_hint, std::string* bytes) {
     if (got == 0) break;
   }
   return true;
+}
+
+// One read(2) into `buffer`, retried when interrupted; -1 on an error.
+ssize_t ReadSome(int fd, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t got = read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// Reads and decodes up to `limit` bytes of the file. An 8-bit file (the
+// usual kind) is decoded chunk by chunk as it is read, so its bytes are
+// never held beside its text, which takes twice their size; a file with a
+// byte order mark is read whole, then decoded.
+bool ReadText(int fd, size_t limit, size_t size_hint, ZELString* text) {
+  std::string chunk(std::min(limit, kReadChunk), '\0');
+  size_t held = 0;  // bytes at the start of chunk not decoded yet
+  size_t total = 0;
+  bool at_end = false;
+  // The first bytes decide the encoding.
+  while (held < 3 && !at_end) {
+    ssize_t got = ReadSome(fd, &chunk[held], chunk.size() - held);
+    if (got < 0) return false;
+    at_end = got == 0;
+    held += static_cast<size_t>(got);
+  }
+  total = held;
+  if (!IsEightBitProfileText(std::string_view(chunk).substr(0, held))) {
+    chunk.resize(held);
+    if (!at_end && !ReadUpTo(fd, limit, size_hint, &chunk)) return false;
+    *text = DecodeProfileText(chunk);
+    return true;
+  }
+  text->reserve(std::min(limit, size_hint));
+  for (;;) {
+    if (total >= limit) at_end = true;
+    size_t used = DecodeEightBitProfileText(std::string_view(chunk).substr(0, held), at_end, text);
+    if (at_end) return true;
+    // The few bytes of a sequence the chunk cut go first in the next one.
+    std::copy(chunk.begin() + static_cast<ptrdiff_t>(used),
+              chunk.begin() + static_cast<ptrdiff_t>(held), chunk.begin());
+    held -= used;
+    ssize_t got = ReadSome(fd, &chunk[held], std::min(chunk.size() - held, limit - total));
+    if (got < 0) return false;
+    at_end = got == 0;
+    held += static_cast<size_t>(got);
+    total += static_cast<size_t>(got);
+  }
+}
+
+// Reads and parses the file, keeping no more than its text at any time. The
+// usual file is all ASCII and is kept as its bytes; another 8-bit file is
+// read again from its start and decoded as it is read.
+std::shared_ptr<const ProfileDocument> ReadDocument(int fd, size_t size_hint) {
+  const size_t limit = ProfileDocument::kMaxBytes;
+  std::string bytes;
+  if (!ReadUpTo(fd, limit, size_hint, &bytes)) return nullptr;
+  if (!IsEightBitProfileText(bytes))
+    return std::make_shared<const ProfileDocument>(
+        ProfileDocument::FromText(DecodeProfileText(bytes)));
+  if (ProfileDocument::IsAsciiText(bytes))
+    return std::make_shared<const ProfileDocument>(
+        ProfileDocument::FromAsciiText(std::move(bytes)));
+  std::string().swap(bytes);
+  ZELString text;
+  if (lseek(fd, 0, SEEK_SET) != 0 || !ReadText(fd, limit, size_hint, &text)) return nullptr;
+  return std::make_shared<const ProfileDocument>(ProfileDocument::FromText(std::move(text)));
 }
 
 }  // namespace
@@ -277,11 +345,9 @@ PosixProfileReader::Opened PosixProfileReader::ParseFile(const std::string& path
     return {IsMissingFile(path, errno) ? State::kMissing : State::kUnopenable, nullptr};
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {State::kUnopenable, nullptr};
-  std::string bytes;
-  if (!ReadUpTo(fd.get(), ProfileDocument::kMaxBytes, static_cast<size_t>(st.st_size), &bytes))
-    return {State::kUnopenable, nullptr};
-  auto document =
-      std::make_shared<const ProfileDocument>(ProfileDocument::ParseAndRelease(std::move(bytes)));
+  std::shared_ptr<const ProfileDocument> document =
+      ReadDocument(fd.get(), static_cast<size_t>(st.st_size));
+  if (!document) return {State::kUnopenable, nullptr};
 
   // The identity is the one of the descriptor that was read, taken before
   // reading: a change during the read moves the times past it.

@@ -181,10 +181,15 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
   if (exists) {
     e = HiveDb::Open(location.file, writable, may_create, &db);
   } else if (may_create) {
-    HiveDirectoryLock lock(location.directory);
-    std::string note;  // nobody to tell: the host learns it from DiagnoseRoot
-    MoveStaleLog(location, &note);
-    e = HiveDb::Open(location.file, writable, may_create, &db);
+    {
+      // Making the file a hive below waits for other processes' locks of
+      // it, so the directory's lock ends with the file's creation.
+      HiveDirectoryLock lock(location.directory);
+      std::string note;  // nobody to tell: the host learns it from DiagnoseRoot
+      MoveStaleLog(location, &note);
+      e = CreateHiveFile(location);
+    }
+    if (Succeeded(e)) e = HiveDb::Open(location.file, writable, may_create, &db);
   }
   if (Succeeded(e)) {
     hive.db = std::move(db);

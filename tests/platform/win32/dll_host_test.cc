@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
+#include "e2e/export_names.h"
 #include "platform/win32/windows_api.h"
 #include "registry/registry_paths.h"
 #include "support/win32/powrprof_double.h"
@@ -26,32 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kExports[] = {
-    "InitDEZODI",
-    "ZEL_err_GetLastError",
-    "ZEL_cmd_GetCommandCount",
-    "ZEL_cmd_GetCommand",
-    "ZEL_cmd_GetActiveScheme",
-    "ZEL_cmd_UpdateHKLM",
-    "ZEL_cmd_RepairRegistry",
-    "ZEL_cmd_DeleteRegistry",
-    "ZEL_func_GetFunctionCount",
-    "ZEL_func_GetFunctionIDs",
-    "ZEL_func_GetFunctionName",
-    "ZEL_func_GetFunctionType",
-    "ZEL_func_GetFunctionGroup",
-    "ZEL_func_GetFunctionFlag",
-    "ZEL_func_GetParameterCount",
-    "ZEL_func_GetParameters",
-    "ZEL_func_SetParameters",
-    "ZEL_func_GetDefaultParameters",
-    "ZEL_func_GetLabels",
-    "ZEL_func_GetOptions",
-    "ZEL_func_Param2Index",
-    "ZEL_func_CreateCommands",
-    "ZEL_func_CreateCommandsCU",
-};
 
 template <typename Fn>
 Fn Export(HMODULE dll, const char* name) {
@@ -116,7 +91,8 @@ TEST(DllHostTest, VersionRecordsCarryTheProjectVersion) {
 TEST(DllHostTest, LoadsByNameFindsEveryExportAndUnloads) {
   HMODULE dll = LoadLibraryW(L"DEZODI.dll");
   ASSERT_NE(nullptr, dll) << "LoadLibraryW error " << GetLastError();
-  for (const char* name : kExports) EXPECT_NE(nullptr, GetProcAddress(dll, name)) << name;
+  for (const char* name : dezodi::testing::kExportNames)
+    EXPECT_NE(nullptr, GetProcAddress(dll, name)) << name;
   // cdecl names are exported as they are, without decoration.
   EXPECT_EQ(nullptr, GetProcAddress(dll, "_InitDEZODI"));
   EXPECT_EQ(nullptr, GetProcAddress(dll, "ZEL_err_GetLastError@0"));
