@@ -222,6 +222,7 @@ RegImportReport ImportRegData(Registry& registry, std::string_view bytes, bool l
   std::vector<RegIssue> parse_warnings = std::move(parsed.warnings);
   report.warnings = parse_warnings;
   report.error = std::move(parsed.error);
+  report.errors = std::move(parsed.errors);
   if (report.error && !lenient) return report;
   if (!lenient) report.error = CheckWriteAccess(registry, parsed.operations);
   if (parsed.operations.empty() || (report.error && !lenient)) {
@@ -263,7 +264,6 @@ RegImportReport ImportRegData(Registry& registry, std::string_view bytes, bool l
     break;
   }
   report.ok = !report.error.has_value();
-  report.errors = std::move(parsed.errors);
   return report;
 }
 
