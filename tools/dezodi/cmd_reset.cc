@@ -102,6 +102,7 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
   if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
   if (apply && !ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
 
+  size_t stored = 0;
   for (const auto& p : plans) {
     if (!p.write_user) continue;
     const std::string call = "ZEL_func_SetParameters(" + IdText(p.function.id) + ", " +
@@ -109,11 +110,16 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
     const int32_t result = ZEL_func_SetParameters(p.function.id, *scheme, p.defaults);
     out.Called(call, result);
     if (!result) {
-      out.ExportFailed(
-          call, result,
-          "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
+      const std::string why =
+          "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")";
+      // Each function is its own call: those before this one are stored.
+      if (stored == 0)
+        out.WriteFailed(call, result, why);
+      else
+        out.ExportFailed(call, result, why + "; the functions before it are stored");
       return;
     }
+    ++stored;
     Choices choices = LoadChoices(session.functions(), p.function);
     t << "function " << IdText(p.function.id) << ", scheme " << *scheme
       << ": back to the defaults for the current user: "

@@ -217,9 +217,13 @@ void RunImport(Context& ctx, const ImportRequest& request, const SchemeOption& o
     const int32_t result = ZEL_func_SetParameters(e.function.id, *scheme, e.values);
     out.Called(call, result);
     if (!result) {
-      out.ExportFailed(call, result,
-                       "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) +
-                           "); the functions before it are stored");
+      const std::string why =
+          "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")";
+      // Each function is its own call: those before this one are stored.
+      if (&e == &entries.front())
+        out.WriteFailed(call, result, why);
+      else
+        out.ExportFailed(call, result, why + "; the functions before it are stored");
       return;
     }
   }
