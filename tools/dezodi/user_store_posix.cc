@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -44,6 +47,52 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// A private copy of the user's hive files, made by root without following
+// links and only from regular files the user or root owns. The library
+// opens no file below another user's home as root (it refuses them), and
+// opening their hive in place would leave root's log and shared-memory
+// files there; the copy is read and then removed.
+class HiveCopy {
+ public:
+  HiveCopy() {
+    char pattern[] = "/tmp/dezodi-apply-XXXXXX";
+    if (mkdtemp(pattern)) dir_ = pattern;
+  }
+  ~HiveCopy() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  HiveCopy(const HiveCopy&) = delete;
+  HiveCopy& operator=(const HiveCopy&) = delete;
+
+  const std::string& dir() const { return dir_; }
+
+  // Copies FROM into the copy's directory as NAME; a missing file is no
+  // error when OPTIONAL.
+  bool Take(const std::string& from, const std::string& name, uid_t owner, bool optional) {
+    if (dir_.empty()) return false;
+    int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return optional && errno == ENOENT;
+    struct stat st;
+    bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == owner || st.st_uid == 0);
+    int out =
+        ok ? open((dir_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+      ssize_t n = read(in, buffer, sizeof buffer);
+      if (n == 0) break;
+      ok = n > 0 && write(out, buffer, static_cast<size_t>(n)) == n;
+    }
+    if (out >= 0 && close(out) != 0) ok = false;
+    close(in);
+    return ok;
+  }
+
+ private:
+  std::string dir_;
+};
+
 }  // namespace
 
 std::string ApplyingUser(const std::string& for_user) {
@@ -72,20 +121,23 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
   }
   if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return false;
 
-  // The user's registry is opened while the environment names their hive;
-  // their store is then only read, through an overlay, so nothing of
-  // root's lands in their files.
+  // Their store is read from a private copy, through an overlay, so nothing
+  // of root's lands in their files.
+  HiveCopy copy;
   std::unique_ptr<platform::Platform> theirs;
   {
-    ScopedEnv registry_dir("DEZODI_REGISTRY_DIR", nullptr);
-    ScopedEnv data_home("XDG_DATA_HOME", nullptr);
-    ScopedEnv home_dir("HOME", home.c_str());
+    bool copied = copy.Take(hive, "user.hive", entry->pw_uid, false) &&
+                  copy.Take(hive + "-wal", "user.hive-wal", entry->pw_uid, true);
+    ScopedEnv registry_dir("DEZODI_REGISTRY_DIR", copy.dir().c_str());
     theirs = platform::NewPlatform();
     std::unique_ptr<platform::RegistryKey> root;
-    platform::WinError e = theirs->registry().OpenKey(RegistryRoot::kCurrentUser, ZELString(),
-                                                      platform::KeyAccess::kRead, &root);
+    platform::WinError e = copied
+                               ? theirs->registry().OpenKey(RegistryRoot::kCurrentUser, ZELString(),
+                                                            platform::KeyAccess::kRead, &root)
+                               : platform::WinError::kAccessDenied;
     if (e != platform::WinError::kSuccess) {
-      out.Fail("the per-user store of " + user + " cannot be read: " + hive);
+      out.Fail("the per-user store of " + user + " cannot be read: " + hive +
+               " (it must be a regular file owned by " + user + "); nothing was stored");
       return false;
     }
   }
