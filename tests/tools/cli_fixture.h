@@ -22,6 +22,7 @@
 #else
 #include "tools/cli_process_posix.h"
 #endif
+#include "registry/registry_paths.h"
 
 namespace dezodi::testing {
 
@@ -177,12 +178,13 @@ class CliTest : public ::testing::Test {
   std::string Snapshot() {
     std::string all;
     const std::vector<std::string> keys =
-        kOnWindows ? std::vector<std::string>{"HKEY_LOCAL_MACHINE\\Software\\Varek Corporation",
-                                              "HKEY_CURRENT_USER\\Software\\Varek Corporation",
-                                              "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\"
-                                              "Power\\User\\PowerSchemes",
-                                              "HKEY_CURRENT_USER\\Control Panel\\PowerCfg"}
-                   : std::vector<std::string>{"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"};
+        kOnWindows
+            ? std::vector<std::string>{std::string("HKEY_LOCAL_MACHINE\\") + paths::kMakerKey,
+                                       std::string("HKEY_CURRENT_USER\\") + paths::kMakerKey,
+                                       "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\"
+                                       "Power\\User\\PowerSchemes",
+                                       "HKEY_CURRENT_USER\\Control Panel\\PowerCfg"}
+            : std::vector<std::string>{"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"};
     for (const auto& key : keys) {
       CliResult r = Run({"reg", "export", key});
       all += key + " exit " + std::to_string(r.code) + "\n" + r.out;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "registry/registry_paths.h"
+
 namespace dezodi::testing {
 
 inline std::wstring WideFromUtf8(const std::string& text) {
@@ -109,15 +111,18 @@ inline long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 inline void ResetRegistry() {
   struct Key {
     HKEY root;
-    const wchar_t* path;
+    std::wstring path;
   };
+  const std::string maker = paths::kMakerKey;
+  const std::wstring maker_key(maker.begin(), maker.end());  // ASCII
   const Key keys[] = {
-      {HKEY_LOCAL_MACHINE, L"Software\\Varek Corporation"},
-      {HKEY_CURRENT_USER, L"Software\\Varek Corporation"},
+      {HKEY_LOCAL_MACHINE, maker_key},
+      {HKEY_CURRENT_USER, maker_key},
       {HKEY_LOCAL_MACHINE, L"SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes"},
       {HKEY_CURRENT_USER, L"Control Panel\\PowerCfg"},
   };
-  for (const Key& k : keys) RegDeleteTreeW(k.root, k.path), RegDeleteKeyW(k.root, k.path);
+  for (const Key& k : keys)
+    RegDeleteTreeW(k.root, k.path.c_str()), RegDeleteKeyW(k.root, k.path.c_str());
 }
 
 }  // namespace dezodi::testing

@@ -1,12 +1,13 @@
 // The stores are the system registry's roots.
 #include "context.h"
+#include "registry/registry_paths.h"
 
 namespace dezodi::cli {
 
 std::string StoreLocation(platform::RegistryRoot root) {
-  return root == platform::RegistryRoot::kLocalMachine
-             ? "HKEY_LOCAL_MACHINE\\Software\\Varek Corporation"
-             : "HKEY_CURRENT_USER\\Software\\Varek Corporation";
+  return std::string(root == platform::RegistryRoot::kLocalMachine ? "HKEY_LOCAL_MACHINE\\"
+                                                                   : "HKEY_CURRENT_USER\\") +
+         paths::kMakerKey;
 }
 
 std::string WriteAccessHint(platform::RegistryRoot root, const std::string& command_line) {
