@@ -1,15 +1,13 @@
 #include "command/command_def_loader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "datafiles/data_file_locator.h"
-#include "datafiles/data_file_vocabulary.h"
-#include "platform/text.h"
+#include "datafiles/wide_names.h"
 
 namespace dezodi {
 namespace {
-
-using namespace vocabulary;
 
 // Values per record in the section list: Id, Param<k>0, Param<k>1, Event,
 // State, Flag.
@@ -22,46 +20,48 @@ CZELCommandDefLoader::CZELCommandDefLoader(platform::Platform& platform) : platf
 CZELCommandDefLoader::~CZELCommandDefLoader() = default;
 
 void CZELCommandDefLoader::ReadCommandSection(uint32_t id, ZELValueArray& values) {
-  ZELString library_dir;
-  const ZELString file =
-      ResolveDataFilePath(platform_, kCommandFileEntry, Widen(kCommandFileBuiltin), &library_dir);
-  const ZELString section = Widen(kCommandSection) + FormatInt(static_cast<int32_t>(id));
+  const WideNames& names = WideDataFileNames();
+  ResolveDataFilePath(platform_, kCommandFileEntry, names.command_file_builtin, &file_, nullptr);
+  const ZELString& section = section_.Of(names.command_section, static_cast<int32_t>(id));
   platform::ProfileReader& profile = platform_.profile();
-  auto read = [&](const ZELString& key) { return profile.ReadProfileInt(section, key, 0, file); };
+  auto read = [&](const ZELString& key) { return profile.ReadProfileInt(section, key, 0, file_); };
 
-  const uint32_t count = read(Widen(kCountKey));
-  values.push_back(count);
+  const uint32_t count = read(names.count_key);
   // Count is signed: a negative one gives no records. The cap keeps a
   // corrupt Count from reading billions of keys.
-  const int32_t records = static_cast<int32_t>(count);
-  for (int32_t k = 0; k < records && k < kMaxCommandRecords; ++k) {
-    const ZELString n = FormatInt(k);
-    values.push_back(read(Widen(kIdKey) + n));
-    values.push_back(read(Widen(kParamKey) + n + Widen("0")));
-    values.push_back(read(Widen(kParamKey) + n + Widen("1")));
-    values.push_back(read(Widen(kEventKey) + n));
-    values.push_back(read(Widen(kStateKey) + n));
-    values.push_back(read(Widen(kFlagKey) + n));
+  const int32_t records = std::min(static_cast<int32_t>(count), kMaxCommandRecords);
+  // Room for the whole section at once when the list starts here; appending
+  // to a longer list keeps the vector's own growth.
+  if (values.empty() && records > 0)
+    values.reserve(1 + kValuesPerRecord * static_cast<size_t>(records));
+  values.push_back(count);
+  for (int32_t k = 0; k < records; ++k) {
+    values.push_back(read(key_.Of(names.id_key, k)));
+    values.push_back(read(key_.Of(names.param_key, k, 0)));
+    values.push_back(read(key_.Of(names.param_key, k, 1)));
+    values.push_back(read(key_.Of(names.event_key, k)));
+    values.push_back(read(key_.Of(names.state_key, k)));
+    values.push_back(read(key_.Of(names.flag_key, k)));
   }
 }
 
 int32_t CZELCommandDefLoader::BuildCommands(IZELFunctionObject& function, int32_t scheme,
                                             CommandList& list) {
-  ZELValueArray definition;
-  ReadCommandSection(function.GetFunctionID(), definition);
+  definition_.clear();
+  ReadCommandSection(function.GetFunctionID(), definition_);
   // A failed read is no error: records are made from whatever values came.
-  ZELValueArray parameters;
-  function.GetParameters(scheme, parameters);
-  return Build(definition, parameters, list);
+  parameters_.clear();
+  function.GetParameters(scheme, parameters_);
+  return Build(definition_, parameters_, list);
 }
 
 int32_t CZELCommandDefLoader::BuildCommandsCU(IZELFunctionObject& function, int32_t scheme,
                                               CommandList& list) {
-  ZELValueArray definition;
-  ReadCommandSection(function.GetFunctionID(), definition);
-  ZELValueArray parameters;
-  function.GetParametersCU(scheme, parameters);
-  return Build(definition, parameters, list);
+  definition_.clear();
+  ReadCommandSection(function.GetFunctionID(), definition_);
+  parameters_.clear();
+  function.GetParametersCU(scheme, parameters_);
+  return Build(definition_, parameters_, list);
 }
 
 int32_t CZELCommandDefLoader::Build(const ZELValueArray& definition,

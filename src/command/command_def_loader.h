@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "datafiles/data_file_vocabulary.h"
+#include "datafiles/key_name.h"
 #include "function/function_object.h"
 #include "platform/platform.h"
 #include "registry/command_object.h"
@@ -36,6 +37,13 @@ class CZELCommandDefLoader {
                 CommandList& list);
 
   platform::Platform& platform_;
+  // Kept from one function (and one call) to the next, so that reading a
+  // section allocates nothing once they have grown.
+  ZELString file_;
+  KeyName section_;
+  KeyName key_;
+  ZELValueArray definition_;
+  ZELValueArray parameters_;
 };
 
 }  // namespace dezodi

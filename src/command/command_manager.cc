@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "command/command_def_loader.h"
 #include "registry/maintenance.h"
 
 namespace dezodi {
@@ -11,7 +10,8 @@ CZELCommandManager::CZELCommandManager(platform::Platform& platform,
                                        std::function<CZELFunctionManager&()> function_manager)
     : platform_(platform),
       function_manager_(std::move(function_manager)),
-      registry_(platform.registry()) {}
+      registry_(platform.registry()),
+      loader_(platform) {}
 
 // The list is emptied first; the registry object (closing its key) and then
 // the list's storage go with the members.
@@ -45,16 +45,15 @@ int32_t CZELCommandManager::CreateCommandsCU(int32_t scheme, const FunctionMap& 
 }
 
 int32_t CZELCommandManager::Create(int32_t scheme, const FunctionMap& functions, bool per_user) {
-  CZELCommandDefLoader loader(platform_);
   ClearCommands();
   // The map is ordered by identifier, so each function's records follow
   // those of the functions with smaller identifiers.
   for (const auto& entry : functions) {
     if (!entry.second) continue;
     if (per_user) {
-      loader.BuildCommandsCU(*entry.second, scheme, commands_);
+      loader_.BuildCommandsCU(*entry.second, scheme, commands_);
     } else {
-      loader.BuildCommands(*entry.second, scheme, commands_);
+      loader_.BuildCommands(*entry.second, scheme, commands_);
     }
   }
   // Stored also when empty. The list stays generated whatever the store says.

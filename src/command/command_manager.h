@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "command/command_def_loader.h"
 #include "function/function_manager.h"
 #include "platform/platform.h"
 #include "registry/command_object.h"
@@ -43,6 +44,8 @@ class CZELCommandManager {
   std::function<CZELFunctionManager&()> function_manager_;
   CommandList commands_;
   CZELRegistry registry_;
+  // One reader for every generation, so its buffers keep their storage.
+  CZELCommandDefLoader loader_;
 };
 
 }  // namespace dezodi

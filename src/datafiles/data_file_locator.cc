@@ -1,6 +1,7 @@
 #include "datafiles/data_file_locator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "datafiles/call_memo.h"
 #include "datafiles/data_file_vocabulary.h"
@@ -39,20 +40,31 @@ ZELString LookUpDataFilePath(platform::Platform& platform, uint32_t entry, const
 
 }  // namespace
 
-ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
-                              const ZELString& builtin, ZELString* library_dir) {
+void ResolveDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
+                         ZELString* path, ZELString* library_dir) {
   CallMemo* memo = CallMemo::For(platform);
-  if (!memo) return LookUpDataFilePath(platform, entry, builtin, library_dir);
+  if (!memo) {
+    *path = LookUpDataFilePath(platform, entry, builtin, library_dir);
+    return;
+  }
   for (const CallMemo::DataFile& known : memo->data_files) {
     if (known.entry != entry || known.builtin != builtin) continue;
     if (library_dir) *library_dir = known.library_dir;
-    return known.path;
+    *path = known.path;
+    return;
   }
   CallMemo::DataFile found{entry, builtin, ZELString(), ZELString()};
   found.path = LookUpDataFilePath(platform, entry, builtin, &found.library_dir);
   if (library_dir) *library_dir = found.library_dir;
-  memo->data_files.push_back(found);
-  return found.path;
+  *path = found.path;
+  memo->data_files.push_back(std::move(found));
+}
+
+ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
+                              const ZELString& builtin, ZELString* library_dir) {
+  ZELString path;
+  ResolveDataFilePath(platform, entry, builtin, &path, library_dir);
+  return path;
 }
 
 int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name, ZELString* path) {
@@ -64,32 +76,55 @@ int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name
   return 1;
 }
 
-ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir) {
-  if (library_dir.empty()) return ZELString();
+void LocateStringsFile(platform::Platform& platform, const ZELString& library_dir,
+                       ZELString* path) {
+  path->clear();
+  if (library_dir.empty()) return;
   CallMemo* memo = CallMemo::For(platform);
   if (memo) {
-    for (const CallMemo::StringsFile& known : memo->strings_files)
-      if (known.library_dir == library_dir) return known.path;
+    for (const CallMemo::StringsFile& known : memo->strings_files) {
+      if (known.library_dir != library_dir) continue;
+      *path = known.path;
+      return;
+    }
   }
-  ZELString path;
   // Used without checking that it exists: a missing file reads as defaults.
-  if (!FindStringsFile(platform, Widen(vocabulary::kStringsFile), &path))
-    path = Join(Join(library_dir, Widen(vocabulary::kFallbackLanguage)),
-                Widen(vocabulary::kStringsFile));
-  if (memo) memo->strings_files.push_back(CallMemo::StringsFile{library_dir, path});
+  if (!FindStringsFile(platform, Widen(vocabulary::kStringsFile), path))
+    *path = Join(Join(library_dir, Widen(vocabulary::kFallbackLanguage)),
+                 Widen(vocabulary::kStringsFile));
+  if (memo) memo->strings_files.push_back(CallMemo::StringsFile{library_dir, *path});
+}
+
+ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir) {
+  ZELString path;
+  LocateStringsFile(platform, library_dir, &path);
   return path;
+}
+
+void ReadProfileText256(platform::ProfileReader& profile, const ZELString& section,
+                        const ZELString& key, const ZELString& default_text, const ZELString& file,
+                        ZELString* text) {
+  // No strings file at all: never hand an empty name to the platform, which
+  // might resolve it against some directory of its own.
+  if (file.empty()) {
+    text->assign(default_text, 0, kTextBufferChars - 1);
+    return;
+  }
+  ZELCHAR buffer[kTextBufferChars] = {};
+  const uint32_t copied =
+      profile.ReadProfileText(section, key, default_text, buffer, kTextBufferChars, file);
+  const size_t limit = std::min<uint32_t>(copied, kTextBufferChars - 1);
+  size_t length = 0;
+  while (length < limit && buffer[length] != 0) ++length;
+  text->assign(buffer, length);
 }
 
 ZELString ReadProfileText256(platform::ProfileReader& profile, const ZELString& section,
                              const ZELString& key, const ZELString& default_text,
                              const ZELString& file) {
-  // No strings file at all: never hand an empty name to the platform, which
-  // might resolve it against some directory of its own.
-  if (file.empty()) return default_text.substr(0, kTextBufferChars - 1);
-  ZELCHAR buffer[kTextBufferChars] = {};
-  uint32_t copied =
-      profile.ReadProfileText(section, key, default_text, buffer, kTextBufferChars, file);
-  return FromBuffer(buffer, std::min<uint32_t>(copied, kTextBufferChars - 1));
+  ZELString text;
+  ReadProfileText256(profile, section, key, default_text, file, &text);
+  return text;
 }
 
 }  // namespace dezodi

@@ -27,6 +27,9 @@ inline constexpr char kDefaultFileBuiltin[] = "data\\default.txt";
 // unchanged (relative) and *library_dir is empty.
 ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
                               const ZELString& builtin, ZELString* library_dir);
+// The same into *path, whose storage is reused.
+void ResolveDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
+                         ZELString* path, ZELString* library_dir);
 
 // The language-specific strings file for the user's interface language.
 // 1 with *path set when the platform finds one; 0 otherwise.
@@ -35,12 +38,18 @@ int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name
 // The strings file to read: empty when `library_dir` is empty (no entry 4);
 // else the language-specific file, or "<dir>\en-US\ZELStrings.ini".
 ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir);
+void LocateStringsFile(platform::Platform& platform, const ZELString& library_dir, ZELString* path);
 
 // Text reading as the data-file readers do it: a 256-character buffer (so at
 // most 255 characters). An empty `file` reads as the default.
 ZELString ReadProfileText256(platform::ProfileReader& profile, const ZELString& section,
                              const ZELString& key, const ZELString& default_text,
                              const ZELString& file);
+// The same into *text, whose storage is reused; `text` must be none of the
+// other arguments.
+void ReadProfileText256(platform::ProfileReader& profile, const ZELString& section,
+                        const ZELString& key, const ZELString& default_text, const ZELString& file,
+                        ZELString* text);
 
 }  // namespace dezodi
 

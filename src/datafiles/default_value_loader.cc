@@ -9,6 +9,7 @@
 #include "datafiles/data_file_vocabulary.h"
 #include "datafiles/friendly_name.h"
 #include "datafiles/guid_text.h"
+#include "datafiles/wide_names.h"
 #include "platform/text.h"
 #include "registry/scheme_identity.h"
 
@@ -21,12 +22,6 @@ constexpr int32_t kNoPosition = kNone;
 constexpr int32_t kNoOption = kNone;
 constexpr int32_t kOsSchemeEntries = kSchemeEntries;
 constexpr int32_t kNamedSchemes = kSchemeEntries;
-
-ZELString Numbered(const char* prefix, int32_t n) { return Widen(prefix) + FormatInt(n); }
-
-ZELString Numbered(const char* prefix, int32_t n, int32_t m) {
-  return Numbered(prefix, n) + FormatInt(m);
-}
 
 // The scheme's friendly name by way of its GUID, or false when either cannot
 // be had.
@@ -56,39 +51,6 @@ bool SchemeName(platform::Platform& platform, int32_t scheme, ZELString* friendl
   return identity.found;
 }
 
-// Reads one request's keys; made afresh for each ReadDefaultValues call.
-class DefaultsReader {
- public:
-  DefaultsReader(platform::ProfileReader& profile, const ZELString& file, uint32_t id)
-      : profile_(profile),
-        file_(file),
-        defaults_(Numbered(kDefaultSection, static_cast<int32_t>(id))),
-        definition_(Numbered(kFunctionSection, static_cast<int32_t>(id))) {}
-
-  int32_t Int(const ZELString& key, int32_t default_value) const {
-    return static_cast<int32_t>(profile_.ReadProfileInt(defaults_, key, default_value, file_));
-  }
-
-  ZELString Text(const ZELString& key) const {
-    return ReadProfileText256(profile_, defaults_, key, Widen(kEndOfList), file_);
-  }
-
-  // The option value at choice `position` of parameter `parameter`: the AC
-  // options for parameter 0, the DC options for every later one. A position
-  // that names no option gives 999.
-  uint32_t OptionAt(int32_t parameter, int32_t position) const {
-    return profile_.ReadProfileInt(definition_,
-                                   Numbered(parameter == 0 ? kAcOptionKey : kDcOptionKey, position),
-                                   kNoOption, file_);
-  }
-
- private:
-  platform::ProfileReader& profile_;
-  const ZELString& file_;
-  const ZELString defaults_;
-  const ZELString definition_;
-};
-
 }  // namespace
 
 CZELDefaultValueLoader::CZELDefaultValueLoader(platform::Platform& platform)
@@ -98,39 +60,41 @@ CZELDefaultValueLoader::~CZELDefaultValueLoader() = default;
 
 int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, int32_t count,
                                                   ZELValueArray& values) {
-  ZELString library_dir;
-  const ZELString file =
-      ResolveDataFilePath(platform_, kDefaultFileEntry, Widen(kDefaultFileBuiltin), &library_dir);
-  const ZELString strings_file = LocateStringsFile(platform_, library_dir);
+  const WideNames& names = WideDataFileNames();
+  ResolveDataFilePath(platform_, kDefaultFileEntry, names.default_file_builtin, &file_,
+                      &library_dir_);
+  LocateStringsFile(platform_, library_dir_, &strings_file_);
+  // Emptied, not shrunk: a caller that reuses its array keeps the storage.
   values.clear();
-  values.shrink_to_fit();
 
   // Read before any key, so a scheme whose name cannot be had gets no
   // defaults at all, not even from an OS scheme entry.
-  ZELString friendly_name;
-  if (!SchemeName(platform_, scheme, &friendly_name)) return 0;
+  if (!SchemeName(platform_, scheme, &friendly_name_)) return 0;
 
-  DefaultsReader reader(platform_.profile(), file, id);
+  defaults_section_.Of(names.default_section, static_cast<int32_t>(id));
+  definition_section_.Of(names.function_section, static_cast<int32_t>(id));
 
   // OS scheme entries: the first entry naming the scheme gives both
   // parameters, whatever the function's parameter count.
   for (int32_t j = 0; j < kOsSchemeEntries; ++j) {
-    if (reader.Int(Numbered(kOsSchemeKey, j), kNoScheme) != scheme) continue;
+    if (Int(key_.Of(names.os_scheme_key, j), kNoScheme) != scheme) continue;
     for (int32_t k = 0; k < 2; ++k)
-      values.push_back(reader.OptionAt(k, reader.Int(Numbered(kOsParamKey, j, k), 0)));
+      values.push_back(OptionAt(k, Int(key_.Of(names.os_param_key, j, k), 0)));
     return 1;
   }
 
   // Named schemes: matched by the localised name against the friendly name,
   // compared as the platform compares names.
+  platform::ProfileReader& profile = platform_.profile();
   for (int32_t i = 0; i < kNamedSchemes; ++i) {
-    const ZELString scheme_key = reader.Text(Numbered(kSchemeKey, i));
-    if (scheme_key == Widen(kEndOfList)) break;
-    const ZELString localised = ReadProfileText256(platform_.profile(), Widen(kSchemeSection),
-                                                   scheme_key, Widen(kEndOfList), strings_file);
-    if (!platform_.collation().Equal(localised, friendly_name)) continue;
+    ReadProfileText256(profile, defaults_section_.name(), key_.Of(names.scheme_key, i),
+                       names.end_of_list, file_, &scheme_key_);
+    if (scheme_key_ == names.end_of_list) break;
+    ReadProfileText256(profile, names.scheme_section, scheme_key_, names.end_of_list, strings_file_,
+                       &localised_);
+    if (!platform_.collation().Equal(localised_, friendly_name_)) continue;
     for (int32_t j = 0; j < count; ++j)
-      values.push_back(reader.OptionAt(j, reader.Int(Numbered(kParamKey, i, j), kNoPosition)));
+      values.push_back(OptionAt(j, Int(key_.Of(names.param_key, i, j), kNoPosition)));
     return 1;
   }
 
@@ -138,11 +102,25 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // a value for every parameter.
   int32_t result = 1;
   for (int32_t j = 0; j < count; ++j) {
-    const int32_t position = reader.Int(Numbered(kParamKey, j), kNoPosition);
+    const int32_t position = Int(key_.Of(names.param_key, j), kNoPosition);
     if (position == kNoPosition) result = 0;
-    values.push_back(reader.OptionAt(j, position));
+    values.push_back(OptionAt(j, position));
   }
   return result;
+}
+
+int32_t CZELDefaultValueLoader::Int(const ZELString& key, int32_t default_value) {
+  return static_cast<int32_t>(
+      platform_.profile().ReadProfileInt(defaults_section_.name(), key, default_value, file_));
+}
+
+// The AC options for parameter 0, the DC options for every later one.
+uint32_t CZELDefaultValueLoader::OptionAt(int32_t parameter, int32_t position) {
+  const WideNames& names = WideDataFileNames();
+  return platform_.profile().ReadProfileInt(
+      definition_section_.name(),
+      key_.Of(parameter == 0 ? names.ac_option_key : names.dc_option_key, position), kNoOption,
+      file_);
 }
 
 }  // namespace dezodi

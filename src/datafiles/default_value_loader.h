@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "datafiles/key_name.h"
 #include "dezodi/dezodi.h"
 #include "platform/platform.h"
 
 namespace dezodi {
 
-// Made for one request; holds no data.
+// Holds no data between requests, only buffers that keep their storage, so
+// that a request reads its keys without allocating once they have grown.
 class CZELDefaultValueLoader {
  public:
   explicit CZELDefaultValueLoader(platform::Platform& platform);
@@ -22,7 +24,22 @@ class CZELDefaultValueLoader {
   int32_t ReadDefaultValues(uint32_t id, int32_t scheme, int32_t count, ZELValueArray& values);
 
  private:
+  // An integer of the function's "Default<id>" section.
+  int32_t Int(const ZELString& key, int32_t default_value);
+  // The option value at choice `position` of parameter `parameter`, read
+  // from "Function<id>"; a position that names no option gives 999.
+  uint32_t OptionAt(int32_t parameter, int32_t position);
+
   platform::Platform& platform_;
+  ZELString file_;
+  ZELString library_dir_;
+  ZELString strings_file_;
+  ZELString friendly_name_;
+  KeyName defaults_section_;
+  KeyName definition_section_;
+  KeyName key_;
+  ZELString scheme_key_;
+  ZELString localised_;
 };
 
 }  // namespace dezodi

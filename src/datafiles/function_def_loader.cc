@@ -1,5 +1,6 @@
 #include "datafiles/function_def_loader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -7,18 +8,13 @@
 
 #include "datafiles/data_file_locator.h"
 #include "datafiles/data_file_vocabulary.h"
+#include "datafiles/wide_names.h"
 #include "platform/text.h"
 
 namespace dezodi {
 namespace {
 
 using namespace vocabulary;
-
-ZELString FunctionSection(uint32_t id) {
-  return Widen(kFunctionSection) + FormatInt(static_cast<int32_t>(id));
-}
-
-ZELString NumberedKey(const char* prefix, int32_t n) { return Widen(prefix) + FormatInt(n); }
 
 // The first comma-separated field of a listing line. Of the splitting rule
 // only this matters: every field but the first is ignored, and an empty
@@ -29,27 +25,37 @@ bool FirstField(const std::string& line, std::string* field) {
   return true;
 }
 
+}  // namespace
+
+struct CZELFunctionDefLoader::SideKeys {
+  const ZELString& count;
+  const ZELString& label;
+  const ZELString& option;
+};
+
 // One parameter's choices. The option default is 0 here; the default value
 // reader reads the same keys with 999.
-void ReadChoices(platform::ProfileReader& profile, const ZELString& file,
-                 const ZELString& strings_file, const ZELString& section, const char* side,
-                 ZELValueArray& options, ZELStringArray& labels) {
-  const std::string prefix(side);
-  int32_t count =
-      static_cast<int32_t>(profile.ReadProfileInt(section, Widen(prefix + kCountKey), 0, file));
+void CZELFunctionDefLoader::ReadChoices(const ZELString& file, const ZELString& strings_file,
+                                        const ZELString& section, const SideKeys& side,
+                                        ZELValueArray& options, ZELStringArray& labels) {
+  const WideNames& names = WideDataFileNames();
+  platform::ProfileReader& profile = platform_.profile();
   // A corrupt count (say 2147483647) would otherwise read keys for hours and
   // then exhaust the heap; no real parameter comes near kMaxEntries choices.
-  for (int32_t i = 0; i < count && i < kMaxEntries; ++i) {
-    ZELString label_key = ReadProfileText256(
-        profile, section, NumberedKey((prefix + kLabelKey).c_str(), i), Widen(kEndOfList), file);
-    labels.push_back(ReadProfileText256(profile, Widen(kLabelSection), label_key, Widen(kEndOfList),
+  const int32_t count = std::min(
+      static_cast<int32_t>(profile.ReadProfileInt(section, side.count, 0, file)), kMaxEntries);
+  if (count > 0) {
+    labels.reserve(labels.size() + static_cast<size_t>(count));
+    options.reserve(options.size() + static_cast<size_t>(count));
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    ReadProfileText256(profile, section, key_.Of(side.label, i), names.end_of_list, file,
+                       &label_key_);
+    labels.push_back(ReadProfileText256(profile, names.label_section, label_key_, names.end_of_list,
                                         strings_file));
-    options.push_back(
-        profile.ReadProfileInt(section, NumberedKey((prefix + kOptionKey).c_str(), i), 0, file));
+    options.push_back(profile.ReadProfileInt(section, key_.Of(side.option, i), 0, file));
   }
 }
-
-}  // namespace
 
 // The number saturates, as every number read from the start of a name does:
 // wrapping (as the profile reader's integers do) would turn an out-of-range
@@ -67,9 +73,10 @@ CZELFunctionDefLoader::~CZELFunctionDefLoader() = default;
 int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
   ids.clear();
   ids.shrink_to_fit();
+  const WideNames& names = WideDataFileNames();
   ZELString library_dir;
   const ZELString file =
-      ResolveDataFilePath(platform_, kFunctionFileEntry, Widen(kFunctionFileBuiltin), &library_dir);
+      ResolveDataFilePath(platform_, kFunctionFileEntry, names.function_file_builtin, &library_dir);
 
   // The header lines are found by reading the file as plain text, not through
   // the profile reader, so the file order (and duplicates) are kept.
@@ -88,8 +95,8 @@ int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
   }
 
   for (uint32_t id : candidates) {
-    if (platform_.profile().ReadProfileInt(FunctionSection(id), Widen(kEnableKey), kNone, file) ==
-        1)
+    const ZELString& section = section_.Of(names.function_section, static_cast<int32_t>(id));
+    if (platform_.profile().ReadProfileInt(section, names.enable_key, kNone, file) == 1)
       ids.push_back(id);
   }
   return 1;
@@ -98,9 +105,10 @@ int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
 void CZELFunctionDefLoader::ReadFunctionDefinition(
     uint32_t id, ZELString& name, ZELValueArray& descriptor, ZELValueArray& ac_options,
     ZELStringArray& ac_labels, ZELValueArray& dc_options, ZELStringArray& dc_labels) {
+  const WideNames& names = WideDataFileNames();
   ZELString library_dir;
   const ZELString file =
-      ResolveDataFilePath(platform_, kFunctionFileEntry, Widen(kFunctionFileBuiltin), &library_dir);
+      ResolveDataFilePath(platform_, kFunctionFileEntry, names.function_file_builtin, &library_dir);
   const ZELString strings_file = LocateStringsFile(platform_, library_dir);
   platform::ProfileReader& profile = platform_.profile();
 
@@ -113,21 +121,25 @@ void CZELFunctionDefLoader::ReadFunctionDefinition(
   dc_labels.clear();
   dc_labels.shrink_to_fit();
 
-  name = ReadProfileText256(profile, Widen(kFunctionSection),
-                            NumberedKey(kFunctionNameKey, static_cast<int32_t>(id)),
-                            Widen(kEndOfList), strings_file);
+  ReadProfileText256(profile, names.function_section,
+                     key_.Of(names.function_name_key, static_cast<int32_t>(id)), names.end_of_list,
+                     strings_file, &name);
 
-  const ZELString section = FunctionSection(id);
-  const uint32_t type = profile.ReadProfileInt(section, Widen(kTypeKey), 0, file);
+  const ZELString& section = section_.Of(names.function_section, static_cast<int32_t>(id));
+  const uint32_t type = profile.ReadProfileInt(section, names.type_key, 0, file);
   descriptor.push_back(type);
-  descriptor.push_back(profile.ReadProfileInt(section, Widen(kGroupKey), 0, file));
-  descriptor.push_back(profile.ReadProfileInt(section, Widen(kFlagKey), 0, file));
+  descriptor.push_back(profile.ReadProfileInt(section, names.group_key, 0, file));
+  descriptor.push_back(profile.ReadProfileInt(section, names.flag_key, 0, file));
 
-  ReadChoices(profile, file, strings_file, section, kAcSide, ac_options, ac_labels);
+  ReadChoices(file, strings_file, section,
+              SideKeys{names.ac_count_key, names.ac_label_key, names.ac_option_key}, ac_options,
+              ac_labels);
   // Only the switch-power-status kind has a battery parameter; no DC key is
   // even read for the others.
   if (type == kSwitchPowerStatusType)
-    ReadChoices(profile, file, strings_file, section, kDcSide, dc_options, dc_labels);
+    ReadChoices(file, strings_file, section,
+                SideKeys{names.dc_count_key, names.dc_label_key, names.dc_option_key}, dc_options,
+                dc_labels);
 }
 
 }  // namespace dezodi

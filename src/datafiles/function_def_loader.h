@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "datafiles/key_name.h"
 #include "dezodi/dezodi.h"
 #include "platform/platform.h"
 
 namespace dezodi {
 
-// Holds no data; every call finds and reads the files afresh.
+// Holds no data; every call finds and reads the files afresh. Its name
+// buffers keep their storage from one read to the next.
 class CZELFunctionDefLoader {
  public:
   explicit CZELFunctionDefLoader(platform::Platform& platform);
@@ -29,7 +31,16 @@ class CZELFunctionDefLoader {
                               ZELValueArray& dc_options, ZELStringArray& dc_labels);
 
  private:
+  // The names of one side's choice keys ("ACCount", "ACLabel", "ACOption").
+  struct SideKeys;
+  // Appends one side's labels and options.
+  void ReadChoices(const ZELString& file, const ZELString& strings_file, const ZELString& section,
+                   const SideKeys& side, ZELValueArray& options, ZELStringArray& labels);
+
   platform::Platform& platform_;
+  KeyName section_;
+  KeyName key_;
+  ZELString label_key_;
 };
 
 // The number at the start of `text` after the first nine characters of a

@@ -1,11 +1,9 @@
 #include "function/command_function.h"
 
-#include "datafiles/default_value_loader.h"
-
 namespace dezodi {
 
 CZELCommandFunction::CZELCommandFunction(CZELRegistry& store, platform::Platform& platform)
-    : store_(store), platform_(platform) {}
+    : store_(store), defaults_(platform) {}
 
 CZELCommandFunction::~CZELCommandFunction() = default;
 
@@ -80,8 +78,7 @@ int32_t CZELCommandFunction::ReadOrDefault(Source source, int32_t scheme, ZELVal
 int32_t CZELCommandFunction::GetDefaultParameters(int32_t scheme, ZELValueArray& values) {
   // The scheme is passed also for common parameters: defaults may differ per
   // scheme even where the stored values do not.
-  CZELDefaultValueLoader loader(platform_);
-  return loader.ReadDefaultValues(GetFunctionID(), scheme, GetParameterCount(), values);
+  return defaults_.ReadDefaultValues(GetFunctionID(), scheme, GetParameterCount(), values);
 }
 
 int32_t CZELCommandFunction::SetParameters(int32_t scheme, const ZELValueArray& values) {

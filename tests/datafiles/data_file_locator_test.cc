@@ -165,5 +165,21 @@ TEST(ReadProfileText256, EmptyFileNameGivesDefaultWithoutReading) {
   EXPECT_EQ(platform.files().open_count(""), 0);
 }
 
+// Into one reused string: each text replaces the one before whole, however
+// much longer that was.
+TEST(ReadProfileText256, ReusedTextKeepsNoTailOfALongerOne) {
+  FakePlatform platform;
+  platform.files().Put("C:\\f.ini", "[S]\nlong=" + std::string(300, 'x') + "\nshort=ab\nempty=\n");
+  ZELString text;
+  const char* const keys[] = {"long", "short", "empty", "none", "long"};
+  const std::string expected[] = {std::string(255, 'x'), "ab", "", "---", std::string(255, 'x')};
+  for (size_t i = 0; i < 5; ++i) {
+    ReadProfileText256(platform.profile(), W("S"), W(keys[i]), W("---"), W("C:\\f.ini"), &text);
+    EXPECT_EQ(ToUtf8(text), expected[i]) << keys[i];
+  }
+  ReadProfileText256(platform.profile(), W("S"), W("k"), W("a-default"), W(""), &text);
+  EXPECT_EQ(ToUtf8(text), "a-default");
+}
+
 }  // namespace
 }  // namespace dezodi
