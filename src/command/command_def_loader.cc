@@ -1,6 +1,7 @@
 #include "command/command_def_loader.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "datafiles/data_file_locator.h"
@@ -36,13 +37,21 @@ void CZELCommandDefLoader::ReadCommandSection(uint32_t id, ZELValueArray& values
     values.reserve(1 + kValuesPerRecord * static_cast<size_t>(records));
   values.push_back(count);
   for (int32_t k = 0; k < records; ++k) {
-    values.push_back(read(key_.Of(names.id_key, k)));
-    values.push_back(read(key_.Of(names.param_key, k, 0)));
-    values.push_back(read(key_.Of(names.param_key, k, 1)));
-    values.push_back(read(key_.Of(names.event_key, k)));
-    values.push_back(read(key_.Of(names.state_key, k)));
-    values.push_back(read(key_.Of(names.flag_key, k)));
+    for (const ZELString& key : KeysOfRecord(k)) values.push_back(read(key));
   }
+}
+
+const CZELCommandDefLoader::RecordKeys& CZELCommandDefLoader::KeysOfRecord(int32_t k) {
+  static_assert(std::tuple_size<RecordKeys>::value == kValuesPerRecord);
+  const WideNames& names = WideDataFileNames();
+  while (record_keys_.size() <= static_cast<size_t>(k)) {
+    const int32_t next = static_cast<int32_t>(record_keys_.size());
+    record_keys_.push_back(
+        RecordKeys{key_.Of(names.id_key, next), key_.Of(names.param_key, next, 0),
+                   key_.Of(names.param_key, next, 1), key_.Of(names.event_key, next),
+                   key_.Of(names.state_key, next), key_.Of(names.flag_key, next)});
+  }
+  return record_keys_[static_cast<size_t>(k)];
 }
 
 int32_t CZELCommandDefLoader::BuildCommands(IZELFunctionObject& function, int32_t scheme,

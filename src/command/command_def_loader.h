@@ -2,7 +2,9 @@
 #ifndef DEZODI_COMMAND_COMMAND_DEF_LOADER_H_
 #define DEZODI_COMMAND_COMMAND_DEF_LOADER_H_
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "datafiles/data_file_vocabulary.h"
 #include "datafiles/key_name.h"
@@ -33,8 +35,15 @@ class CZELCommandDefLoader {
   int32_t BuildCommandsCU(IZELFunctionObject& function, int32_t scheme, CommandList& list);
 
  private:
+  // The key names of one record in reading order: Id<k>, Param<k>0,
+  // Param<k>1, Event<k>, State<k>, Flag<k>.
+  using RecordKeys = std::array<ZELString, 6>;
+
   int32_t Build(const ZELValueArray& definition, const ZELValueArray& parameters,
                 CommandList& list);
+  // Record k's names are the same in every section: each is made once, when
+  // a section first has that many records (at most kMaxCommandRecords).
+  const RecordKeys& KeysOfRecord(int32_t k);
 
   platform::Platform& platform_;
   // Kept from one function (and one call) to the next, so that reading a
@@ -44,6 +53,7 @@ class CZELCommandDefLoader {
   KeyName key_;
   ZELValueArray definition_;
   ZELValueArray parameters_;
+  std::vector<RecordKeys> record_keys_;
 };
 
 }  // namespace dezodi

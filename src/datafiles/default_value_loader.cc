@@ -23,6 +23,30 @@ constexpr int32_t kNoOption = kNone;
 constexpr int32_t kOsSchemeEntries = kSchemeEntries;
 constexpr int32_t kNamedSchemes = kSchemeEntries;
 
+// The entry keys every request reads whatever its function: made once.
+struct EntryNames {
+  ZELString os_scheme[kOsSchemeEntries];    // "OSScheme<j>"
+  ZELString os_param[kOsSchemeEntries][2];  // "OSParam<j><k>"
+  ZELString scheme[kNamedSchemes];          // "Scheme<i>"
+};
+
+EntryNames MakeEntryNames() {
+  const WideNames& names = WideDataFileNames();
+  EntryNames entries;
+  KeyName key;
+  for (int32_t j = 0; j < kOsSchemeEntries; ++j) {
+    entries.os_scheme[j] = key.Of(names.os_scheme_key, j);
+    for (int32_t k = 0; k < 2; ++k) entries.os_param[j][k] = key.Of(names.os_param_key, j, k);
+  }
+  for (int32_t i = 0; i < kNamedSchemes; ++i) entries.scheme[i] = key.Of(names.scheme_key, i);
+  return entries;
+}
+
+const EntryNames& Entries() {
+  static const EntryNames entries = MakeEntryNames();
+  return entries;
+}
+
 // The scheme's friendly name by way of its GUID, or false when either cannot
 // be had.
 bool ReadSchemeName(platform::Platform& platform, int32_t scheme, ZELString* friendly_name) {
@@ -76,10 +100,10 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
 
   // OS scheme entries: the first entry naming the scheme gives both
   // parameters, whatever the function's parameter count.
+  const EntryNames& entries = Entries();
   for (int32_t j = 0; j < kOsSchemeEntries; ++j) {
-    if (Int(key_.Of(names.os_scheme_key, j), kNoScheme) != scheme) continue;
-    for (int32_t k = 0; k < 2; ++k)
-      values.push_back(OptionAt(k, Int(key_.Of(names.os_param_key, j, k), 0)));
+    if (Int(entries.os_scheme[j], kNoScheme) != scheme) continue;
+    for (int32_t k = 0; k < 2; ++k) values.push_back(OptionAt(k, Int(entries.os_param[j][k], 0)));
     return 1;
   }
 
@@ -87,8 +111,8 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // compared as the platform compares names.
   platform::ProfileReader& profile = platform_.profile();
   for (int32_t i = 0; i < kNamedSchemes; ++i) {
-    ReadProfileText256(profile, defaults_section_.name(), key_.Of(names.scheme_key, i),
-                       names.end_of_list, file_, &scheme_key_);
+    ReadProfileText256(profile, defaults_section_.name(), entries.scheme[i], names.end_of_list,
+                       file_, &scheme_key_);
     if (scheme_key_ == names.end_of_list) break;
     ReadProfileText256(profile, names.scheme_section, scheme_key_, names.end_of_list, strings_file_,
                        &localised_);
