@@ -57,10 +57,17 @@ static_assert(kApplicationId == 1146777444, "schema text and constant must agree
 // Points a zero-length blob at something: a null pointer would bind NULL.
 constexpr uint8_t kNoBytes[1] = {0};
 
-void EncodeLittleEndian(const ZELString& text, std::string* out) {
-  out->clear();
-  AppendUtf16Le(text, out);
+// Each code unit as two bytes, the low one first when `low` is 0.
+void EncodeUnits(ZELStringView text, size_t low, std::string* out) {
+  out->resize(2 * text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto unit = static_cast<uint16_t>(text[i]);
+    (*out)[2 * i + low] = static_cast<char>(unit & 0xFF);
+    (*out)[2 * i + 1 - low] = static_cast<char>(unit >> 8);
+  }
 }
+
+void EncodeLittleEndian(ZELStringView text, std::string* out) { EncodeUnits(text, 0, out); }
 
 ZELString DecodeLittleEndian(const void* bytes, int size) {
   return GetUtf16(static_cast<const uint8_t*>(bytes), static_cast<size_t>(size),
@@ -543,12 +550,14 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
 }
 
 std::string HiveDb::FoldBytes(const ZELString& fold) {
-  // Big-endian, so that SQLite's byte-wise order is the order of the code
-  // units.
-  std::string bytes(fold.size() * 2, '\0');
-  if (!fold.empty()) PutUtf16(fold, ByteOrder::kBigEndian, reinterpret_cast<uint8_t*>(&bytes[0]));
+  std::string bytes;
+  FoldBytesInto(fold, &bytes);
   return bytes;
 }
+
+// Big-endian, so that SQLite's byte-wise order is the order of the code
+// units.
+void HiveDb::FoldBytesInto(ZELStringView fold, std::string* out) { EncodeUnits(fold, 1, out); }
 
 WinError HiveDb::Step(Query query) {
   NextSerial();
@@ -571,12 +580,12 @@ void HiveDb::Rollback() {
 
 bool HiveDb::InTransaction() const { return sqlite3_get_autocommit(connection_) == 0; }
 
-WinError HiveDb::FindChild(int64_t parent, const ZELString& fold, int64_t* child) {
+WinError HiveDb::FindChild(int64_t parent, ZELStringView fold, int64_t* child) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kFindChild, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, parent);
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);
@@ -586,14 +595,13 @@ WinError HiveDb::FindChild(int64_t parent, const ZELString& fold, int64_t* child
   return WinError::kSuccess;
 }
 
-WinError HiveDb::InsertKey(int64_t parent, const ZELString& name, const ZELString& fold,
-                           int64_t* key) {
+WinError HiveDb::InsertKey(int64_t parent, ZELStringView name, ZELStringView fold, int64_t* key) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kInsertKey, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   EncodeLittleEndian(name, &name_bytes_);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, parent);
   BindBytes(s, 2, name_bytes_);
   BindBytes(s, 3, fold_bytes_);
@@ -680,12 +688,12 @@ WinError HiveDb::RunOnKey(std::initializer_list<Query> queries, int64_t key) {
   return WinError::kSuccess;
 }
 
-WinError HiveDb::ReadValue(int64_t key, const ZELString& fold, ValueRead* read) {
+WinError HiveDb::ReadValue(int64_t key, ZELStringView fold, ValueRead* read) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kReadValue, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, key);
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);
@@ -705,14 +713,14 @@ WinError HiveDb::ReadValue(int64_t key, const ZELString& fold, ValueRead* read) 
   return WinError::kSuccess;
 }
 
-WinError HiveDb::WriteValue(int64_t key, const ZELString& name, const ZELString& fold,
-                            uint32_t type, const uint8_t* data, uint32_t size, bool* key_found) {
+WinError HiveDb::WriteValue(int64_t key, ZELStringView name, ZELStringView fold, uint32_t type,
+                            const uint8_t* data, uint32_t size, bool* key_found) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kWriteValue, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   EncodeLittleEndian(name, &name_bytes_);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, key);
   BindBytes(s, 2, name_bytes_);
   BindBytes(s, 3, fold_bytes_);
@@ -725,12 +733,12 @@ WinError HiveDb::WriteValue(int64_t key, const ZELString& name, const ZELString&
   return WinError::kSuccess;
 }
 
-WinError HiveDb::RemoveValue(int64_t key, const ZELString& fold, bool* removed) {
+WinError HiveDb::RemoveValue(int64_t key, ZELStringView fold, bool* removed) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kRemoveValue, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, key);
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);

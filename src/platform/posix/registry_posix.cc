@@ -226,17 +226,20 @@ WinError PosixRegistry::WriteRefusal(const Hive& hive) const {
   return WinError::kSuccess;
 }
 
-WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts,
+WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStringView>& parts,
                              int64_t* key, size_t* found, int64_t* parent) {
   *key = start;
   *found = 0;
   if (parent) *parent = start;
-  // Within a transaction a key once found is not looked up again.
+  // Within a transaction a key once found is not looked up again, and
+  // below a key inserted in it nothing the cache does not know exists.
   const bool cached = hive.cache.Sync(*hive.db);
-  for (const ZELString& part : parts) {
-    const ZELString fold = FoldName(part);
+  for (ZELStringView part : parts) {
+    FoldNameInto(part, &fold_);
+    const ZELString& fold = fold_;
     int64_t child = 0;
     if (!cached || !hive.cache.FindChild(*key, fold, &child)) {
+      if (cached && hive.cache.ChildrenAllKnown(*key)) break;
       WinError e = hive.db->FindChild(*key, fold, &child);
       if (e == WinError::kFileNotFound) child = HiveTransactionCache::kAbsent;
       if (e != WinError::kFileNotFound && !Succeeded(e)) {
@@ -255,13 +258,14 @@ WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStr
 }
 
 bool PosixRegistry::KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
-                                std::vector<ZELString>* last) {
+                                std::vector<ZELStringView>* last) {
   const size_t slash = path.rfind(ZELCHAR('\\'));
   if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return false;
   if (path.size() - slash - 1 > kMaxKeyNameChars) return false;  // let the split refuse it
   if (!hive.db || !hive.cache.Sync(*hive.db)) return false;
-  if (!hive.cache.FindPath(start, path.substr(0, slash), parent)) return false;
-  last->assign(1, path.substr(slash + 1));
+  const ZELStringView whole(path);
+  if (!hive.cache.FindPath(start, whole.substr(0, slash), parent)) return false;
+  last->assign(1, whole.substr(slash + 1));
   return true;
 }
 
@@ -284,8 +288,8 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
     *key = NewKey(hive.root, id, access);
     return WinError::kSuccess;
   }
-  std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(path, &parts);
+  std::vector<ZELStringView>& parts = parts_;
+  WinError e = SplitKeyPath(ZELStringView(path), &parts);
   if (!Succeeded(e)) return e;
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
@@ -331,8 +335,8 @@ WinError PosixRegistry::OpenSubKey(RegistryKey& parent, const ZELString& path, K
 WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyAccess access,
                                   std::unique_ptr<RegistryKey>* key) {
   if (!key) return WinError::kInvalidParameter;
-  std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(path, &parts);
+  std::vector<ZELStringView>& parts = parts_;
+  WinError e = SplitKeyPath(ZELStringView(path), &parts);
   if (!Succeeded(e)) return e;
   e = scope_.refusal();
   if (!Succeeded(e)) return e;
@@ -367,15 +371,15 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     // Another process may have created or deleted keys on the way since a
     // first look taken outside this transaction.
     if (!in_transaction || hive.db->transaction_serial() != looked_in) {
-      if (from_parent) e = SplitKeyPath(path, &parts);
+      if (from_parent) e = SplitKeyPath(ZELStringView(path), &parts);
       if (Succeeded(e)) e = Walk(hive, kRootKey, parts, &id, &found, nullptr);
     }
     const bool cached = hive.cache.Sync(*hive.db);
     for (size_t i = found; Succeeded(e) && i < parts.size(); ++i) {
-      const ZELString fold = FoldName(parts[i]);
+      FoldNameInto(parts[i], &fold_);
       int64_t parent = id;
-      e = hive.db->InsertKey(parent, parts[i], fold, &id);
-      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold, id);
+      e = hive.db->InsertKey(parent, parts[i], fold_, &id);
+      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold_, id);
     }
     if (!Succeeded(e)) hive.cache.Clear();
     e = FinishWrites(hive, own, e);
@@ -399,7 +403,8 @@ WinError PosixRegistry::QueryValue(RegistryKey& key, const ZELString& name, Valu
   ValueRead read;
   read.dest = data;
   read.capacity = size ? *size : 0;
-  e = hive.db->ReadValue(k->id, FoldName(name), &read);
+  FoldNameInto(name, &fold_);
+  e = hive.db->ReadValue(k->id, fold_, &read);
   if (e == WinError::kFileNotFound) return MissingOrDeleted(hive, k->id);
   if (!Succeeded(e)) return e;
   if (type) *type = static_cast<ValueType>(read.type);
@@ -423,8 +428,8 @@ WinError PosixRegistry::SetValue(RegistryKey& key, const ZELString& name, ValueT
   if (!Succeeded(e)) return e;
   bool key_found = false;
   hive.cache.ValuesChanged(k->id);
-  e = hive.db->WriteValue(k->id, name, FoldName(name), static_cast<uint32_t>(type), data, size,
-                          &key_found);
+  FoldNameInto(name, &fold_);
+  e = hive.db->WriteValue(k->id, name, fold_, static_cast<uint32_t>(type), data, size, &key_found);
   if (!Succeeded(e)) return e;
   return key_found ? WinError::kSuccess : WinError::kKeyDeleted;
 }
@@ -441,7 +446,8 @@ WinError PosixRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
   if (!Succeeded(e)) return e;
   bool removed = false;
   hive.cache.ValuesChanged(k->id);
-  e = hive.db->RemoveValue(k->id, FoldName(name), &removed);
+  FoldNameInto(name, &fold_);
+  e = hive.db->RemoveValue(k->id, fold_, &removed);
   if (!Succeeded(e)) return e;
   return removed ? WinError::kSuccess : MissingOrDeleted(hive, k->id);
 }
@@ -513,8 +519,8 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   auto* k = Own(parent);
   if (!k) return WinError::kInvalidHandle;
   Hive& hive = HiveOf(k->root);
-  std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(subkey, &parts);
+  std::vector<ZELStringView>& parts = parts_;
+  WinError e = SplitKeyPath(ZELStringView(subkey), &parts);
   if (Succeeded(e)) e = scope_.refusal();
   if (Succeeded(e)) e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
@@ -543,9 +549,10 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   if (Succeeded(e) && has_children) e = WinError::kAccessDenied;
   if (Succeeded(e)) e = hive.db->DeleteKeyRow(target);
   // An empty path deletes the handle's own key, whose name we do not have.
-  if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db))
-    hive.cache.KeyDeleted(target_parent, FoldName(parts.back()), target);
-  else
+  if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db)) {
+    FoldNameInto(parts.back(), &fold_);
+    hive.cache.KeyDeleted(target_parent, fold_, target);
+  } else
     hive.cache.Clear();
   return FinishWrites(hive, own, e);
 }
@@ -553,8 +560,8 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
 WinError PosixRegistry::DeleteTree(RegistryKey& parent, const ZELString& subkey) {
   auto* k = Own(parent);
   if (!k) return WinError::kInvalidHandle;
-  std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(subkey, &parts);
+  std::vector<ZELStringView>& parts = parts_;
+  WinError e = SplitKeyPath(ZELStringView(subkey), &parts);
   if (!Succeeded(e)) return e;
   if (parts.empty()) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);

@@ -9,6 +9,7 @@
 
 #include "platform/posix/hive_call_scope.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace dezodi::platform {
 
@@ -111,12 +112,12 @@ class PosixRegistry : public Registry {
   WinError WriteRefusal(const Hive& hive) const;
   // Follows `parts` from `start` as far as the keys exist: *found
   // components, ending at *key, whose parent is *parent (when asked).
-  WinError Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts, int64_t* key,
+  WinError Walk(Hive& hive, int64_t start, const std::vector<ZELStringView>& parts, int64_t* key,
                 size_t* found, int64_t* parent);
   // When the part of `path` before its last backslash was opened in this
   // transaction: that key and the last name.
   bool KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
-                   std::vector<ZELString>* last);
+                   std::vector<ZELStringView>* last);
   WinError OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                     std::unique_ptr<RegistryKey>* key);
   WinError MissingOrDeleted(Hive& hive, int64_t key);
@@ -131,6 +132,10 @@ class PosixRegistry : public Registry {
 
   std::unique_ptr<Hive> hives_[2];
   HiveCallScope scope_;
+  // Scratch of one operation at a time, kept for their room: the components
+  // of the path it was given (views into it) and a folded name.
+  std::vector<ZELStringView> parts_;
+  ZELString fold_;
 };
 
 // The file name of `root`'s hive in a registry directory.
