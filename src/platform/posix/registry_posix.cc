@@ -269,6 +269,16 @@ bool PosixRegistry::KnownParent(Hive& hive, int64_t start, const ZELString& path
   return true;
 }
 
+void PosixRegistry::AddParentPath(Hive& hive, int64_t start, const ZELString& path,
+                                  int64_t parent) {
+  const size_t slash = path.rfind(ZELCHAR('\\'));
+  // Only where the path ends in a name: then what comes before the last
+  // backslash spells the parent.
+  if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return;
+  if (!hive.cache.Sync(*hive.db)) return;
+  hive.cache.AddPath(start, ZELStringView(path).substr(0, slash), parent);
+}
+
 // What a miss on `key` means: the key itself is gone (kKeyDeleted), or only
 // what was looked for in it (kFileNotFound).
 WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
@@ -288,22 +298,31 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
     *key = NewKey(hive.root, id, access);
     return WinError::kSuccess;
   }
-  std::vector<ZELStringView>& parts = parts_;
-  WinError e = SplitKeyPath(ZELStringView(path), &parts);
-  if (!Succeeded(e)) return e;
-  e = JoinReadScope(hive);
-  if (!Succeeded(e)) return e;
   // A known parent leaves one name to look up (it existed in this
-  // transaction, so the key asked for is missing at most).
+  // transaction, so the key asked for is missing at most). Its path was
+  // split before and the transaction is open, so neither is done again.
+  std::vector<ZELStringView>& parts = parts_;
   int64_t base = start;
   const bool from_parent = KnownParent(hive, start, path, &base, &parts);
+  WinError e = WinError::kSuccess;
+  if (!from_parent) {
+    e = SplitKeyPath(ZELStringView(path), &parts);
+    if (!Succeeded(e)) return e;
+    e = JoinReadScope(hive);
+    if (!Succeeded(e)) return e;
+  }
   size_t found = 0;
-  e = Walk(hive, base, parts, &id, &found, nullptr);
+  int64_t parent = base;
+  e = Walk(hive, base, parts, &id, &found, &parent);
   if (!Succeeded(e)) return e;
   if (found == 0 && start != kRootKey && !from_parent) {
     e = MissingOrDeleted(hive, start);
     if (e != WinError::kFileNotFound) return e;
   }
+  // Siblings are asked for next: a generation opens every function's key
+  // below one scheme key.
+  if (!from_parent && !parts.empty() && found + 1 >= parts.size())
+    AddParentPath(hive, start, path, found == parts.size() ? parent : id);
   if (found < parts.size()) return WinError::kFileNotFound;
   if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(start, path, id);
   if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
@@ -359,7 +378,8 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   int64_t base = kRootKey;
   const bool from_parent = KnownParent(hive, kRootKey, path, &base, &parts);
   size_t found = 0;
-  e = Walk(hive, base, parts, &id, &found, nullptr);
+  int64_t parent = base;
+  e = Walk(hive, base, parts, &id, &found, &parent);
   if (!Succeeded(e)) return e;
   bool complete = found == parts.size();
   if ((!complete || CanWrite(access)) && !Succeeded(WriteRefusal(hive)))
@@ -372,12 +392,12 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     // first look taken outside this transaction.
     if (!in_transaction || hive.db->transaction_serial() != looked_in) {
       if (from_parent) e = SplitKeyPath(ZELStringView(path), &parts);
-      if (Succeeded(e)) e = Walk(hive, kRootKey, parts, &id, &found, nullptr);
+      if (Succeeded(e)) e = Walk(hive, kRootKey, parts, &id, &found, &parent);
     }
     const bool cached = hive.cache.Sync(*hive.db);
     for (size_t i = found; Succeeded(e) && i < parts.size(); ++i) {
       FoldNameInto(parts[i], &fold_);
-      int64_t parent = id;
+      parent = id;
       e = hive.db->InsertKey(parent, parts[i], fold_, &id);
       if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold_, id);
     }
@@ -385,7 +405,12 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     e = FinishWrites(hive, own, e);
     if (!Succeeded(e)) return e;
   }
-  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(kRootKey, path, id);
+  if (!parts.empty() && hive.cache.Sync(*hive.db)) {
+    hive.cache.AddPath(kRootKey, path, id);
+    // Siblings are created next: a generation saves every function's key
+    // below one scheme key.
+    if (!from_parent) AddParentPath(hive, kRootKey, path, parent);
+  }
   *key = NewKey(root, id, access);
   return WinError::kSuccess;
 }

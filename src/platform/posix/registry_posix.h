@@ -118,6 +118,9 @@ class PosixRegistry : public Registry {
   // transaction: that key and the last name.
   bool KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
                    std::vector<ZELStringView>* last);
+  // Remembers the key that the part of `path` before its last backslash
+  // names, so that KnownParent finds it for the path's siblings.
+  void AddParentPath(Hive& hive, int64_t start, const ZELString& path, int64_t parent);
   WinError OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                     std::unique_ptr<RegistryKey>* key);
   WinError MissingOrDeleted(Hive& hive, int64_t key);
