@@ -291,13 +291,6 @@ WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
 WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                                  std::unique_ptr<RegistryKey>* key) {
   int64_t id = start;
-  // A path opened before in this transaction is neither split nor walked.
-  if (!path.empty() && hive.db->InTransaction() && hive.cache.Sync(*hive.db) &&
-      hive.cache.FindPath(start, path, &id)) {
-    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
-    *key = NewKey(hive.root, id, access);
-    return WinError::kSuccess;
-  }
   // A known parent leaves one name to look up (it existed in this
   // transaction, so the key asked for is missing at most). Its path was
   // split before and the transaction is open, so neither is done again.
@@ -306,6 +299,13 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
   const bool from_parent = KnownParent(hive, start, path, &base, &parts);
   WinError e = WinError::kSuccess;
   if (!from_parent) {
+    // A path opened before in this transaction is neither split nor walked.
+    if (!path.empty() && hive.db->InTransaction() && hive.cache.Sync(*hive.db) &&
+        hive.cache.FindPath(start, path, &id)) {
+      if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+      *key = NewKey(hive.root, id, access);
+      return WinError::kSuccess;
+    }
     e = SplitKeyPath(ZELStringView(path), &parts);
     if (!Succeeded(e)) return e;
     e = JoinReadScope(hive);
@@ -324,7 +324,9 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
   if (!from_parent && !parts.empty() && found + 1 >= parts.size())
     AddParentPath(hive, start, path, found == parts.size() ? parent : id);
   if (found < parts.size()) return WinError::kFileNotFound;
-  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(start, path, id);
+  // Through a known parent the child's lookup is kept already.
+  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db))
+    hive.cache.AddPath(start, path, id);
   if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
   *key = NewKey(hive.root, id, access);
   return WinError::kSuccess;
@@ -365,7 +367,10 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
   int64_t id = kRootKey;
-  if (!parts.empty() && hive.cache.Sync(*hive.db) && hive.cache.FindPath(kRootKey, path, &id)) {
+  int64_t base = kRootKey;
+  const bool from_parent = KnownParent(hive, kRootKey, path, &base, &parts);
+  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db) &&
+      hive.cache.FindPath(kRootKey, path, &id)) {
     if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
     *key = NewKey(root, id, access);
     return WinError::kSuccess;
@@ -375,8 +380,6 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   // transaction changed meanwhile), the look is taken again under the lock.
   const bool in_transaction = hive.db->InTransaction();
   const uint64_t looked_in = hive.db->transaction_serial();
-  int64_t base = kRootKey;
-  const bool from_parent = KnownParent(hive, kRootKey, path, &base, &parts);
   size_t found = 0;
   int64_t parent = base;
   e = Walk(hive, base, parts, &id, &found, &parent);
@@ -405,11 +408,12 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     e = FinishWrites(hive, own, e);
     if (!Succeeded(e)) return e;
   }
-  if (!parts.empty() && hive.cache.Sync(*hive.db)) {
+  // Through a known parent the child's lookup is kept already. Siblings
+  // are created next: a generation saves every function's key below one
+  // scheme key.
+  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db)) {
     hive.cache.AddPath(kRootKey, path, id);
-    // Siblings are created next: a generation saves every function's key
-    // below one scheme key.
-    if (!from_parent) AddParentPath(hive, kRootKey, path, parent);
+    AddParentPath(hive, kRootKey, path, parent);
   }
   *key = NewKey(root, id, access);
   return WinError::kSuccess;
