@@ -1,5 +1,7 @@
 #include "registry/registry_paths.h"
 
+#include <cstring>
+
 #include "platform/text.h"
 
 namespace dezodi::paths {
@@ -37,7 +39,11 @@ ZELString ParamValueName(int32_t index) {
 namespace {
 
 void AppendAscii(const char* text, ZELString* out) {
-  for (; *text; ++text) out->push_back(static_cast<ZELCHAR>(*text));
+  const size_t length = std::strlen(text);
+  const size_t at = out->size();
+  out->resize(at + length);
+  ZELCHAR* units = &(*out)[at];
+  for (size_t i = 0; i < length; ++i) units[i] = static_cast<ZELCHAR>(text[i]);
 }
 
 // As FormatInt: a signed decimal.

@@ -144,6 +144,7 @@ enum HiveDb::Query : int {
   kDeleteKey,
   kReadValue,
   kWriteValue,
+  kWriteValueOfKnownKey,
   kRemoveValue,
   kValueAt,
   kFirstValue,
@@ -521,6 +522,8 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       "INSERT INTO vals(key, name, fold, type, data)"
       " SELECT id, ?2, ?3, ?4, ?5 FROM keys WHERE id = ?1"
       " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+      "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+      " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
       "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
       "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
       "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1",
@@ -714,9 +717,9 @@ WinError HiveDb::ReadValue(int64_t key, ZELStringView fold, ValueRead* read) {
 }
 
 WinError HiveDb::WriteValue(int64_t key, ZELStringView name, ZELStringView fold, uint32_t type,
-                            const uint8_t* data, uint32_t size, bool* key_found) {
+                            const uint8_t* data, uint32_t size, bool* key_found, bool key_exists) {
   sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kWriteValue, &s);
+  WinError e = Prepare(key_exists ? kWriteValueOfKnownKey : kWriteValue, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   EncodeLittleEndian(name, &name_bytes_);

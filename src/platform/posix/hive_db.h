@@ -97,8 +97,10 @@ class HiveDb {
   WinError ReadValue(int64_t key, ZELStringView fold, ValueRead* read);
   // Inserts or replaces (keeping the stored name's spelling). *key_found is
   // false when `key` no longer exists; nothing is written then.
+  // `key_exists`: the caller knows the key exists in this transaction (it
+  // inserted it), so the write skips looking for it.
   WinError WriteValue(int64_t key, ZELStringView name, ZELStringView fold, uint32_t type,
-                      const uint8_t* data, uint32_t size, bool* key_found);
+                      const uint8_t* data, uint32_t size, bool* key_found, bool key_exists = false);
   // The value at `index` in the order of the folds; past the end:
   // kNoMoreItems.
   WinError ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,

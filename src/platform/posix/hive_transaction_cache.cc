@@ -74,8 +74,8 @@ void HiveTransactionCache::AddPath(int64_t start, ZELStringView path, int64_t ke
   paths_.Set(start, path, key);
 }
 
-bool HiveTransactionCache::ChildrenAllKnown(int64_t parent) const {
-  return first_inserted_ != 0 && parent >= first_inserted_;
+bool HiveTransactionCache::InsertedSinceLastLoss(int64_t key) const {
+  return first_inserted_ != 0 && key >= first_inserted_;
 }
 
 void HiveTransactionCache::Listed(Listing listing, int64_t parent, uint32_t index,
@@ -123,6 +123,7 @@ void HiveTransactionCache::KeyInserted(int64_t parent, ZELStringView fold, int64
 void HiveTransactionCache::KeyDeleted(int64_t parent, ZELStringView fold, int64_t key) {
   children_.Erase(parent, fold);
   paths_.Clear();
+  first_inserted_ = 0;
   MoveCursors(parent, fold, -1);
   // Its own listings go too; a handle still open on it finds it deleted.
   for (Cursor& cursor : cursors_)

@@ -37,10 +37,11 @@ class HiveTransactionCache {
   // again is not even split.
   bool FindPath(int64_t start, ZELStringView path, int64_t* key) const;
   void AddPath(int64_t start, ZELStringView path, int64_t key);
-  // Whether `parent` was inserted in this transaction after the cache last
-  // lost track: every child it has was then inserted (and told) since, so
-  // a child the cache does not know does not exist.
-  bool ChildrenAllKnown(int64_t parent) const;
+  // Whether `key` was inserted in this transaction after the cache last
+  // lost track and after the last deletion: it then exists, and every
+  // child it has was inserted (and told) since, so a child the cache does
+  // not know does not exist.
+  bool InsertedSinceLastLoss(int64_t key) const;
 
   // An enumeration of `parent`'s keys or values is a walk in the order of
   // the stored folds. After the item at `index` with fold `fold_bytes` was
@@ -88,8 +89,9 @@ class HiveTransactionCache {
   NameTable children_;
   NameTable paths_;
   // Key ids only grow, and within a write transaction only we insert: the
-  // first key inserted since the cache last lost track (0: none), and with
-  // it every key with a larger id, is one whose children are all known.
+  // first key inserted since the cache last lost track or a key was deleted
+  // (0: none), and with it every key with a larger id, exists and has only
+  // children the cache knows.
   int64_t first_inserted_ = 0;
   std::array<Cursor, 4> cursors_;
   size_t next_cursor_ = 0;  // the slot a new cursor takes

@@ -239,7 +239,7 @@ WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStr
     const ZELString& fold = fold_;
     int64_t child = 0;
     if (!cached || !hive.cache.FindChild(*key, fold, &child)) {
-      if (cached && hive.cache.ChildrenAllKnown(*key)) break;
+      if (cached && hive.cache.InsertedSinceLastLoss(*key)) break;
       WinError e = hive.db->FindChild(*key, fold, &child);
       if (e == WinError::kFileNotFound) child = HiveTransactionCache::kAbsent;
       if (e != WinError::kFileNotFound && !Succeeded(e)) {
@@ -457,8 +457,10 @@ WinError PosixRegistry::SetValue(RegistryKey& key, const ZELString& name, ValueT
   if (!Succeeded(e)) return e;
   bool key_found = false;
   hive.cache.ValuesChanged(k->id);
+  const bool key_exists = hive.cache.Sync(*hive.db) && hive.cache.InsertedSinceLastLoss(k->id);
   FoldNameInto(name, &fold_);
-  e = hive.db->WriteValue(k->id, name, fold_, static_cast<uint32_t>(type), data, size, &key_found);
+  e = hive.db->WriteValue(k->id, name, fold_, static_cast<uint32_t>(type), data, size, &key_found,
+                          key_exists);
   if (!Succeeded(e)) return e;
   return key_found ? WinError::kSuccess : WinError::kKeyDeleted;
 }
