@@ -13,6 +13,7 @@
 
 #include "platform/hive_dir_posix.h"
 #include "platform/hive_values_posix.h"
+#include "platform/posix/hive_db.h"
 #include "platform/posix/registry_posix.h"
 #include "platform/text.h"
 #include "support/fake_registry.h"
@@ -353,6 +354,28 @@ TEST(TransactionMemory, AKeyDeletedInTheScopeIsGoneForItsPathAndItsHandles) {
   EXPECT_EQ(2, ReadDword(registry, kUser, "a\\b\\c\\d"));
   registry.EndAtomicScope();
   EXPECT_EQ(2, ReadDword(registry, kUser, "A\\B\\C\\D"));
+}
+
+// Keys made in a scope are taken to have no children but those made after
+// them; a file whose rows name a parent not made yet (nothing of ours
+// writes one) keeps its answers.
+TEST(TransactionMemory, RowsNamingAFutureParentAreStillFound) {
+  TempHiveDir dir;
+  PosixRegistry registry;
+  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "A", 1));
+  {
+    std::unique_ptr<platform::HiveDb> db;
+    ASSERT_EQ(WinError::kSuccess, platform::HiveDb::Open(dir.File("user.hive"), true, false, &db));
+    // Row 1000 below key 1001, the id the next key made gets.
+    ASSERT_EQ(WinError::kSuccess,
+              db->Execute("INSERT INTO keys(id, parent, name, fold) VALUES(1000, 1001, x'7800',"
+                          " x'0058')"));
+  }
+  registry.BeginAtomicScope();
+  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "A\\N", 2));
+  EXPECT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "A\\N\\x", 3));
+  EXPECT_EQ(3, ReadDword(registry, kUser, "A\\N\\X"));
+  EXPECT_EQ(platform::ScopeEnd::kCommitted, registry.EndAtomicScope().end);
 }
 
 // What one scope found must not answer in the next: another process (here

@@ -140,6 +140,7 @@ enum HiveDb::Query : int {
   kFirstChild,
   kChildAfter,
   kHasChildren,
+  kHasChildrenFrom,
   kDeleteValues,
   kDeleteKey,
   kReadValue,
@@ -514,6 +515,7 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1",
       "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
       "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
+      "SELECT 1 FROM keys WHERE parent >= ?1 LIMIT 1",
       "DELETE FROM vals WHERE key = ?1",
       "DELETE FROM keys WHERE id = ?1",
       "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
@@ -661,14 +663,22 @@ WinError HiveDb::ChildNameAfter(int64_t parent, const std::string& after, ZELStr
 }
 
 WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
+  return HasRow(kHasChildren, key, has_children);
+}
+
+WinError HiveDb::HasChildrenFrom(int64_t first, bool* has_children) {
+  return HasRow(kHasChildrenFrom, first, has_children);
+}
+
+WinError HiveDb::HasRow(Query query, int64_t key, bool* has_row) {
   sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kHasChildren, &s);
+  WinError e = Prepare(query, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   sqlite3_bind_int64(s, 1, key);
   int rc = sqlite3_step(s);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Failure(rc);
-  *has_children = rc == SQLITE_ROW;
+  *has_row = rc == SQLITE_ROW;
   return WinError::kSuccess;
 }
 

@@ -88,6 +88,8 @@ class HiveDb {
   WinError ChildNameAfter(int64_t parent, const std::string& after, ZELString* name,
                           std::string* fold_bytes);
   WinError HasChildren(int64_t key, bool* has_children);
+  // Whether any key names `first` or a larger id as its parent.
+  WinError HasChildrenFrom(int64_t first, bool* has_children);
   // Deletes the key row and its values (the caller checked for children).
   WinError DeleteKeyRow(int64_t key);
   // Deletes the key, every key below it and all their values.
@@ -143,6 +145,8 @@ class HiveDb {
   // fault.
   WinError Failure(int sqlite_code);
   WinError Prepare(Query query, sqlite3_stmt** statement);
+  // Whether a query whose one parameter is a key's row id has a row.
+  WinError HasRow(Query query, int64_t key, bool* has_row);
   // Runs statements whose one parameter is a key's row id, in order.
   WinError RunOnKey(std::initializer_list<Query> queries, int64_t key);
   // Runs a statement without parameters or rows (transaction control).

@@ -114,9 +114,10 @@ void HiveTransactionCache::MoveCursors(int64_t parent, ZELStringView fold, int s
   }
 }
 
-void HiveTransactionCache::KeyInserted(int64_t parent, ZELStringView fold, int64_t child) {
+void HiveTransactionCache::KeyInserted(int64_t parent, ZELStringView fold, int64_t child,
+                                       bool childless) {
   AddChild(parent, fold, child);
-  if (first_inserted_ == 0) first_inserted_ = child;
+  if (first_inserted_ == 0 && childless) first_inserted_ = child;
   MoveCursors(parent, fold, +1);
 }
 

@@ -53,7 +53,12 @@ class HiveTransactionCache {
   // Our own changes. A key inserted or deleted below `parent` moves the
   // positions after its fold; a deleted key takes its lookups (and every
   // path, which might lead through it) with it.
-  void KeyInserted(int64_t parent, ZELStringView fold, int64_t child);
+  // `childless`: no key of the hive names `child` or a later id as its
+  // parent, so from `child` on every key inserted is known to exist and to
+  // have only the children the cache is told of. Needed once after the
+  // cache lost track (TracksInserts false).
+  void KeyInserted(int64_t parent, ZELStringView fold, int64_t child, bool childless);
+  bool TracksInserts() const { return first_inserted_ != 0; }
   void KeyDeleted(int64_t parent, ZELStringView fold, int64_t key);
   // Values of `key` written or deleted: its value listing starts over.
   void ValuesChanged(int64_t key);

@@ -402,7 +402,12 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
       FoldNameInto(parts[i], &fold_);
       parent = id;
       e = hive.db->InsertKey(parent, parts[i], fold_, &id);
-      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold_, id);
+      // Ids only grow, so a new key has no children, unless the file holds
+      // rows naming a parent not made yet (a file we did not write).
+      bool claimed = false;
+      if (Succeeded(e) && cached && !hive.cache.TracksInserts())
+        e = hive.db->HasChildrenFrom(id, &claimed);
+      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold_, id, !claimed);
     }
     if (!Succeeded(e)) hive.cache.Clear();
     e = FinishWrites(hive, own, e);
@@ -583,8 +588,9 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db)) {
     FoldNameInto(parts.back(), &fold_);
     hive.cache.KeyDeleted(target_parent, fold_, target);
-  } else
+  } else {
     hive.cache.Clear();
+  }
   return FinishWrites(hive, own, e);
 }
 
