@@ -39,6 +39,13 @@ ZELString ParamValueName(int32_t index) {
 namespace {
 
 void AppendAscii(const char* text, ZELString* out) {
+  // The two stores' bases start every function's key: widened once.
+  static const ZELString scheme_base = Widen(kSchemeBase);
+  static const ZELString policy_base = Widen(kPolicyBase);
+  if (text == kSchemeBase || text == kPolicyBase) {
+    out->append(text == kSchemeBase ? scheme_base : policy_base);
+    return;
+  }
   const size_t length = std::strlen(text);
   const size_t at = out->size();
   out->resize(at + length);

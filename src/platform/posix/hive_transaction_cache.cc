@@ -1,5 +1,7 @@
 #include "platform/posix/hive_transaction_cache.h"
 
+#include <cstring>
+
 #include "platform/posix/hive_db.h"
 
 namespace dezodi::platform {
@@ -25,10 +27,16 @@ size_t HiveTransactionCache::NameTable::Hash(int64_t from, ZELStringView text) {
   return h ^ (static_cast<size_t>(from) * 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
 }
 
+// Byte-wise: the code units' own comparison goes one unit at a time.
+bool HiveTransactionCache::NameTable::Same(const Entry& entry, int64_t from, ZELStringView text) {
+  return entry.from == from && entry.text.size() == text.size() &&
+         std::memcmp(entry.text.data(), text.data(), text.size() * sizeof(ZELCHAR)) == 0;
+}
+
 bool HiveTransactionCache::NameTable::Find(int64_t from, ZELStringView text, int64_t* key) const {
   auto range = entries_.equal_range(Hash(from, text));
   for (auto it = range.first; it != range.second; ++it) {
-    if (it->second.from == from && it->second.text == text) {
+    if (Same(it->second, from, text)) {
       *key = it->second.key;
       return true;
     }
@@ -40,7 +48,7 @@ void HiveTransactionCache::NameTable::Set(int64_t from, ZELStringView text, int6
   const size_t hash = Hash(from, text);
   auto range = entries_.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
-    if (it->second.from == from && it->second.text == text) {
+    if (Same(it->second, from, text)) {
       it->second.key = key;
       return;
     }
@@ -51,7 +59,7 @@ void HiveTransactionCache::NameTable::Set(int64_t from, ZELStringView text, int6
 void HiveTransactionCache::NameTable::Erase(int64_t from, ZELStringView text) {
   auto range = entries_.equal_range(Hash(from, text));
   for (auto it = range.first; it != range.second; ++it) {
-    if (it->second.from == from && it->second.text == text) {
+    if (Same(it->second, from, text)) {
       entries_.erase(it);
       return;
     }

@@ -86,6 +86,7 @@ class HiveTransactionCache {
       int64_t key;
     };
     static size_t Hash(int64_t from, ZELStringView text);
+    static bool Same(const Entry& entry, int64_t from, ZELStringView text);
     std::unordered_multimap<size_t, Entry> entries_;
   };
   void MoveCursors(int64_t parent, ZELStringView fold, int step);
