@@ -57,11 +57,12 @@ struct PosixKey;
 //   writes nothing, and the End rolls back and answers kFailed with the
 //   hive file. "Absent" and "refused" are no faults.
 // - Within one transaction of a hive, keys and paths once looked up (found
-//   or not) are not looked up again, and listing subkeys or values index
-//   after index continues from the last one listed, so a whole listing is
-//   linear. Nothing of it outlives the transaction: its end, a new
-//   transaction, a failed statement and a deleted key drop what they
-//   concern.
+//   or not) are not looked up again, nor is anything below a key this
+//   transaction made (it has only the children made after it), and
+//   listing subkeys or values index after index continues from the last
+//   one listed, so a whole listing is linear. Nothing of it outlives the
+//   transaction: its end, a new transaction, a failed statement and a
+//   deleted key drop what they concern.
 // - The End commits the machine hive, then the user hive; when a commit
 //   fails, the hives after it roll back and ScopeResult::stored names the
 //   ones committed before it.
