@@ -47,6 +47,12 @@ ZELString CommonFunctionKey(const char* base, uint32_t id);
 // "param<index>": one parameter's value.
 ZELString ParamValueName(int32_t index);
 
+// The same three into *out, whose room is kept from call to call: a loop
+// over many functions builds its names without allocating.
+void BuildFunctionKey(const char* base, uint32_t id, int32_t scheme, ZELString* out);
+void BuildCommonFunctionKey(const char* base, uint32_t id, ZELString* out);
+void BuildParamValueName(int32_t index, ZELString* out);
+
 }  // namespace dezodi::paths
 
 #endif  // DEZODI_REGISTRY_REGISTRY_PATHS_H_

@@ -68,33 +68,35 @@ WinError CZELRegistry::Create(RegistryRoot root, const ZELString& path, KeyAcces
 void CZELRegistry::Close() { key_.reset(); }
 
 int32_t CZELRegistry::SaveParameter(uint32_t id, int32_t scheme, const ZELValueArray& values) {
-  return Save(paths::FunctionKey(paths::kPolicyBase, id, scheme), values);
+  paths::BuildFunctionKey(paths::kPolicyBase, id, scheme, &path_);
+  return Save(path_, values);
 }
 
 int32_t CZELRegistry::SaveParameter(uint32_t id, const ZELValueArray& values) {
-  return Save(paths::CommonFunctionKey(paths::kPolicyBase, id), values);
+  paths::BuildCommonFunctionKey(paths::kPolicyBase, id, &path_);
+  return Save(path_, values);
 }
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t scheme, int32_t count,
                                     ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, paths::FunctionKey(paths::kSchemeBase, id, scheme),
-              count, values);
+  paths::BuildFunctionKey(paths::kSchemeBase, id, scheme, &path_);
+  return Load(RegistryRoot::kLocalMachine, path_, count, values);
 }
 
 int32_t CZELRegistry::LoadParameter(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kLocalMachine, paths::CommonFunctionKey(paths::kSchemeBase, id), count,
-              values);
+  paths::BuildCommonFunctionKey(paths::kSchemeBase, id, &path_);
+  return Load(RegistryRoot::kLocalMachine, path_, count, values);
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t scheme, int32_t count,
                                       ZELValueArray& values) {
-  return Load(RegistryRoot::kCurrentUser, paths::FunctionKey(paths::kPolicyBase, id, scheme), count,
-              values);
+  paths::BuildFunctionKey(paths::kPolicyBase, id, scheme, &path_);
+  return Load(RegistryRoot::kCurrentUser, path_, count, values);
 }
 
 int32_t CZELRegistry::LoadParameterCU(uint32_t id, int32_t count, ZELValueArray& values) {
-  return Load(RegistryRoot::kCurrentUser, paths::CommonFunctionKey(paths::kPolicyBase, id), count,
-              values);
+  paths::BuildCommonFunctionKey(paths::kPolicyBase, id, &path_);
+  return Load(RegistryRoot::kCurrentUser, path_, count, values);
 }
 
 int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
@@ -106,8 +108,9 @@ int32_t CZELRegistry::Save(const ZELString& path, const ZELValueArray& values) {
   for (size_t k = 0; k < values.size(); ++k) {
     uint8_t data[4];
     PutFixed32(values[k], data);
-    if (registry_.SetValue(*key_, paths::ParamValueName(static_cast<int32_t>(k)), ValueType::kDword,
-                           data, sizeof(data)) != WinError::kSuccess) {
+    paths::BuildParamValueName(static_cast<int32_t>(k), &value_name_);
+    if (registry_.SetValue(*key_, value_name_, ValueType::kDword, data, sizeof(data)) !=
+        WinError::kSuccess) {
       return 0;
     }
   }
@@ -126,8 +129,8 @@ int32_t CZELRegistry::Load(RegistryRoot root, const ZELString& path, int32_t cou
     ValueType type = ValueType::kNone;
     // A larger value fails with kMoreData; a shorter one is not a parameter
     // either.
-    if (registry_.QueryValue(*key_, paths::ParamValueName(k), &type, data, &size) !=
-            WinError::kSuccess ||
+    paths::BuildParamValueName(k, &value_name_);
+    if (registry_.QueryValue(*key_, value_name_, &type, data, &size) != WinError::kSuccess ||
         type != ValueType::kDword || size != sizeof(data)) {
       return 0;
     }

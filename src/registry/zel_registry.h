@@ -71,6 +71,10 @@ class CZELRegistry {
 
   platform::Registry& registry_;
   std::unique_ptr<platform::RegistryKey> key_;
+  // Rooms for the key path and value name of the operation running, kept
+  // between operations: a generation saves every function in a row.
+  ZELString path_;
+  ZELString value_name_;
 };
 
 }  // namespace dezodi

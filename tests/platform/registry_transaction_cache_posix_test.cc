@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/hive_dir_posix.h"
 #include "platform/hive_values_posix.h"
+#include "platform/posix/hive_db.h"
 #include "platform/posix/registry_posix.h"
 #include "platform/text.h"
 #include "support/fake_registry.h"
@@ -192,6 +194,146 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// One step of a session on paths: the parent of the last name stands for
+// its siblings and a key made in the scope for one whose children and
+// existence are known; deleting must take both back.
+struct PathStep {
+  enum Kind { kWrite, kRead, kOpen, kHold, kWriteHeld, kDelete, kDeleteTree };
+  Kind kind;
+  const char* path;
+  uint32_t value = 0;
+};
+
+std::string RunPathSteps(Registry& registry, const std::vector<PathStep>& steps) {
+  std::unique_ptr<RegistryKey> held;
+  std::string log;
+  for (const PathStep& step : steps) {
+    const ZELString path = FromUtf8(step.path);
+    std::unique_ptr<RegistryKey> key;
+    WinError e = WinError::kSuccess;
+    uint8_t bytes[4];
+    std::memcpy(bytes, &step.value, 4);
+    switch (step.kind) {
+      case PathStep::kWrite:
+        e = registry.CreateKey(kUser, path, KeyAccess::kAllAccess, &key);
+        if (e == WinError::kSuccess)
+          e = registry.SetValue(*key, Widen("v"), ValueType::kDword, bytes, 4);
+        break;
+      case PathStep::kRead: {
+        uint32_t size = 4;
+        e = registry.OpenKey(kUser, path, KeyAccess::kRead, &key);
+        if (e == WinError::kSuccess)
+          e = registry.QueryValue(*key, Widen("v"), nullptr, bytes, &size);
+        if (e == WinError::kSuccess) log += std::to_string(bytes[0]) + "=";
+        break;
+      }
+      case PathStep::kOpen:
+        e = registry.OpenKey(kUser, path, KeyAccess::kRead, &key);
+        break;
+      case PathStep::kHold:
+        e = registry.CreateKey(kUser, path, KeyAccess::kAllAccess, &held);
+        break;
+      case PathStep::kWriteHeld:
+        e = held ? registry.SetValue(*held, Widen("v"), ValueType::kDword, bytes, 4)
+                 : WinError::kInvalidHandle;
+        break;
+      case PathStep::kDelete:
+      case PathStep::kDeleteTree: {
+        const size_t cut = path.rfind(ZELCHAR('\\'));
+        e = registry.OpenKey(kUser, path.substr(0, cut), KeyAccess::kAllAccess, &key);
+        if (e != WinError::kSuccess) break;
+        e = step.kind == PathStep::kDelete ? registry.DeleteKey(*key, path.substr(cut + 1))
+                                           : registry.DeleteTree(*key, path.substr(cut + 1));
+        break;
+      }
+    }
+    log += std::to_string(static_cast<uint32_t>(e)) + "; ";
+  }
+  return log;
+}
+
+struct PathSession {
+  const char* what;
+  std::vector<PathStep> steps;
+};
+
+void PrintTo(const PathSession& session, std::ostream* os) { *os << session.what; }
+
+class PathsWhileChanging : public ::testing::TestWithParam<PathSession> {};
+
+// As ListingWhileChanging: one scope of the POSIX registry, then a second
+// one on what it committed, each answering as the in-memory registry.
+TEST_P(PathsWhileChanging, AnswersAsWithoutMemory) {
+  TempHiveDir dir;
+  FakeRegistry fake;
+  PosixRegistry posix;
+  const std::vector<PathStep>& steps = GetParam().steps;
+  const std::string expected = RunPathSteps(fake, steps);
+  posix.BeginAtomicScope();
+  const std::string got = RunPathSteps(posix, steps);
+  EXPECT_EQ(platform::ScopeEnd::kCommitted, posix.EndAtomicScope().end);
+  EXPECT_EQ(expected, got);
+  posix.BeginAtomicScope();
+  EXPECT_EQ(RunPathSteps(fake, steps), RunPathSteps(posix, steps));
+  posix.EndAtomicScope();
+}
+
+using P = PathStep;
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, PathsWhileChanging,
+    ::testing::Values(PathSession{"siblings below a new parent, case differing",
+                                  {{P::kWrite, "G\\S\\f1", 1},
+                                   {P::kWrite, "G\\S\\f2", 2},
+                                   {P::kWrite, "g\\s\\F1", 3},
+                                   {P::kRead, "G\\S\\f1"},
+                                   {P::kRead, "G\\s\\f2"},
+                                   {P::kOpen, "G\\S\\f3"},
+                                   {P::kWrite, "G\\f0", 4},
+                                   {P::kRead, "g\\F0"}}},
+                      PathSession{"a parent deleted and made again",
+                                  {{P::kWrite, "G\\S\\f1", 1},
+                                   {P::kHold, "G\\S\\f1"},
+                                   {P::kDelete, "G\\S"},
+                                   {P::kDelete, "G\\S\\f1"},
+                                   {P::kDelete, "G\\S"},
+                                   {P::kWriteHeld, "", 5},
+                                   {P::kOpen, "G\\S\\f1"},
+                                   {P::kWrite, "G\\S\\f2", 2},
+                                   {P::kRead, "G\\S\\f2"},
+                                   {P::kOpen, "G\\S\\f1"}}},
+                      PathSession{"a tree deleted below a key made in the scope",
+                                  {{P::kWrite, "G\\S\\T\\f1", 1},
+                                   {P::kHold, "G\\S\\T\\f1"},
+                                   {P::kDeleteTree, "G\\S"},
+                                   {P::kWriteHeld, "", 5},
+                                   {P::kWrite, "G\\S\\T\\f2", 2},
+                                   {P::kRead, "G\\S\\T\\f2"},
+                                   {P::kOpen, "G\\S\\T\\f1"}}},
+                      PathSession{"a held key deleted and one of its name made again",
+                                  {{P::kHold, "G\\K"},
+                                   {P::kWriteHeld, "", 1},
+                                   {P::kDelete, "G\\K"},
+                                   {P::kWrite, "G\\K", 2},
+                                   {P::kWriteHeld, "", 3},
+                                   {P::kRead, "G\\K"}}},
+                      PathSession{"doubled and trailing backslashes",
+                                  {{P::kWrite, "G\\\\S\\f1", 1},
+                                   {P::kRead, "G\\S\\\\f1"},
+                                   {P::kWrite, "G\\S\\", 2},
+                                   {P::kWrite, "G\\T\\", 3},
+                                   {P::kWrite, "G\\T\\f3", 4},
+                                   {P::kOpen, "G\\f3"},
+                                   {P::kRead, "G\\S"},
+                                   {P::kOpen, "G\\S\\f1\\"},
+                                   {P::kWrite, "G\\S\\\\f2", 3},
+                                   {P::kRead, "G\\\\S\\f2"}}}),
+    [](const ::testing::TestParamInfo<PathSession>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
 TEST(TransactionMemory, AKeyDeletedInTheScopeIsGoneForItsPathAndItsHandles) {
   TempHiveDir dir;
   PosixRegistry registry;
@@ -212,6 +354,28 @@ TEST(TransactionMemory, AKeyDeletedInTheScopeIsGoneForItsPathAndItsHandles) {
   EXPECT_EQ(2, ReadDword(registry, kUser, "a\\b\\c\\d"));
   registry.EndAtomicScope();
   EXPECT_EQ(2, ReadDword(registry, kUser, "A\\B\\C\\D"));
+}
+
+// Keys made in a scope are taken to have no children but those made after
+// them; a file whose rows name a parent not made yet (nothing of ours
+// writes one) keeps its answers.
+TEST(TransactionMemory, RowsNamingAFutureParentAreStillFound) {
+  TempHiveDir dir;
+  PosixRegistry registry;
+  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "A", 1));
+  {
+    std::unique_ptr<platform::HiveDb> db;
+    ASSERT_EQ(WinError::kSuccess, platform::HiveDb::Open(dir.File("user.hive"), true, false, &db));
+    // Row 1000 below key 1001, the id the next key made gets.
+    ASSERT_EQ(WinError::kSuccess,
+              db->Execute("INSERT INTO keys(id, parent, name, fold) VALUES(1000, 1001, x'7800',"
+                          " x'0058')"));
+  }
+  registry.BeginAtomicScope();
+  ASSERT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "A\\N", 2));
+  EXPECT_EQ(WinError::kSuccess, WriteDword(registry, kUser, "A\\N\\x", 3));
+  EXPECT_EQ(3, ReadDword(registry, kUser, "A\\N\\X"));
+  EXPECT_EQ(platform::ScopeEnd::kCommitted, registry.EndAtomicScope().end);
 }
 
 // What one scope found must not answer in the next: another process (here

@@ -65,20 +65,32 @@ ZELString FoldName(const ZELString& name) {
   return folded;
 }
 
-WinError SplitKeyPath(const ZELString& path, std::vector<ZELString>* components) {
+void FoldNameInto(ZELStringView name, ZELString* out) {
+  out->resize(name.size());
+  for (size_t i = 0; i < name.size(); ++i) (*out)[i] = FoldCodeUnit(name[i]);
+}
+
+WinError SplitKeyPath(ZELStringView path, std::vector<ZELStringView>* components) {
   components->clear();
   if (!path.empty() && path[0] == '\\') return WinError::kBadPathname;
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find(static_cast<ZELCHAR>('\\'), start);
-    if (end == ZELString::npos) end = path.size();
+    if (end == ZELStringView::npos) end = path.size();
     if (end > start) {
       if (end - start > kMaxKeyNameChars) return WinError::kInvalidParameter;
-      components->emplace_back(path, start, end - start);
+      components->push_back(path.substr(start, end - start));
     }
     start = end + 1;
   }
   return WinError::kSuccess;
+}
+
+WinError SplitKeyPath(const ZELString& path, std::vector<ZELString>* components) {
+  std::vector<ZELStringView> views;
+  WinError e = SplitKeyPath(ZELStringView(path), &views);
+  components->assign(views.begin(), views.end());
+  return e;
 }
 
 }  // namespace dezodi::platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dezodi/dezodi.h"
+#include "platform/text.h"
 #include "platform/win_error.h"
 
 namespace dezodi::platform {
@@ -26,6 +27,8 @@ ZELCHAR FoldCodeUnit(ZELCHAR c);
 // `name` with every code unit folded. Two names are the same name when their
 // folds are equal; names sort by their folds, ordinally by code unit.
 ZELString FoldName(const ZELString& name);
+// The same into *out, whose room is kept from call to call.
+void FoldNameInto(ZELStringView name, ZELString* out);
 
 // Splits a key path relative to a key into its components. Empty components
 // (doubled or trailing '\') are dropped; "" has no components (the key
@@ -33,6 +36,8 @@ ZELString FoldName(const ZELString& name);
 // Errors: a leading '\' gives kBadPathname; a component longer than
 // kMaxKeyNameChars gives kInvalidParameter. *components is then unspecified.
 WinError SplitKeyPath(const ZELString& path, std::vector<ZELString>* components);
+// The same as views into `path`, which must outlive them.
+WinError SplitKeyPath(ZELStringView path, std::vector<ZELStringView>* components);
 
 }  // namespace dezodi::platform
 

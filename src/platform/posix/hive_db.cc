@@ -57,10 +57,17 @@ static_assert(kApplicationId == 1146777444, "schema text and constant must agree
 // Points a zero-length blob at something: a null pointer would bind NULL.
 constexpr uint8_t kNoBytes[1] = {0};
 
-void EncodeLittleEndian(const ZELString& text, std::string* out) {
-  out->clear();
-  AppendUtf16Le(text, out);
+// Each code unit as two bytes, the low one first when `low` is 0.
+void EncodeUnits(ZELStringView text, size_t low, std::string* out) {
+  out->resize(2 * text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto unit = static_cast<uint16_t>(text[i]);
+    (*out)[2 * i + low] = static_cast<char>(unit & 0xFF);
+    (*out)[2 * i + 1 - low] = static_cast<char>(unit >> 8);
+  }
 }
+
+void EncodeLittleEndian(ZELStringView text, std::string* out) { EncodeUnits(text, 0, out); }
 
 ZELString DecodeLittleEndian(const void* bytes, int size) {
   return GetUtf16(static_cast<const uint8_t*>(bytes), static_cast<size_t>(size),
@@ -133,10 +140,12 @@ enum HiveDb::Query : int {
   kFirstChild,
   kChildAfter,
   kHasChildren,
+  kHasChildrenFrom,
   kDeleteValues,
   kDeleteKey,
   kReadValue,
   kWriteValue,
+  kWriteValueOfKnownKey,
   kRemoveValue,
   kValueAt,
   kFirstValue,
@@ -506,6 +515,7 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       "SELECT name, fold FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1",
       "SELECT name, fold FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT 1",
       "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1",
+      "SELECT 1 FROM keys WHERE parent >= ?1 LIMIT 1",
       "DELETE FROM vals WHERE key = ?1",
       "DELETE FROM keys WHERE id = ?1",
       "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
@@ -513,6 +523,8 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
       // key deleted meanwhile (other handle, other process) gets no orphan.
       "INSERT INTO vals(key, name, fold, type, data)"
       " SELECT id, ?2, ?3, ?4, ?5 FROM keys WHERE id = ?1"
+      " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+      "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
       " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
       "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
       "SELECT name, type, data, fold FROM vals WHERE key = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
@@ -543,12 +555,14 @@ WinError HiveDb::Prepare(Query query, sqlite3_stmt** statement) {
 }
 
 std::string HiveDb::FoldBytes(const ZELString& fold) {
-  // Big-endian, so that SQLite's byte-wise order is the order of the code
-  // units.
-  std::string bytes(fold.size() * 2, '\0');
-  if (!fold.empty()) PutUtf16(fold, ByteOrder::kBigEndian, reinterpret_cast<uint8_t*>(&bytes[0]));
+  std::string bytes;
+  FoldBytesInto(fold, &bytes);
   return bytes;
 }
+
+// Big-endian, so that SQLite's byte-wise order is the order of the code
+// units.
+void HiveDb::FoldBytesInto(ZELStringView fold, std::string* out) { EncodeUnits(fold, 1, out); }
 
 WinError HiveDb::Step(Query query) {
   NextSerial();
@@ -571,12 +585,12 @@ void HiveDb::Rollback() {
 
 bool HiveDb::InTransaction() const { return sqlite3_get_autocommit(connection_) == 0; }
 
-WinError HiveDb::FindChild(int64_t parent, const ZELString& fold, int64_t* child) {
+WinError HiveDb::FindChild(int64_t parent, ZELStringView fold, int64_t* child) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kFindChild, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, parent);
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);
@@ -586,14 +600,13 @@ WinError HiveDb::FindChild(int64_t parent, const ZELString& fold, int64_t* child
   return WinError::kSuccess;
 }
 
-WinError HiveDb::InsertKey(int64_t parent, const ZELString& name, const ZELString& fold,
-                           int64_t* key) {
+WinError HiveDb::InsertKey(int64_t parent, ZELStringView name, ZELStringView fold, int64_t* key) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kInsertKey, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   EncodeLittleEndian(name, &name_bytes_);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, parent);
   BindBytes(s, 2, name_bytes_);
   BindBytes(s, 3, fold_bytes_);
@@ -650,14 +663,22 @@ WinError HiveDb::ChildNameAfter(int64_t parent, const std::string& after, ZELStr
 }
 
 WinError HiveDb::HasChildren(int64_t key, bool* has_children) {
+  return HasRow(kHasChildren, key, has_children);
+}
+
+WinError HiveDb::HasChildrenFrom(int64_t first, bool* has_children) {
+  return HasRow(kHasChildrenFrom, first, has_children);
+}
+
+WinError HiveDb::HasRow(Query query, int64_t key, bool* has_row) {
   sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kHasChildren, &s);
+  WinError e = Prepare(query, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   sqlite3_bind_int64(s, 1, key);
   int rc = sqlite3_step(s);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Failure(rc);
-  *has_children = rc == SQLITE_ROW;
+  *has_row = rc == SQLITE_ROW;
   return WinError::kSuccess;
 }
 
@@ -680,12 +701,12 @@ WinError HiveDb::RunOnKey(std::initializer_list<Query> queries, int64_t key) {
   return WinError::kSuccess;
 }
 
-WinError HiveDb::ReadValue(int64_t key, const ZELString& fold, ValueRead* read) {
+WinError HiveDb::ReadValue(int64_t key, ZELStringView fold, ValueRead* read) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kReadValue, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, key);
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);
@@ -705,14 +726,14 @@ WinError HiveDb::ReadValue(int64_t key, const ZELString& fold, ValueRead* read) 
   return WinError::kSuccess;
 }
 
-WinError HiveDb::WriteValue(int64_t key, const ZELString& name, const ZELString& fold,
-                            uint32_t type, const uint8_t* data, uint32_t size, bool* key_found) {
+WinError HiveDb::WriteValue(int64_t key, ZELStringView name, ZELStringView fold, uint32_t type,
+                            const uint8_t* data, uint32_t size, bool* key_found, bool key_exists) {
   sqlite3_stmt* s = nullptr;
-  WinError e = Prepare(kWriteValue, &s);
+  WinError e = Prepare(key_exists ? kWriteValueOfKnownKey : kWriteValue, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
   EncodeLittleEndian(name, &name_bytes_);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, key);
   BindBytes(s, 2, name_bytes_);
   BindBytes(s, 3, fold_bytes_);
@@ -725,12 +746,12 @@ WinError HiveDb::WriteValue(int64_t key, const ZELString& name, const ZELString&
   return WinError::kSuccess;
 }
 
-WinError HiveDb::RemoveValue(int64_t key, const ZELString& fold, bool* removed) {
+WinError HiveDb::RemoveValue(int64_t key, ZELStringView fold, bool* removed) {
   sqlite3_stmt* s = nullptr;
   WinError e = Prepare(kRemoveValue, &s);
   if (!Succeeded(e)) return e;
   Reset reset(s);
-  fold_bytes_ = FoldBytes(fold);
+  FoldBytesInto(fold, &fold_bytes_);
   sqlite3_bind_int64(s, 1, key);
   BindBytes(s, 2, fold_bytes_);
   int rc = sqlite3_step(s);

@@ -13,6 +13,7 @@
 
 #include "dezodi/dezodi.h"
 #include "platform/posix/hive_call_scope.h"
+#include "platform/text.h"
 #include "platform/win_error.h"
 
 struct sqlite3;
@@ -77,8 +78,8 @@ class HiveDb {
   uint64_t transaction_serial() const { return serial_; }
 
   // Keys. Missing child or key: kFileNotFound.
-  WinError FindChild(int64_t parent, const ZELString& fold, int64_t* child);
-  WinError InsertKey(int64_t parent, const ZELString& name, const ZELString& fold, int64_t* key);
+  WinError FindChild(int64_t parent, ZELStringView fold, int64_t* child);
+  WinError InsertKey(int64_t parent, ZELStringView name, ZELStringView fold, int64_t* key);
   WinError KeyExists(int64_t key, bool* exists);
   // Name (and stored fold) of the child at `index` in the order of the
   // folds; past the end: kNoMoreItems.
@@ -87,17 +88,21 @@ class HiveDb {
   WinError ChildNameAfter(int64_t parent, const std::string& after, ZELString* name,
                           std::string* fold_bytes);
   WinError HasChildren(int64_t key, bool* has_children);
+  // Whether any key names `first` or a larger id as its parent.
+  WinError HasChildrenFrom(int64_t first, bool* has_children);
   // Deletes the key row and its values (the caller checked for children).
   WinError DeleteKeyRow(int64_t key);
   // Deletes the key, every key below it and all their values.
   WinError DeleteSubtree(int64_t key);
 
   // Values. Missing value: kFileNotFound.
-  WinError ReadValue(int64_t key, const ZELString& fold, ValueRead* read);
+  WinError ReadValue(int64_t key, ZELStringView fold, ValueRead* read);
   // Inserts or replaces (keeping the stored name's spelling). *key_found is
   // false when `key` no longer exists; nothing is written then.
-  WinError WriteValue(int64_t key, const ZELString& name, const ZELString& fold, uint32_t type,
-                      const uint8_t* data, uint32_t size, bool* key_found);
+  // `key_exists`: the caller knows the key exists in this transaction (it
+  // inserted it), so the write skips looking for it.
+  WinError WriteValue(int64_t key, ZELStringView name, ZELStringView fold, uint32_t type,
+                      const uint8_t* data, uint32_t size, bool* key_found, bool key_exists = false);
   // The value at `index` in the order of the folds; past the end:
   // kNoMoreItems.
   WinError ValueAt(int64_t key, uint32_t index, ZELString* name, uint32_t* type,
@@ -106,7 +111,7 @@ class HiveDb {
   WinError ValueAfter(int64_t key, const std::string& after, ZELString* name, uint32_t* type,
                       std::vector<uint8_t>* data, std::string* fold_bytes);
   // *removed is false when there was no such value.
-  WinError RemoveValue(int64_t key, const ZELString& fold, bool* removed);
+  WinError RemoveValue(int64_t key, ZELStringView fold, bool* removed);
 
   // Before the connection is let go because its file was deleted or
   // replaced: moves the log's commits into that old file and empties the
@@ -126,6 +131,8 @@ class HiveDb {
   // The byte form of a fold as stored: big-endian code units, so that byte
   // order is code-unit order.
   static std::string FoldBytes(const ZELString& fold);
+  // The same into *out, whose room is kept from call to call.
+  static void FoldBytesInto(ZELStringView fold, std::string* out);
 
  private:
   enum Query : int;
@@ -138,6 +145,8 @@ class HiveDb {
   // fault.
   WinError Failure(int sqlite_code);
   WinError Prepare(Query query, sqlite3_stmt** statement);
+  // Whether a query whose one parameter is a key's row id has a row.
+  WinError HasRow(Query query, int64_t key, bool* has_row);
   // Runs statements whose one parameter is a key's row id, in order.
   WinError RunOnKey(std::initializer_list<Query> queries, int64_t key);
   // Runs a statement without parameters or rows (transaction control).

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "dezodi/dezodi.h"
+#include "platform/text.h"
 
 namespace dezodi::platform {
 
@@ -30,12 +31,17 @@ class HiveTransactionCache {
   // Key lookups by parent and folded name; a key looked for and not found
   // is kept as kAbsent (no key has id 0) until it is inserted.
   static constexpr int64_t kAbsent = 0;
-  bool FindChild(int64_t parent, const ZELString& fold, int64_t* child) const;
-  void AddChild(int64_t parent, const ZELString& fold, int64_t child);
+  bool FindChild(int64_t parent, ZELStringView fold, int64_t* child) const;
+  void AddChild(int64_t parent, ZELStringView fold, int64_t child);
   // Whole paths from a key as they were spelt, so that a path asked for
   // again is not even split.
-  bool FindPath(int64_t start, const ZELString& path, int64_t* key) const;
-  void AddPath(int64_t start, const ZELString& path, int64_t key);
+  bool FindPath(int64_t start, ZELStringView path, int64_t* key) const;
+  void AddPath(int64_t start, ZELStringView path, int64_t key);
+  // Whether `key` was inserted in this transaction after the cache last
+  // lost track and after the last deletion: it then exists, and every
+  // child it has was inserted (and told) since, so a child the cache does
+  // not know does not exist.
+  bool InsertedSinceLastLoss(int64_t key) const;
 
   // An enumeration of `parent`'s keys or values is a walk in the order of
   // the stored folds. After the item at `index` with fold `fold_bytes` was
@@ -47,8 +53,13 @@ class HiveTransactionCache {
   // Our own changes. A key inserted or deleted below `parent` moves the
   // positions after its fold; a deleted key takes its lookups (and every
   // path, which might lead through it) with it.
-  void KeyInserted(int64_t parent, const ZELString& fold, int64_t child);
-  void KeyDeleted(int64_t parent, const ZELString& fold, int64_t key);
+  // `childless`: no key of the hive names `child` or a later id as its
+  // parent, so from `child` on every key inserted is known to exist and to
+  // have only the children the cache is told of. Needed once after the
+  // cache lost track (TracksInserts false).
+  void KeyInserted(int64_t parent, ZELStringView fold, int64_t child, bool childless);
+  bool TracksInserts() const { return first_inserted_ != 0; }
+  void KeyDeleted(int64_t parent, ZELStringView fold, int64_t key);
   // Values of `key` written or deleted: its value listing starts over.
   void ValuesChanged(int64_t key);
 
@@ -59,12 +70,35 @@ class HiveTransactionCache {
     uint32_t next = 0;   // the index the item after `fold_bytes` has
     std::string fold_bytes;
   };
-  static ZELString LookupKey(int64_t parent, const ZELString& fold);
-  void MoveCursors(int64_t parent, const ZELString& fold, int step);
+  // Keys by (parent or start, text), looked up from a view without
+  // building a string: entries are bucketed by the hash of both.
+  class NameTable {
+   public:
+    bool Find(int64_t from, ZELStringView text, int64_t* key) const;
+    void Set(int64_t from, ZELStringView text, int64_t key);
+    void Erase(int64_t from, ZELStringView text);
+    void Clear() { entries_.clear(); }
+
+   private:
+    struct Entry {
+      int64_t from;
+      ZELString text;
+      int64_t key;
+    };
+    static size_t Hash(int64_t from, ZELStringView text);
+    static bool Same(const Entry& entry, int64_t from, ZELStringView text);
+    std::unordered_multimap<size_t, Entry> entries_;
+  };
+  void MoveCursors(int64_t parent, ZELStringView fold, int step);
 
   uint64_t serial_ = 0;
-  std::unordered_map<ZELString, int64_t> children_;
-  std::unordered_map<ZELString, int64_t> paths_;
+  NameTable children_;
+  NameTable paths_;
+  // Key ids only grow, and within a write transaction only we insert: the
+  // first key inserted since the cache last lost track or a key was deleted
+  // (0: none), and with it every key with a larger id, exists and has only
+  // children the cache knows.
+  int64_t first_inserted_ = 0;
   std::array<Cursor, 4> cursors_;
   size_t next_cursor_ = 0;  // the slot a new cursor takes
 };

@@ -226,17 +226,20 @@ WinError PosixRegistry::WriteRefusal(const Hive& hive) const {
   return WinError::kSuccess;
 }
 
-WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts,
+WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStringView>& parts,
                              int64_t* key, size_t* found, int64_t* parent) {
   *key = start;
   *found = 0;
   if (parent) *parent = start;
-  // Within a transaction a key once found is not looked up again.
+  // Within a transaction a key once found is not looked up again, and
+  // below a key inserted in it nothing the cache does not know exists.
   const bool cached = hive.cache.Sync(*hive.db);
-  for (const ZELString& part : parts) {
-    const ZELString fold = FoldName(part);
+  for (ZELStringView part : parts) {
+    FoldNameInto(part, &fold_);
+    const ZELString& fold = fold_;
     int64_t child = 0;
     if (!cached || !hive.cache.FindChild(*key, fold, &child)) {
+      if (cached && hive.cache.InsertedSinceLastLoss(*key)) break;
       WinError e = hive.db->FindChild(*key, fold, &child);
       if (e == WinError::kFileNotFound) child = HiveTransactionCache::kAbsent;
       if (e != WinError::kFileNotFound && !Succeeded(e)) {
@@ -255,14 +258,25 @@ WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStr
 }
 
 bool PosixRegistry::KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
-                                std::vector<ZELString>* last) {
+                                std::vector<ZELStringView>* last) {
   const size_t slash = path.rfind(ZELCHAR('\\'));
   if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return false;
   if (path.size() - slash - 1 > kMaxKeyNameChars) return false;  // let the split refuse it
   if (!hive.db || !hive.cache.Sync(*hive.db)) return false;
-  if (!hive.cache.FindPath(start, path.substr(0, slash), parent)) return false;
-  last->assign(1, path.substr(slash + 1));
+  const ZELStringView whole(path);
+  if (!hive.cache.FindPath(start, whole.substr(0, slash), parent)) return false;
+  last->assign(1, whole.substr(slash + 1));
   return true;
+}
+
+void PosixRegistry::AddParentPath(Hive& hive, int64_t start, const ZELString& path,
+                                  int64_t parent) {
+  const size_t slash = path.rfind(ZELCHAR('\\'));
+  // Only where the path ends in a name: then what comes before the last
+  // backslash spells the parent.
+  if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return;
+  if (!hive.cache.Sync(*hive.db)) return;
+  hive.cache.AddPath(start, ZELStringView(path).substr(0, slash), parent);
 }
 
 // What a miss on `key` means: the key itself is gone (kKeyDeleted), or only
@@ -277,31 +291,42 @@ WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
 WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                                  std::unique_ptr<RegistryKey>* key) {
   int64_t id = start;
-  // A path opened before in this transaction is neither split nor walked.
-  if (!path.empty() && hive.db->InTransaction() && hive.cache.Sync(*hive.db) &&
-      hive.cache.FindPath(start, path, &id)) {
-    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
-    *key = NewKey(hive.root, id, access);
-    return WinError::kSuccess;
-  }
-  std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(path, &parts);
-  if (!Succeeded(e)) return e;
-  e = JoinReadScope(hive);
-  if (!Succeeded(e)) return e;
   // A known parent leaves one name to look up (it existed in this
-  // transaction, so the key asked for is missing at most).
+  // transaction, so the key asked for is missing at most). Its path was
+  // split before and the transaction is open, so neither is done again.
+  std::vector<ZELStringView>& parts = parts_;
   int64_t base = start;
   const bool from_parent = KnownParent(hive, start, path, &base, &parts);
+  WinError e = WinError::kSuccess;
+  if (!from_parent) {
+    // A path opened before in this transaction is neither split nor walked.
+    if (!path.empty() && hive.db->InTransaction() && hive.cache.Sync(*hive.db) &&
+        hive.cache.FindPath(start, path, &id)) {
+      if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+      *key = NewKey(hive.root, id, access);
+      return WinError::kSuccess;
+    }
+    e = SplitKeyPath(ZELStringView(path), &parts);
+    if (!Succeeded(e)) return e;
+    e = JoinReadScope(hive);
+    if (!Succeeded(e)) return e;
+  }
   size_t found = 0;
-  e = Walk(hive, base, parts, &id, &found, nullptr);
+  int64_t parent = base;
+  e = Walk(hive, base, parts, &id, &found, &parent);
   if (!Succeeded(e)) return e;
   if (found == 0 && start != kRootKey && !from_parent) {
     e = MissingOrDeleted(hive, start);
     if (e != WinError::kFileNotFound) return e;
   }
+  // Siblings are asked for next: a generation opens every function's key
+  // below one scheme key.
+  if (!from_parent && !parts.empty() && found + 1 >= parts.size())
+    AddParentPath(hive, start, path, found == parts.size() ? parent : id);
   if (found < parts.size()) return WinError::kFileNotFound;
-  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(start, path, id);
+  // Through a known parent the child's lookup is kept already.
+  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db))
+    hive.cache.AddPath(start, path, id);
   if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
   *key = NewKey(hive.root, id, access);
   return WinError::kSuccess;
@@ -331,8 +356,8 @@ WinError PosixRegistry::OpenSubKey(RegistryKey& parent, const ZELString& path, K
 WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyAccess access,
                                   std::unique_ptr<RegistryKey>* key) {
   if (!key) return WinError::kInvalidParameter;
-  std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(path, &parts);
+  std::vector<ZELStringView>& parts = parts_;
+  WinError e = SplitKeyPath(ZELStringView(path), &parts);
   if (!Succeeded(e)) return e;
   e = scope_.refusal();
   if (!Succeeded(e)) return e;
@@ -342,7 +367,10 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
   int64_t id = kRootKey;
-  if (!parts.empty() && hive.cache.Sync(*hive.db) && hive.cache.FindPath(kRootKey, path, &id)) {
+  int64_t base = kRootKey;
+  const bool from_parent = KnownParent(hive, kRootKey, path, &base, &parts);
+  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db) &&
+      hive.cache.FindPath(kRootKey, path, &id)) {
     if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
     *key = NewKey(root, id, access);
     return WinError::kSuccess;
@@ -352,10 +380,9 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   // transaction changed meanwhile), the look is taken again under the lock.
   const bool in_transaction = hive.db->InTransaction();
   const uint64_t looked_in = hive.db->transaction_serial();
-  int64_t base = kRootKey;
-  const bool from_parent = KnownParent(hive, kRootKey, path, &base, &parts);
   size_t found = 0;
-  e = Walk(hive, base, parts, &id, &found, nullptr);
+  int64_t parent = base;
+  e = Walk(hive, base, parts, &id, &found, &parent);
   if (!Succeeded(e)) return e;
   bool complete = found == parts.size();
   if ((!complete || CanWrite(access)) && !Succeeded(WriteRefusal(hive)))
@@ -367,21 +394,32 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
     // Another process may have created or deleted keys on the way since a
     // first look taken outside this transaction.
     if (!in_transaction || hive.db->transaction_serial() != looked_in) {
-      if (from_parent) e = SplitKeyPath(path, &parts);
-      if (Succeeded(e)) e = Walk(hive, kRootKey, parts, &id, &found, nullptr);
+      if (from_parent) e = SplitKeyPath(ZELStringView(path), &parts);
+      if (Succeeded(e)) e = Walk(hive, kRootKey, parts, &id, &found, &parent);
     }
     const bool cached = hive.cache.Sync(*hive.db);
     for (size_t i = found; Succeeded(e) && i < parts.size(); ++i) {
-      const ZELString fold = FoldName(parts[i]);
-      int64_t parent = id;
-      e = hive.db->InsertKey(parent, parts[i], fold, &id);
-      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold, id);
+      FoldNameInto(parts[i], &fold_);
+      parent = id;
+      e = hive.db->InsertKey(parent, parts[i], fold_, &id);
+      // Ids only grow, so a new key has no children, unless the file holds
+      // rows naming a parent not made yet (a file we did not write).
+      bool claimed = false;
+      if (Succeeded(e) && cached && !hive.cache.TracksInserts())
+        e = hive.db->HasChildrenFrom(id, &claimed);
+      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold_, id, !claimed);
     }
     if (!Succeeded(e)) hive.cache.Clear();
     e = FinishWrites(hive, own, e);
     if (!Succeeded(e)) return e;
   }
-  if (!parts.empty() && hive.cache.Sync(*hive.db)) hive.cache.AddPath(kRootKey, path, id);
+  // Through a known parent the child's lookup is kept already. Siblings
+  // are created next: a generation saves every function's key below one
+  // scheme key.
+  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db)) {
+    hive.cache.AddPath(kRootKey, path, id);
+    AddParentPath(hive, kRootKey, path, parent);
+  }
   *key = NewKey(root, id, access);
   return WinError::kSuccess;
 }
@@ -399,7 +437,8 @@ WinError PosixRegistry::QueryValue(RegistryKey& key, const ZELString& name, Valu
   ValueRead read;
   read.dest = data;
   read.capacity = size ? *size : 0;
-  e = hive.db->ReadValue(k->id, FoldName(name), &read);
+  FoldNameInto(name, &fold_);
+  e = hive.db->ReadValue(k->id, fold_, &read);
   if (e == WinError::kFileNotFound) return MissingOrDeleted(hive, k->id);
   if (!Succeeded(e)) return e;
   if (type) *type = static_cast<ValueType>(read.type);
@@ -423,8 +462,10 @@ WinError PosixRegistry::SetValue(RegistryKey& key, const ZELString& name, ValueT
   if (!Succeeded(e)) return e;
   bool key_found = false;
   hive.cache.ValuesChanged(k->id);
-  e = hive.db->WriteValue(k->id, name, FoldName(name), static_cast<uint32_t>(type), data, size,
-                          &key_found);
+  const bool key_exists = hive.cache.Sync(*hive.db) && hive.cache.InsertedSinceLastLoss(k->id);
+  FoldNameInto(name, &fold_);
+  e = hive.db->WriteValue(k->id, name, fold_, static_cast<uint32_t>(type), data, size, &key_found,
+                          key_exists);
   if (!Succeeded(e)) return e;
   return key_found ? WinError::kSuccess : WinError::kKeyDeleted;
 }
@@ -441,7 +482,8 @@ WinError PosixRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
   if (!Succeeded(e)) return e;
   bool removed = false;
   hive.cache.ValuesChanged(k->id);
-  e = hive.db->RemoveValue(k->id, FoldName(name), &removed);
+  FoldNameInto(name, &fold_);
+  e = hive.db->RemoveValue(k->id, fold_, &removed);
   if (!Succeeded(e)) return e;
   return removed ? WinError::kSuccess : MissingOrDeleted(hive, k->id);
 }
@@ -513,8 +555,8 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   auto* k = Own(parent);
   if (!k) return WinError::kInvalidHandle;
   Hive& hive = HiveOf(k->root);
-  std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(subkey, &parts);
+  std::vector<ZELStringView>& parts = parts_;
+  WinError e = SplitKeyPath(ZELStringView(subkey), &parts);
   if (Succeeded(e)) e = scope_.refusal();
   if (Succeeded(e)) e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
@@ -543,18 +585,20 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   if (Succeeded(e) && has_children) e = WinError::kAccessDenied;
   if (Succeeded(e)) e = hive.db->DeleteKeyRow(target);
   // An empty path deletes the handle's own key, whose name we do not have.
-  if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db))
-    hive.cache.KeyDeleted(target_parent, FoldName(parts.back()), target);
-  else
+  if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db)) {
+    FoldNameInto(parts.back(), &fold_);
+    hive.cache.KeyDeleted(target_parent, fold_, target);
+  } else {
     hive.cache.Clear();
+  }
   return FinishWrites(hive, own, e);
 }
 
 WinError PosixRegistry::DeleteTree(RegistryKey& parent, const ZELString& subkey) {
   auto* k = Own(parent);
   if (!k) return WinError::kInvalidHandle;
-  std::vector<ZELString> parts;
-  WinError e = SplitKeyPath(subkey, &parts);
+  std::vector<ZELStringView>& parts = parts_;
+  WinError e = SplitKeyPath(ZELStringView(subkey), &parts);
   if (!Succeeded(e)) return e;
   if (parts.empty()) return WinError::kInvalidParameter;
   Hive& hive = HiveOf(k->root);

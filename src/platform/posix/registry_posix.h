@@ -9,6 +9,7 @@
 
 #include "platform/posix/hive_call_scope.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace dezodi::platform {
 
@@ -56,11 +57,12 @@ struct PosixKey;
 //   writes nothing, and the End rolls back and answers kFailed with the
 //   hive file. "Absent" and "refused" are no faults.
 // - Within one transaction of a hive, keys and paths once looked up (found
-//   or not) are not looked up again, and listing subkeys or values index
-//   after index continues from the last one listed, so a whole listing is
-//   linear. Nothing of it outlives the transaction: its end, a new
-//   transaction, a failed statement and a deleted key drop what they
-//   concern.
+//   or not) are not looked up again, nor is anything below a key this
+//   transaction made (it has only the children made after it), and
+//   listing subkeys or values index after index continues from the last
+//   one listed, so a whole listing is linear. Nothing of it outlives the
+//   transaction: its end, a new transaction, a failed statement and a
+//   deleted key drop what they concern.
 // - The End commits the machine hive, then the user hive; when a commit
 //   fails, the hives after it roll back and ScopeResult::stored names the
 //   ones committed before it.
@@ -111,12 +113,15 @@ class PosixRegistry : public Registry {
   WinError WriteRefusal(const Hive& hive) const;
   // Follows `parts` from `start` as far as the keys exist: *found
   // components, ending at *key, whose parent is *parent (when asked).
-  WinError Walk(Hive& hive, int64_t start, const std::vector<ZELString>& parts, int64_t* key,
+  WinError Walk(Hive& hive, int64_t start, const std::vector<ZELStringView>& parts, int64_t* key,
                 size_t* found, int64_t* parent);
   // When the part of `path` before its last backslash was opened in this
   // transaction: that key and the last name.
   bool KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
-                   std::vector<ZELString>* last);
+                   std::vector<ZELStringView>* last);
+  // Remembers the key that the part of `path` before its last backslash
+  // names, so that KnownParent finds it for the path's siblings.
+  void AddParentPath(Hive& hive, int64_t start, const ZELString& path, int64_t parent);
   WinError OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                     std::unique_ptr<RegistryKey>* key);
   WinError MissingOrDeleted(Hive& hive, int64_t key);
@@ -131,6 +136,10 @@ class PosixRegistry : public Registry {
 
   std::unique_ptr<Hive> hives_[2];
   HiveCallScope scope_;
+  // Scratch of one operation at a time, kept for their room: the components
+  // of the path it was given (views into it) and a folded name.
+  std::vector<ZELStringView> parts_;
+  ZELString fold_;
 };
 
 // The file name of `root`'s hive in a registry directory.
