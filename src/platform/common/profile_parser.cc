@@ -307,8 +307,8 @@ void ProfileDocument::Index(std::basic_string_view<C> text) {
       kept = !name.empty() &&
              (doc.sections_.empty() || doc.sections_[doc.SlotOf(text, name, hash)].name_size == 0);
       if (kept) {
-        open = SectionRecord{hash, offset(name), static_cast<uint32_t>(name.size()), keys_so_far(),
-                             0};
+        open =
+            SectionRecord{hash, offset(name), static_cast<uint32_t>(name.size()), keys_so_far(), 0};
         has_open = true;
       }
       continue;
@@ -326,8 +326,8 @@ void ProfileDocument::Index(std::basic_string_view<C> text) {
   std::stable_sort(doc.keys_.begin(), doc.keys_.begin() + doc.nameless_keys_, by_hash);
   for (const SectionRecord& section : doc.sections_)
     if (section.name_size != 0)
-      std::stable_sort(doc.keys_.begin() + section.keys_begin,
-                       doc.keys_.begin() + section.keys_end, by_hash);
+      std::stable_sort(doc.keys_.begin() + section.keys_begin, doc.keys_.begin() + section.keys_end,
+                       by_hash);
   // Blank and header lines leave some room; only much of it is worth a copy.
   if (doc.keys_.capacity() - doc.keys_.size() > doc.keys_.size() / 4) doc.keys_.shrink_to_fit();
 }

@@ -152,14 +152,14 @@ PosixProfileReader::FileIdentity PosixProfileReader::IdentityOf(const struct sta
 
 uint32_t PosixProfileReader::ReadProfileInt(const ZELString& section, const ZELString& key,
                                             int32_t default_value, const ZELString& file) {
-  return Read(file, section,
-              [&](State state, const ProfileDocument* document,
-                  const ProfileDocument::Section* found) {
-                if (document != nullptr) return document->ReadIntIn(found, key, default_value);
-                if (state == State::kMissing)
-                  return platform::ReadProfileInt(nullptr, ZELString(), key, default_value);
-                return ReadUnopenableProfileInt(default_value);
-              });
+  return Read(
+      file, section,
+      [&](State state, const ProfileDocument* document, const ProfileDocument::Section* found) {
+        if (document != nullptr) return document->ReadIntIn(found, key, default_value);
+        if (state == State::kMissing)
+          return platform::ReadProfileInt(nullptr, ZELString(), key, default_value);
+        return ReadUnopenableProfileInt(default_value);
+      });
 }
 
 uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZELString& key,
@@ -167,16 +167,16 @@ uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZEL
                                              uint32_t buffer_chars, const ZELString& file) {
   // Nothing can be written, so the file need not be looked at.
   if (buffer == nullptr || buffer_chars == 0) return 0;
-  return Read(file, section,
-              [&](State state, const ProfileDocument* document,
-                  const ProfileDocument::Section* found) {
-                if (document != nullptr)
-                  return document->ReadTextIn(found, key, default_text, buffer, buffer_chars);
-                if (state == State::kMissing)
-                  return platform::ReadProfileText(nullptr, ZELString(), key, default_text, buffer,
-                                                   buffer_chars);
-                return ReadUnopenableProfileText(default_text, buffer, buffer_chars);
-              });
+  return Read(
+      file, section,
+      [&](State state, const ProfileDocument* document, const ProfileDocument::Section* found) {
+        if (document != nullptr)
+          return document->ReadTextIn(found, key, default_text, buffer, buffer_chars);
+        if (state == State::kMissing)
+          return platform::ReadProfileText(nullptr, ZELString(), key, default_text, buffer,
+                                           buffer_chars);
+        return ReadUnopenableProfileText(default_text, buffer, buffer_chars);
+      });
 }
 
 template <class Answer>

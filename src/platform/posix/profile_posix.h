@@ -121,8 +121,7 @@ class PosixProfileReader : public ProfileReader {
   bool OwnsScope() const;
   ScopeFile* FindInScope(const ZELString& file);
   // FindSection in a document the scope has open, from what it found last.
-  static bool SectionIn(ScopeFile& seen, const ZELString& section,
-                        ProfileDocument::Section* found);
+  static bool SectionIn(ScopeFile& seen, const ZELString& section, ProfileDocument::Section* found);
   std::string PosixPathOf(const ZELString& file);
   Opened Open(const ZELString& file, bool in_scope);
   Opened OpenAndCheck(const std::string& path);
