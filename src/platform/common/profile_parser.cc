@@ -1,6 +1,7 @@
 #include "platform/common/profile_parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/common/profile_decoding.h"
@@ -56,30 +57,83 @@ bool SameNameIgnoringAsciiCase(View<C> a, View<N> b) {
 // A name as a query: the API sees a C string, then trims it.
 ZELStringView QueryName(const ZELString& name) { return Trim(CutAtNul(ZELStringView(name))); }
 
-// FNV-1a over the folded units.
+// Names are hashed four units at a time, each without its 0x20 bit (that
+// folds ASCII case, and a few other pairs: those only share a hash). A word
+// holds unit i of a block in bits 16i to 16i + 15. The blocks start every
+// four units, and the last one ends with the name (it may overlap the one
+// before); a name of fewer than four units is one block padded with zeros.
+constexpr uint64_t kLanes = 0x0001000100010001ull;
+constexpr uint64_t kTopBits = 0x8000 * kLanes;
+constexpr uint64_t kCaseBits = 0x0020 * kLanes;
+
+uint64_t MixBlock(uint64_t hash, uint64_t block) {
+  hash = (hash ^ (block & ~kCaseBits)) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 29);
+}
+
+uint32_t FinishHash(uint64_t hash, size_t size) {
+  hash = (hash ^ size) * 0xBF58476D1CE4E5B9ull;
+  return static_cast<uint32_t>(hash >> 32);
+}
+
+// The hash of a name one unit at a time: for the index and for the
+// queries that go by the full rules.
 template <class C>
 uint32_t HashName(View<C> name) {
-  uint32_t hash = 2166136261u;
-  for (C c : name) {
-    hash ^= static_cast<uint16_t>(AsciiUpper(Unit(c)));
-    hash *= 16777619u;
-  }
-  return hash;
+  const size_t n = name.size();
+  auto block = [&name](size_t begin, size_t end) {
+    uint64_t word = 0;
+    for (size_t i = begin; i < end; ++i) word |= uint64_t{Unit(name[i])} << (16 * (i - begin));
+    return word;
+  };
+  uint64_t hash = 0;
+  if (n < 4) return FinishHash(MixBlock(hash, block(0, n)), n);
+  for (size_t at = 0; at + 4 < n; at += 4) hash = MixBlock(hash, block(at, at + 4));
+  return FinishHash(MixBlock(hash, block(n - 4, n)), n);
+}
+
+// Whether one of four units is up to U+0020 or is '='.
+bool HasOddUnit(uint64_t word) {
+  const uint64_t low = word & ~kTopBits;
+  const uint64_t small = ((0x8000 + 0x20) * kLanes - low) & ~word & kTopBits;
+  const uint64_t x = word ^ ('=' * kLanes);
+  const uint64_t nonzero = (((x & ~kTopBits) + ~kTopBits) | x) & kTopBits;
+  return (small | (~nonzero & kTopBits)) != 0;
+}
+
+uint64_t LoadBlock(const ZELCHAR* units) {
+  uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = (word >> 48) | ((word >> 16) & 0xFFFF0000ull) | ((word << 16) & 0xFFFF00000000ull) |
+         (word << 48);
+#endif
+  return word;
 }
 
 // The hash of a name the caller gave when it needs none of the query rules
 // (the usual case): not empty, and no character up to U+0020 (no NUL, no
 // space to trim, no line break) nor '=' (never in a key's name) in it.
 // Such a name is its own query and can be compared to a key line directly.
+// The same value as HashName.
 bool HashPlainName(ZELStringView name, uint32_t* hash) {
-  uint32_t h = 2166136261u;
-  bool odd = name.empty();
-  for (ZELCHAR c : name) {
-    odd |= (c <= 0x20) | (c == '=');
-    h ^= static_cast<uint16_t>(AsciiUpper(c));
-    h *= 16777619u;
+  const size_t n = name.size();
+  if (n < 4) {
+    if (n == 0) return false;
+    for (ZELCHAR c : name)
+      if (c <= 0x20 || c == '=') return false;
+    *hash = HashName(name);
+    return true;
   }
-  *hash = h;
+  const uint64_t last = LoadBlock(name.data() + n - 4);
+  uint64_t h = 0;
+  bool odd = HasOddUnit(last);
+  for (size_t at = 0; at + 4 < n; at += 4) {
+    const uint64_t word = LoadBlock(name.data() + at);
+    odd |= HasOddUnit(word);
+    h = MixBlock(h, word);
+  }
+  *hash = FinishHash(MixBlock(h, last), n);
   return !odd;
 }
 
@@ -375,6 +429,8 @@ View<C> ValueAt(View<C> text, size_t begin) {
   const size_t size = text.size();
   while (begin < size && IsBlank(text[begin])) ++begin;
   size_t end = begin;
+  // Most values hold no character up to U+0020 at all.
+  while (end < size && Unit(text[end]) > 0x20) ++end;
   while (end < size && !IsBreak(text[end]) && text[end] != C(0)) ++end;
   if (end == size || text[end] != C(0))
     while (end > begin && IsSpace(text[end - 1])) --end;
@@ -391,7 +447,8 @@ KeyMatch MatchPlainKeyLine(View<C> text, size_t begin, ZELStringView wanted, Vie
   if (size - begin < wanted.size()) return KeyMatch::kNo;
   const C* name = text.data() + begin;
   for (size_t i = 0; i < wanted.size(); ++i)
-    if (AsciiUpper(Unit(name[i])) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
+    if (Unit(name[i]) != wanted[i] && AsciiUpper(Unit(name[i])) != AsciiUpper(wanted[i]))
+      return KeyMatch::kNo;
   size_t p = begin + wanted.size();
   while (p < size && IsBlank(text[p])) ++p;
   if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;

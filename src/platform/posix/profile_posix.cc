@@ -221,7 +221,9 @@ bool PosixProfileReader::SectionIn(ScopeFile& seen, const ZELString& section,
   // A longer name is looked up every time.
   if (size > SectionSeen::kMaxChars) return document.FindSection(section, found);
   for (const SectionSeen& known : seen.sections) {
-    if (known.size != size || std::memcmp(known.name, section.data(), size * sizeof(ZELCHAR)) != 0)
+    // The first unit tells most names of one length apart without a call.
+    if (known.size != size || (size > 0 && known.name[0] != section[0]) ||
+        std::memcmp(known.name, section.data(), size * sizeof(ZELCHAR)) != 0)
       continue;
     *found = known.section;
     return known.found;
@@ -285,13 +287,13 @@ PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file, bool 
     for (const ScopeFile& seen : scope_files_) {
       if (seen.path != path) continue;
       Opened opened = seen.opened;
-      scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
+      scope_files_.push_back(ScopeFile{file, path, opened});
       return opened;
     }
   }
   Opened opened = OpenAndCheck(path);
   // A call reads a handful of files: a list is enough.
-  if (in_scope && !FindInScope(file)) scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
+  if (in_scope && !FindInScope(file)) scope_files_.push_back(ScopeFile{file, path, opened});
   return opened;
 }
 
