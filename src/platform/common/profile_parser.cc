@@ -293,9 +293,13 @@ size_t ProfileDocument::SlotOf(std::basic_string_view<C> text, std::basic_string
     const SectionRecord& record = sections_[i];
     if (record.name_size == 0) return i;  // the table is never full
     if (record.hash != hash || record.name_size != name.size()) continue;
-    // In a large file the name and the keys are both far from the table:
-    // fetched together, they cost one wait, not two.
+    // In a large file the name, the section's first lines and its keys are
+    // all far from the table: fetched together, they cost one wait, not
+    // three.
     __builtin_prefetch(keys_.data() + record.keys_begin);
+    const size_t body = record.name_begin;
+    __builtin_prefetch(text.data() + std::min(body + 64, text.size()));
+    __builtin_prefetch(text.data() + std::min(body + 128, text.size()));
     if (SameNameIgnoringAsciiCase(text.substr(record.name_begin, record.name_size), name)) return i;
   }
 }
