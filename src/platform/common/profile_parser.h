@@ -29,8 +29,9 @@ namespace dezodi::platform {
 // - there is no comment syntax; lines before the first header form a
 //   nameless section, and a "[]" section can never be reached.
 // Memory is the text (one byte a character when the file is all ASCII, else two), 8 bytes per key
-// line and 20 to 40 per section name (an open-addressing table of the first section of each name,
-// one probe as a rule); a lookup is that probe, then a search among the section's keys.
+// line of a section that can be found, and 27 to 54 bytes per section name (20-byte slots of an
+// open-addressing table of the first section of each name, 3/8 to 3/4 used); a lookup is one probe
+// as a rule, then a search among the section's keys.
 class ProfileDocument {
  public:
   // Only this many bytes of a file are read; the rest is ignored.
