@@ -238,6 +238,44 @@ TEST(ProfileParserTest, LineAndNameRules) {
   }
 }
 
+// Plain names (the usual query) are hashed a block of units at a time and
+// matched against the line in one pass; every other query goes by the full
+// rules. Both must agree at every length and tell apart what only shares a
+// hash: characters that differ in their 0x20 bit but are no ASCII letters.
+TEST(ProfileParserTest, NamesMatchIgnoringAsciiCaseOnlyAtEveryLength) {
+  const std::string letters = "aBcDeFgHiJkLmN";
+  for (size_t n = 1; n <= letters.size(); ++n) {
+    std::string name = letters.substr(0, n), other_case;
+    for (char c : name) other_case += static_cast<char>(c ^ 0x20);
+    std::string file = "[x]\n[" + name + "]\n" + name + "=" + std::to_string(n) + "\n";
+    EXPECT_EQ(TextOf(file, other_case, other_case), std::to_string(n)) << name;
+    EXPECT_EQ(TextOf(file, other_case + " ", " " + other_case), std::to_string(n)) << name;
+    EXPECT_EQ(TextOf(file, other_case + "x", other_case), "---") << name;
+    EXPECT_EQ(TextOf(file, other_case, other_case + "x"), "---") << name;
+  }
+  const std::string nul(1, '\0');
+  const LookupCase cases[] = {
+      {"@ is not `", "[ab@]\nk=1\n", "AB`", "k", "---"},
+      {"[ is not {", "[S]\nkey[=1\n", "S", "KEY{", "---"},
+      {"digits are not control characters", "[S]\nkey0=1\n", "S", "key\x10", "---"},
+      {"non-ASCII letters keep their case", "\xEF\xBB\xBF[\xC3\x80]\nabcd\xC3\x80=1\n", "\xC3\xA0",
+       "abcd\xC3\x80", "---"},
+      {"non-ASCII letters of the same case", "\xEF\xBB\xBF[\xC3\x80]\nabcd\xC3\xA0=1\n", "\xC3\x80",
+       "ABCD\xC3\xA0", "1"},
+      {"a NUL in the line cuts the key's name", "[S]\nabcde" + nul + "f=1\n", "S", "ABCDE", "1"},
+      {"blanks inside a long name", "[Sec tion]\nkey  one=1\n", "SEC TION", "KEY  ONE", "1"},
+      {"a long name with = is never a key", "[S]\nabcde=f=1\n", "S", "abcde=f", "---"},
+      {"a long key without a value", "[S]\nabcdefgh \nabcdefgh=1\n", "S", "ABCDEFGH", "---"},
+  };
+  for (const LookupCase& c : cases) {
+    EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;
+    if (!ProfileDocument::IsAsciiText(c.file)) continue;
+    std::string utf16 = "\xFF\xFE";
+    for (char b : c.file) utf16 += std::string{b, '\0'};
+    EXPECT_EQ(TextOf(utf16, c.section, c.key), c.expected) << c.name << " (UTF-16)";
+  }
+}
+
 TEST(ProfileParserTest, QueriesAreCutAtNul) {
   ProfileDocument doc = ProfileDocument::Parse("[Z]\na=b\n");
   ZELString section = FromUtf8("Z"), key = FromUtf8("a");
@@ -339,15 +377,24 @@ TEST(ProfileIntegerTest, ParsesLikeTheSystemConversion) {
 }
 
 TEST(ProfileIntegerTest, ReadsThroughQuotesAndTheThirtyCharacterBuffer) {
-  ProfileDocument doc = ProfileDocument::Parse(
+  const std::string file =
       "[M]\nqsp=\" +0x1f\"\nz1=\x1A"
       "5\nlong=\"" +
-      std::string(27, '0') + "42\"\n");
-  EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("qsp"), 999), 31u);
-  EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("z1"), 999), 5u);
-  // The opening quote goes, 29 characters remain: the closing quote and the
-  // last digit are cut.
-  EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("long"), 999), 4u);
+      std::string(27, '0') + "42\"\nfits=\"" + std::string(26, '0') + "42\"\nempty=\"\"\nnone=\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char b : file) utf16 += std::string{b, '\0'};
+  for (const std::string& bytes : {file, utf16}) {
+    ProfileDocument doc = ProfileDocument::Parse(bytes);
+    EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("qsp"), 999), 31u);
+    EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("z1"), 999), 5u);
+    // The opening quote goes, 29 characters remain: the closing quote and the
+    // last digit are cut.
+    EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("long"), 999), 4u);
+    // All but one character of the quoted text fit: the closing quote goes.
+    EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("fits"), 999), 42u);
+    EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("empty"), -2), 0xFFFFFFFEu);
+    EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("none"), 7), 7u);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -181,6 +181,38 @@ TEST_F(PosixFileTest, ACallScopeLooksAtEachFileOnce) {
   EXPECT_EQ(Read(PathOf("a.ini")), "aaaa");  // outside a call: every read looks
 }
 
+// Within a call the sections asked for last are remembered by the name
+// given: names of one length and first letter, a name too long to keep, a
+// section that is absent, and a name changed in place are each read right.
+TEST_F(PosixFileTest, ACallScopeTellsTheSectionsItRemembersApart) {
+  const std::string long_name(40, 'L');
+  Write("a.ini",
+        "[Sa]\nk=1\n[Sb]\nk=2\n[Sc]\nk=3\n[" + long_name + "]\nk=4\n[" + long_name + "x]\nk=5\n");
+  const ZELString file = FromUtf8(PathOf("a.ini")), key = FromUtf8("k");
+  reader_.BeginCallScope();
+  ZELString section = FromUtf8("Sa");
+  const struct {
+    std::string section;
+    uint32_t expected;
+  } reads[] = {{"Sa", 1},
+               {"Sb", 2},
+               {"Sc", 3},
+               {"Sa", 1},
+               {"Sd", 9},
+               {"Sc", 3},
+               {"Sd", 9},
+               {"Sb", 2},
+               {"sB", 2},
+               {long_name, 4},
+               {long_name + "x", 5},
+               {"Sa", 1}};
+  for (const auto& read : reads) {
+    section.assign(FromUtf8(read.section));  // the same string, changed in place
+    EXPECT_EQ(reader_.ReadProfileInt(section, key, 9, file), read.expected) << read.section;
+  }
+  reader_.EndCallScope();
+}
+
 // A call scope is its thread's: another thread's read meanwhile is no part
 // of that call and looks at the file.
 TEST_F(PosixFileTest, ACallScopeBelongsToItsThread) {

@@ -1,6 +1,7 @@
 #include "platform/common/profile_parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/common/profile_decoding.h"
@@ -45,26 +46,95 @@ View<C> CutAtNul(View<C> s) {
   return s.substr(0, s.find(C(0)));
 }
 
-template <class C>
-bool SameNameIgnoringAsciiCase(View<C> a, ZELStringView b) {
+template <class C, class N>
+bool SameNameIgnoringAsciiCase(View<C> a, View<N> b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(Unit(a[i])) != AsciiUpper(b[i])) return false;
+    if (AsciiUpper(Unit(a[i])) != AsciiUpper(Unit(b[i]))) return false;
   return true;
 }
 
 // A name as a query: the API sees a C string, then trims it.
 ZELStringView QueryName(const ZELString& name) { return Trim(CutAtNul(ZELStringView(name))); }
 
-// FNV-1a over the folded units.
+// Names are hashed four units at a time, each without its 0x20 bit (that
+// folds ASCII case, and a few other pairs: those only share a hash). A word
+// holds unit i of a block in bits 16i to 16i + 15. The blocks start every
+// four units, and the last one ends with the name (it may overlap the one
+// before); a name of fewer than four units is one block padded with zeros.
+constexpr uint64_t kLanes = 0x0001000100010001ull;
+constexpr uint64_t kTopBits = 0x8000 * kLanes;
+constexpr uint64_t kCaseBits = 0x0020 * kLanes;
+
+uint64_t MixBlock(uint64_t hash, uint64_t block) {
+  hash = (hash ^ (block & ~kCaseBits)) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 29);
+}
+
+uint32_t FinishHash(uint64_t hash, size_t size) {
+  hash = (hash ^ size) * 0xBF58476D1CE4E5B9ull;
+  return static_cast<uint32_t>(hash >> 32);
+}
+
+// The hash of a name one unit at a time: for the index and for the
+// queries that go by the full rules.
 template <class C>
 uint32_t HashName(View<C> name) {
-  uint32_t hash = 2166136261u;
-  for (C c : name) {
-    hash ^= static_cast<uint16_t>(AsciiUpper(Unit(c)));
-    hash *= 16777619u;
+  const size_t n = name.size();
+  auto block = [&name](size_t begin, size_t end) {
+    uint64_t word = 0;
+    for (size_t i = begin; i < end; ++i) word |= uint64_t{Unit(name[i])} << (16 * (i - begin));
+    return word;
+  };
+  uint64_t hash = 0;
+  if (n < 4) return FinishHash(MixBlock(hash, block(0, n)), n);
+  for (size_t at = 0; at + 4 < n; at += 4) hash = MixBlock(hash, block(at, at + 4));
+  return FinishHash(MixBlock(hash, block(n - 4, n)), n);
+}
+
+// Whether one of four units is up to U+0020 or is '='.
+bool HasOddUnit(uint64_t word) {
+  const uint64_t low = word & ~kTopBits;
+  const uint64_t small = ((0x8000 + 0x20) * kLanes - low) & ~word & kTopBits;
+  const uint64_t x = word ^ ('=' * kLanes);
+  const uint64_t nonzero = (((x & ~kTopBits) + ~kTopBits) | x) & kTopBits;
+  return (small | (~nonzero & kTopBits)) != 0;
+}
+
+uint64_t LoadBlock(const ZELCHAR* units) {
+  uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = (word >> 48) | ((word >> 16) & 0xFFFF0000ull) | ((word << 16) & 0xFFFF00000000ull) |
+         (word << 48);
+#endif
+  return word;
+}
+
+// The hash of a name the caller gave when it needs none of the query rules
+// (the usual case): not empty, and no character up to U+0020 (no NUL, no
+// space to trim, no line break) nor '=' (never in a key's name) in it.
+// Such a name is its own query and can be compared to a key line directly.
+// The same value as HashName.
+bool HashPlainName(ZELStringView name, uint32_t* hash) {
+  const size_t n = name.size();
+  if (n < 4) {
+    if (n == 0) return false;
+    for (ZELCHAR c : name)
+      if (c <= 0x20 || c == '=') return false;
+    *hash = HashName(name);
+    return true;
   }
-  return hash;
+  const uint64_t last = LoadBlock(name.data() + n - 4);
+  uint64_t h = 0;
+  bool odd = HasOddUnit(last);
+  for (size_t at = 0; at + 4 < n; at += 4) {
+    const uint64_t word = LoadBlock(name.data() + at);
+    odd |= HasOddUnit(word);
+    h = MixBlock(h, word);
+  }
+  *hash = FinishHash(MixBlock(h, last), n);
+  return !odd;
 }
 
 // Walks the lines of text[begin, end): each call yields the next line
@@ -147,6 +217,40 @@ int DigitValue(ZELCHAR c) {
   return -1;
 }
 
+template <class C>
+uint32_t ParseInteger(View<C> text) {
+  size_t i = 0;
+  while (i < text.size() && Unit(text[i]) <= 0x20) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  uint32_t base = 10;
+  if (i + 1 < text.size() && text[i] == '0') {
+    ZELCHAR prefix = Unit(text[i + 1]);
+    base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+    if (base != 10) i += 2;
+  }
+  uint32_t value = 0;  // unsigned: the wrap-around is the rule, not an accident
+  for (; i < text.size(); ++i) {
+    int digit = DigitValue(Unit(text[i]));
+    if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
+    value = value * base + static_cast<uint32_t>(digit);
+  }
+  return negative ? 0u - value : value;
+}
+
+// The integer of a value found: what CopyValue would leave of it in the
+// integer reader's buffer, parsed where it lies.
+template <class C>
+uint32_t IntegerOfValue(View<C> value, int32_t default_value) {
+  bool quoted =
+      value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0];
+  if (quoted) value.remove_prefix(1);
+  size_t length = std::min<size_t>(value.size(), kIntegerChars - 1);
+  if (quoted && kIntegerChars >= value.size() && length > 0) --length;
+  if (length == 0) return static_cast<uint32_t>(default_value);
+  return ParseInteger(value.substr(0, length));
+}
+
 }  // namespace
 
 ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
@@ -175,6 +279,55 @@ bool ProfileDocument::IsAsciiText(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+size_t ProfileDocument::FirstSlot(uint32_t hash) const {
+  // The top bits of a multiplicative mix: the low bits of the name hash
+  // alone vary little between names that differ in their last digits.
+  return static_cast<size_t>((uint64_t{hash * 0x9E3779B1u}) >> section_shift_);
+}
+
+template <class C, class N>
+size_t ProfileDocument::SlotOf(std::basic_string_view<C> text, std::basic_string_view<N> name,
+                               uint32_t hash) const {
+  const size_t mask = sections_.size() - 1;
+  for (size_t i = FirstSlot(hash);; i = (i + 1) & mask) {
+    const SectionRecord& record = sections_[i];
+    if (record.name_size == 0) return i;  // the table is never full
+    if (record.hash != hash || record.name_size != name.size()) continue;
+    // In a large file the name, the section's first lines and its keys are
+    // all far from the table: fetched together, they cost one wait, not
+    // three.
+    __builtin_prefetch(keys_.data() + record.keys_begin);
+    const size_t body = record.name_begin;
+    __builtin_prefetch(text.data() + std::min(body + 64, text.size()));
+    __builtin_prefetch(text.data() + std::min(body + 128, text.size()));
+    if (SameNameIgnoringAsciiCase(text.substr(record.name_begin, record.name_size), name)) return i;
+  }
+}
+
+void ProfileDocument::AddSection(const SectionRecord& record) {
+  // Grown by doubling, at most 3/4 used: a lookup rarely goes past its
+  // first slot.
+  if ((section_count_ + 1) * 4 > sections_.size() * 3) {
+    std::vector<SectionRecord> old;
+    old.swap(sections_);
+    sections_.assign(old.empty() ? 16 : old.size() * 2, SectionRecord{});
+    section_shift_ = 32;
+    for (size_t slots = sections_.size(); slots > 1; slots /= 2) --section_shift_;
+    const size_t mask = sections_.size() - 1;
+    for (const SectionRecord& kept : old) {
+      if (kept.name_size == 0) continue;
+      size_t i = FirstSlot(kept.hash);
+      while (sections_[i].name_size != 0) i = (i + 1) & mask;
+      sections_[i] = kept;
+    }
+  }
+  const size_t mask = sections_.size() - 1;
+  size_t i = FirstSlot(record.hash);
+  while (sections_[i].name_size != 0) i = (i + 1) & mask;
+  sections_[i] = record;
+  ++section_count_;
+}
+
 template <class C>
 void ProfileDocument::Index(std::basic_string_view<C> text) {
   ProfileDocument& doc = *this;
@@ -185,41 +338,81 @@ void ProfileDocument::Index(std::basic_string_view<C> text) {
     if (IsBreak(text[i]) && (i + 1 == text.size() || !IsBreak(text[i + 1]))) ++lines;
   doc.keys_.reserve(lines);
   bool in_nameless_head = true;
-  bool reachable = true;  // false in a section whose name is empty
+  // Whether the keys of the section read are kept: not in a section that
+  // can never be found (no name, or a name an earlier section has).
+  bool kept = true;
+  bool has_open = false;
+  SectionRecord open{};  // the section read, added to the table at its end
   LineCursor<C> cursor(text, 0, text.size());
   size_t line_begin = 0;
   View<C> line, name;
   auto keys_so_far = [&doc] { return static_cast<uint32_t>(doc.keys_.size()); };
+  auto offset = [&text](View<C> part) { return static_cast<uint32_t>(part.data() - text.data()); };
   while (cursor.Next(&line_begin, &line)) {
     View<C> trimmed = Trim(line);
     if (trimmed.empty()) continue;
-    uint32_t begin = static_cast<uint32_t>(line_begin);
     if (HeaderName(trimmed, &name)) {
       // Every header ends the section before it, even one that can never be
       // found itself.
       if (in_nameless_head) doc.nameless_keys_ = keys_so_far();
-      if (reachable && !in_nameless_head) doc.sections_.back().keys_end = keys_so_far();
       in_nameless_head = false;
-      reachable = !name.empty();
-      if (reachable)
-        doc.sections_.push_back(SectionRecord{HashName(name), begin, keys_so_far(), keys_so_far()});
+      if (has_open) {
+        open.keys_end = keys_so_far();
+        doc.AddSection(open);
+        has_open = false;
+      }
+      uint32_t hash = HashName(name);
+      kept = !name.empty() &&
+             (doc.sections_.empty() || doc.sections_[doc.SlotOf(text, name, hash)].name_size == 0);
+      if (kept) {
+        open =
+            SectionRecord{hash, offset(name), static_cast<uint32_t>(name.size()), keys_so_far(), 0};
+        has_open = true;
+      }
       continue;
     }
-    if (reachable) doc.keys_.push_back(KeyRecord{HashName(KeyName(trimmed)), begin});
+    if (kept) doc.keys_.push_back(KeyRecord{HashName(KeyName(trimmed)), offset(trimmed)});
   }
   if (in_nameless_head) doc.nameless_keys_ = keys_so_far();
-  if (reachable && !in_nameless_head) doc.sections_.back().keys_end = keys_so_far();
+  if (has_open) {
+    open.keys_end = keys_so_far();
+    doc.AddSection(open);
+  }
   // Stable, so records of one hash stay in file order: the first match of a
   // lookup is the first in the file.
-  auto by_hash = [](const auto& a, const auto& b) { return a.hash < b.hash; };
+  auto by_hash = [](const KeyRecord& a, const KeyRecord& b) { return a.hash < b.hash; };
   std::stable_sort(doc.keys_.begin(), doc.keys_.begin() + doc.nameless_keys_, by_hash);
   for (const SectionRecord& section : doc.sections_)
-    std::stable_sort(doc.keys_.begin() + section.keys_begin, doc.keys_.begin() + section.keys_end,
-                     by_hash);
-  std::stable_sort(doc.sections_.begin(), doc.sections_.end(), by_hash);
-  doc.sections_.shrink_to_fit();
+    if (section.name_size != 0)
+      std::stable_sort(doc.keys_.begin() + section.keys_begin, doc.keys_.begin() + section.keys_end,
+                       by_hash);
   // Blank and header lines leave some room; only much of it is worth a copy.
   if (doc.keys_.capacity() - doc.keys_.size() > doc.keys_.size() / 4) doc.keys_.shrink_to_fit();
+}
+
+template <class C>
+bool ProfileDocument::FindBody(std::basic_string_view<C> text, const ZELString& section,
+                               Section* found) const {
+  ZELStringView name(section);
+  uint32_t hash;
+  if (!HashPlainName(name, &hash)) {
+    name = QueryName(section);
+    if (name.empty()) {
+      *found = Section{0, nameless_keys_};
+      return true;
+    }
+    hash = HashName(name);
+  }
+  if (sections_.empty()) return false;
+  const SectionRecord& record = sections_[SlotOf(text, name, hash)];
+  if (record.name_size == 0) return false;
+  *found = Section{record.keys_begin, record.keys_end};
+  return true;
+}
+
+bool ProfileDocument::FindSection(const ZELString& section, Section* found) const {
+  if (ascii_) return FindBody(std::string_view(ascii_text_), section, found);
+  return FindBody(ZELStringView(text_), section, found);
 }
 
 namespace {
@@ -228,121 +421,122 @@ namespace {
 // where a NUL or an odd shape makes the full rules necessary.
 enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
 
-// A header line: whether the name between '[' and the line's whether the name between '[' and the
-// line's last ']' is `wanted` (cut, trimmed, without brackets or a line break).
 template <class C>
-KeyMatch MatchHeaderLine(View<C> text, size_t begin, ZELStringView wanted) {
+bool IsBlank(C unit) {
+  return IsSpace(unit) && !IsBreak(unit);
+}
+
+// The value of a key line from just after its '=': trimmed, cut at a NUL
+// (a NUL is no space, so it ends the value before any trailing blanks).
+template <class C>
+View<C> ValueAt(View<C> text, size_t begin) {
   const size_t size = text.size();
-  auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
-  size_t p = begin;
-  while (blank(p)) ++p;
-  if (p >= size || text[p] != '[') return KeyMatch::kUnsure;
-  ++p;
-  while (blank(p)) ++p;
-  for (size_t i = 0; i < wanted.size(); ++i, ++p) {
-    if (p >= size || IsBreak(text[p])) return KeyMatch::kNo;
-    if (text[p] == 0) return KeyMatch::kUnsure;
-    if (AsciiUpper(Unit(text[p])) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
-  }
-  while (blank(p)) ++p;
-  if (p >= size || IsBreak(text[p]) || text[p] == 0) return KeyMatch::kUnsure;
-  if (text[p] != ']') return KeyMatch::kNo;
-  // A later ']' would close a longer name.
-  for (++p; p < size && !IsBreak(text[p]); ++p)
-    if (text[p] == ']') return KeyMatch::kNo;
+  while (begin < size && IsBlank(text[begin])) ++begin;
+  size_t end = begin;
+  // Most values hold no character up to U+0020 at all.
+  while (end < size && Unit(text[end]) > 0x20) ++end;
+  while (end < size && !IsBreak(text[end]) && text[end] != C(0)) ++end;
+  if (end == size || text[end] != C(0))
+    while (end > begin && IsSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// A key line (from its first character that is no blank): whether its name
+// is `wanted`, a name without characters up to U+0020 or '=', and then its
+// value. Such a name matches the line's characters one for one: none of
+// them can be a break or a NUL.
+template <class C>
+KeyMatch MatchPlainKeyLine(View<C> text, size_t begin, ZELStringView wanted, View<C>* value) {
+  const size_t size = text.size();
+  if (size - begin < wanted.size()) return KeyMatch::kNo;
+  const C* name = text.data() + begin;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if (Unit(name[i]) != wanted[i] && AsciiUpper(Unit(name[i])) != AsciiUpper(wanted[i]))
+      return KeyMatch::kNo;
+  size_t p = begin + wanted.size();
+  while (p < size && IsBlank(text[p])) ++p;
+  if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;
+  if (text[p] == C(0)) return KeyMatch::kUnsure;
+  if (text[p] != '=') return KeyMatch::kNo;  // the name goes on
+  *value = ValueAt(text, p + 1);
   return KeyMatch::kValue;
 }
-
-}  // namespace
-
-template <class C>
-bool ProfileDocument::FindBody(std::basic_string_view<C> text, ZELStringView section,
-                               Section* found) const {
-  if (section.empty()) {
-    *found = Section{0, nameless_keys_};
-    return true;
-  }
-  uint32_t hash = HashName(section);
-  auto it =
-      std::lower_bound(sections_.begin(), sections_.end(), hash,
-                       [](const SectionRecord& record, uint32_t h) { return record.hash < h; });
-  static constexpr ZELCHAR kNotInPlainNames[] = {'[', ']', '\r', '\n', 0};
-  const bool plain = section.find_first_of(kNotInPlainNames) == ZELStringView::npos;
-  for (; it != sections_.end() && it->hash == hash; ++it) {
-    KeyMatch match = plain ? MatchHeaderLine(text, it->line_begin, section) : KeyMatch::kUnsure;
-    if (match == KeyMatch::kNo) continue;  // another name, same hash
-    if (match == KeyMatch::kUnsure) {
-      View<C> name;
-      HeaderName(Trim(LineAt(text, it->line_begin, text.size())), &name);
-      if (!SameNameIgnoringAsciiCase(name, section)) continue;
-    }
-    *found = Section{it->keys_begin, it->keys_end};
-    return true;
-  }
-  return false;
-}
-
-bool ProfileDocument::FindSection(const ZELString& section, Section* found) const {
-  if (ascii_) return FindBody(std::string_view(ascii_text_), QueryName(section), found);
-  return FindBody(ZELStringView(text_), QueryName(section), found);
-}
-
-namespace {
 
 // A key line: whether its name is `wanted` (cut, trimmed, without '=' or a
 // line break), and then its value.
 template <class C>
 KeyMatch MatchKeyLine(View<C> text, size_t begin, ZELStringView wanted, View<C>* value) {
   const size_t size = text.size();
-  auto blank = [&](size_t i) { return i < size && IsSpace(text[i]) && !IsBreak(text[i]); };
   size_t p = begin;
-  while (blank(p)) ++p;
+  while (p < size && IsBlank(text[p])) ++p;
   for (size_t i = 0; i < wanted.size(); ++i, ++p) {
     if (p >= size || IsBreak(text[p])) return KeyMatch::kNo;
     if (text[p] == 0) return KeyMatch::kUnsure;
     if (AsciiUpper(Unit(text[p])) != AsciiUpper(wanted[i])) return KeyMatch::kNo;
   }
-  while (blank(p)) ++p;
+  while (p < size && IsBlank(text[p])) ++p;
   if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;
   if (text[p] == 0) return KeyMatch::kUnsure;
   if (text[p] != '=') return KeyMatch::kNo;  // the name goes on
-  size_t v = p + 1, e = v;
-  while (e < size && !IsBreak(text[e])) ++e;
-  *value = CutAtNul(Trim(text.substr(v, e - v)));
+  *value = ValueAt(text, p + 1);
   return KeyMatch::kValue;
+}
+
+// A key line by the full rules, for the lines a one-pass match is unsure of.
+template <class C>
+KeyMatch MatchKeyLineFully(View<C> text, size_t begin, ZELStringView wanted, View<C>* value) {
+  View<C> line = Trim(LineAt(text, begin, text.size()));
+  if (!SameNameIgnoringAsciiCase(KeyName(line), wanted)) return KeyMatch::kNo;
+  size_t equals = line.find('=');
+  if (equals == View<C>::npos) return KeyMatch::kNoValue;
+  *value = CutAtNul(Trim(line.substr(equals + 1)));
+  return KeyMatch::kValue;
+}
+
+// The first of a section's key records (sorted by hash) whose hash is not
+// below `hash`: a few are read in turn, more are searched.
+template <class Record>
+const Record* FirstOfHash(const Record* begin, const Record* end, uint32_t hash) {
+  if (end - begin > 16)
+    return std::lower_bound(begin, end, hash,
+                            [](const Record& record, uint32_t h) { return record.hash < h; });
+  while (begin != end && begin->hash < hash) ++begin;
+  return begin;
 }
 
 }  // namespace
 
 template <class C>
 bool ProfileDocument::FindValueIn(std::basic_string_view<C> text, const Section& section,
-                                  ZELStringView wanted, std::basic_string_view<C>* value) const {
+                                  const ZELString& key, std::basic_string_view<C>* value) const {
+  uint32_t hash;
+  if (!HashPlainName(key, &hash)) return FindQueriedValueIn(text, section, QueryName(key), value);
+  const KeyRecord* end = keys_.data() + section.keys_end;
+  for (const KeyRecord* it = FirstOfHash(keys_.data() + section.keys_begin, end, hash);
+       it != end && it->hash == hash; ++it) {
+    KeyMatch match = MatchPlainKeyLine(text, it->line_begin, key, value);
+    if (match == KeyMatch::kUnsure) match = MatchKeyLineFully(text, it->line_begin, key, value);
+    if (match == KeyMatch::kNo) continue;  // another name, same hash
+    return match == KeyMatch::kValue;      // else a key without a value
+  }
+  return false;
+}
+
+template <class C>
+bool ProfileDocument::FindQueriedValueIn(std::basic_string_view<C> text, const Section& section,
+                                         ZELStringView wanted,
+                                         std::basic_string_view<C>* value) const {
   uint32_t hash = HashName(wanted);
-  auto end = keys_.begin() + section.keys_end;
-  auto it = std::lower_bound(keys_.begin() + section.keys_begin, end, hash,
-                             [](const KeyRecord& record, uint32_t h) { return record.hash < h; });
+  const KeyRecord* end = keys_.data() + section.keys_end;
   // A name with '=' or a break is never a key's: only the full rules say so.
   static constexpr ZELCHAR kNotInPlainNames[] = {'=', '\r', '\n', 0};
   const bool plain = wanted.find_first_of(kNotInPlainNames) == ZELStringView::npos;
-  for (; it != end && it->hash == hash; ++it) {
-    if (plain) {
-      switch (MatchKeyLine(text, it->line_begin, wanted, value)) {
-        case KeyMatch::kNo:
-          continue;
-        case KeyMatch::kValue:
-          return true;
-        case KeyMatch::kNoValue:
-          return false;  // a key without a value
-        case KeyMatch::kUnsure:
-          break;
-      }
-    }
-    View<C> line = Trim(LineAt(text, it->line_begin, text.size()));
-    if (!SameNameIgnoringAsciiCase(KeyName(line), wanted)) continue;
-    size_t equals = line.find('=');
-    if (equals == View<C>::npos) return false;  // a key without a value
-    *value = CutAtNul(Trim(line.substr(equals + 1)));
-    return true;
+  for (const KeyRecord* it = FirstOfHash(keys_.data() + section.keys_begin, end, hash);
+       it != end && it->hash == hash; ++it) {
+    KeyMatch match = plain ? MatchKeyLine(text, it->line_begin, wanted, value) : KeyMatch::kUnsure;
+    if (match == KeyMatch::kUnsure) match = MatchKeyLineFully(text, it->line_begin, wanted, value);
+    if (match == KeyMatch::kNo) continue;
+    return match == KeyMatch::kValue;
   }
   return false;
 }
@@ -351,12 +545,12 @@ bool ProfileDocument::FindValueIn(const Section& section, const ZELString& key,
                                   ZELString* value) const {
   if (ascii_) {
     std::string_view found;
-    if (!FindValueIn(std::string_view(ascii_text_), section, QueryName(key), &found)) return false;
+    if (!FindValueIn(std::string_view(ascii_text_), section, key, &found)) return false;
     value->assign(found.begin(), found.end());
     return true;
   }
   ZELStringView found;
-  if (!FindValueIn(ZELStringView(text_), section, QueryName(key), &found)) return false;
+  if (!FindValueIn(ZELStringView(text_), section, key, &found)) return false;
   value->assign(found);
   return true;
 }
@@ -374,15 +568,32 @@ uint32_t ProfileDocument::ReadTextIn(const Section* section, const ZELString& ke
   if (section != nullptr) {
     if (ascii_) {
       std::string_view value;
-      if (FindValueIn(std::string_view(ascii_text_), *section, QueryName(key), &value))
+      if (FindValueIn(std::string_view(ascii_text_), *section, key, &value))
         return CopyValue(value, buffer, buffer_chars);
     } else {
       ZELStringView value;
-      if (FindValueIn(ZELStringView(text_), *section, QueryName(key), &value))
+      if (FindValueIn(ZELStringView(text_), *section, key, &value))
         return CopyValue(value, buffer, buffer_chars);
     }
   }
   return CopyValue(PrepareDefault(default_text), buffer, buffer_chars);
+}
+
+uint32_t ProfileDocument::ReadIntIn(const Section* section, const ZELString& key,
+                                    int32_t default_value) const {
+  // The default text is empty, so an absent key gives the default number.
+  if (section != nullptr) {
+    if (ascii_) {
+      std::string_view value;
+      if (FindValueIn(std::string_view(ascii_text_), *section, key, &value))
+        return IntegerOfValue(value, default_value);
+    } else {
+      ZELStringView value;
+      if (FindValueIn(ZELStringView(text_), *section, key, &value))
+        return IntegerOfValue(value, default_value);
+    }
+  }
+  return static_cast<uint32_t>(default_value);
 }
 
 size_t ProfileDocument::memory_bytes() const {
@@ -402,10 +613,11 @@ uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& secti
 
 uint32_t ReadProfileInt(const ProfileDocument* document, const ZELString& section,
                         const ZELString& key, int32_t default_value) {
-  ZELCHAR buffer[kIntegerChars];
-  uint32_t length = ReadProfileText(document, section, key, ZELString(), buffer, kIntegerChars);
-  if (length == 0) return static_cast<uint32_t>(default_value);
-  return ParseProfileInteger(ZELStringView(buffer, length));
+  // No file reads as an empty one: the default.
+  if (document == nullptr) return static_cast<uint32_t>(default_value);
+  ProfileDocument::Section found{};
+  return document->ReadIntIn(document->FindSection(section, &found) ? &found : nullptr, key,
+                             default_value);
 }
 
 uint32_t ReadProfileTextIn(const ProfileDocument& document, const ProfileDocument::Section* section,
@@ -416,10 +628,7 @@ uint32_t ReadProfileTextIn(const ProfileDocument& document, const ProfileDocumen
 
 uint32_t ReadProfileIntIn(const ProfileDocument& document, const ProfileDocument::Section* section,
                           const ZELString& key, int32_t default_value) {
-  ZELCHAR buffer[kIntegerChars];
-  uint32_t length = ReadProfileTextIn(document, section, key, ZELString(), buffer, kIntegerChars);
-  if (length == 0) return static_cast<uint32_t>(default_value);
-  return ParseProfileInteger(ZELStringView(buffer, length));
+  return document.ReadIntIn(section, key, default_value);
 }
 
 uint32_t ReadUnopenableProfileText(const ZELString& default_text, ZELCHAR* buffer,
@@ -436,24 +645,6 @@ uint32_t ReadUnopenableProfileInt(int32_t default_value) {
   return static_cast<uint32_t>(default_value);
 }
 
-uint32_t ParseProfileInteger(ZELStringView text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] <= 0x20) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  uint32_t base = 10;
-  if (i + 1 < text.size() && text[i] == '0') {
-    ZELCHAR prefix = text[i + 1];
-    base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
-    if (base != 10) i += 2;
-  }
-  uint32_t value = 0;  // unsigned: the wrap-around is the rule, not an accident
-  for (; i < text.size(); ++i) {
-    int digit = DigitValue(text[i]);
-    if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
-    value = value * base + static_cast<uint32_t>(digit);
-  }
-  return negative ? 0u - value : value;
-}
+uint32_t ParseProfileInteger(ZELStringView text) { return ParseInteger(text); }
 
 }  // namespace dezodi::platform

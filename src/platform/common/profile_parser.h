@@ -28,9 +28,10 @@ namespace dezodi::platform {
 // - every name and value ends at its first NUL;
 // - there is no comment syntax; lines before the first header form a
 //   nameless section, and a "[]" section can never be reached.
-// Memory is the text (one byte a character when the file is all ASCII, else two) plus 16 bytes per
-// section header and 8 per key line; a lookup is a binary search for the section and one among its
-// keys.
+// Memory is the text (one byte a character when the file is all ASCII, else two), 8 bytes per key
+// line of a section that can be found, and 27 to 54 bytes per section name (20-byte slots of an
+// open-addressing table of the first section of each name, 3/8 to 3/4 used); a lookup is one probe
+// as a rule, then a search among the section's keys.
 class ProfileDocument {
  public:
   // Only this many bytes of a file are read; the rest is ignored.
@@ -66,27 +67,43 @@ class ProfileDocument {
   // ReadProfileText in a section found beforehand (null: none).
   uint32_t ReadTextIn(const Section* section, const ZELString& key, const ZELString& default_text,
                       ZELCHAR* buffer, uint32_t buffer_chars) const;
+  // ReadProfileInt in a section found beforehand (null: none), read from
+  // the value where it lies.
+  uint32_t ReadIntIn(const Section* section, const ZELString& key, int32_t default_value) const;
 
   // Heap bytes held, for cache budgets.
   size_t memory_bytes() const;
 
  private:
+  // A slot of the section table; name_size 0 marks a free one (a section
+  // without a name can never be found, so it is not kept).
   struct SectionRecord {
     uint32_t hash;        // of the folded name
-    uint32_t line_begin;  // the header line
-    uint32_t keys_begin;  // its keys in keys_ (a line never runs into the
-    uint32_t keys_end;    // next header, so no body end is needed)
+    uint32_t name_begin;  // the name in the text, as the header gives it
+    uint32_t name_size;
+    uint32_t keys_begin;  // its keys in keys_
+    uint32_t keys_end;
   };
   struct KeyRecord {
     uint32_t hash;        // of the folded key name
-    uint32_t line_begin;  // the key line
+    uint32_t line_begin;  // the key line, after its leading blanks
   };
 
+  // The slot of the section named `name` (of the hash given), else the free
+  // slot where it would go.
+  size_t FirstSlot(uint32_t hash) const;
+  template <class C, class N>
+  size_t SlotOf(std::basic_string_view<C> text, std::basic_string_view<N> name,
+                uint32_t hash) const;
+  void AddSection(const SectionRecord& record);
   template <class C>
-  bool FindBody(std::basic_string_view<C> text, ZELStringView section, Section* found) const;
+  bool FindBody(std::basic_string_view<C> text, const ZELString& section, Section* found) const;
   template <class C>
-  bool FindValueIn(std::basic_string_view<C> text, const Section& section, ZELStringView wanted,
+  bool FindValueIn(std::basic_string_view<C> text, const Section& section, const ZELString& key,
                    std::basic_string_view<C>* value) const;
+  template <class C>
+  bool FindQueriedValueIn(std::basic_string_view<C> text, const Section& section,
+                          ZELStringView wanted, std::basic_string_view<C>* value) const;
   // Builds the section and key index of the text.
   template <class C>
   void Index(std::basic_string_view<C> text);
@@ -95,10 +112,14 @@ class ProfileDocument {
   bool ascii_ = false;
   std::string ascii_text_;
   ZELString text_;
-  uint32_t nameless_keys_ = 0;           // keys before the first header: the first of keys_
-  std::vector<SectionRecord> sections_;  // named ones, by hash, then in file order
-  // Of reachable sections, one range per section in file order, each by
-  // hash, then in file order.
+  uint32_t nameless_keys_ = 0;  // keys before the first header: the first of keys_
+  // The first section of each folded name, by hash (a power of two of
+  // slots, at most 3/4 used, linear probing).
+  std::vector<SectionRecord> sections_;
+  size_t section_count_ = 0;
+  int section_shift_ = 32;  // 32 - log2 of the slots: a hash's first slot is its top bits
+  // Of the sections in sections_, one range per section in file order, each
+  // by hash, then in file order.
   std::vector<KeyRecord> keys_;
 };
 

@@ -37,18 +37,6 @@ bool SameText(const ZELString& a, const ZELString& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(ZELCHAR)) == 0;
 }
 
-struct IntRequest {
-  const ZELString& key;
-  int32_t default_value;
-};
-
-struct TextRequest {
-  const ZELString& key;
-  const ZELString& default_text;
-  ZELCHAR* buffer;
-  uint32_t buffer_chars;
-};
-
 // Reads to the end of the file or to `limit` bytes, whichever comes first;
 // the size from stat is only a hint, since the file may change meanwhile.
 bool ReadUpTo(int fd, size_t limit, size_t size_hint, std::string* bytes) {
@@ -164,21 +152,14 @@ PosixProfileReader::FileIdentity PosixProfileReader::IdentityOf(const struct sta
 
 uint32_t PosixProfileReader::ReadProfileInt(const ZELString& section, const ZELString& key,
                                             int32_t default_value, const ZELString& file) {
-  const IntRequest request{key, default_value};
-  return Read(file, section, &request,
-              [](const void* r, State state, const ProfileDocument* document,
-                 const ProfileDocument::Section* found) {
-                const auto& q = *static_cast<const IntRequest*>(r);
-                switch (state) {
-                  case State::kDocument:
-                    return ReadProfileIntIn(*document, found, q.key, q.default_value);
-                  case State::kMissing:
-                    return platform::ReadProfileInt(nullptr, ZELString(), q.key, q.default_value);
-                  case State::kUnopenable:
-                    break;
-                }
-                return ReadUnopenableProfileInt(q.default_value);
-              });
+  return Read(
+      file, section,
+      [&](State state, const ProfileDocument* document, const ProfileDocument::Section* found) {
+        if (document != nullptr) return document->ReadIntIn(found, key, default_value);
+        if (state == State::kMissing)
+          return platform::ReadProfileInt(nullptr, ZELString(), key, default_value);
+        return ReadUnopenableProfileInt(default_value);
+      });
 }
 
 uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZELString& key,
@@ -186,42 +167,41 @@ uint32_t PosixProfileReader::ReadProfileText(const ZELString& section, const ZEL
                                              uint32_t buffer_chars, const ZELString& file) {
   // Nothing can be written, so the file need not be looked at.
   if (buffer == nullptr || buffer_chars == 0) return 0;
-  const TextRequest request{key, default_text, buffer, buffer_chars};
-  return Read(file, section, &request,
-              [](const void* r, State state, const ProfileDocument* document,
-                 const ProfileDocument::Section* found) {
-                const auto& q = *static_cast<const TextRequest*>(r);
-                switch (state) {
-                  case State::kDocument:
-                    return ReadProfileTextIn(*document, found, q.key, q.default_text, q.buffer,
-                                             q.buffer_chars);
-                  case State::kMissing:
-                    return platform::ReadProfileText(nullptr, ZELString(), q.key, q.default_text,
-                                                     q.buffer, q.buffer_chars);
-                  case State::kUnopenable:
-                    break;
-                }
-                return ReadUnopenableProfileText(q.default_text, q.buffer, q.buffer_chars);
-              });
+  return Read(
+      file, section,
+      [&](State state, const ProfileDocument* document, const ProfileDocument::Section* found) {
+        if (document != nullptr)
+          return document->ReadTextIn(found, key, default_text, buffer, buffer_chars);
+        if (state == State::kMissing)
+          return platform::ReadProfileText(nullptr, ZELString(), key, default_text, buffer,
+                                           buffer_chars);
+        return ReadUnopenableProfileText(default_text, buffer, buffer_chars);
+      });
 }
 
+template <class Answer>
 uint32_t PosixProfileReader::Read(const ZELString& file, const ZELString& section,
-                                  const void* request, Answer answer) {
+                                  const Answer& answer) {
   // Within the call scope of this thread a file already looked at answers
   // from memory, without a lock or converting its name: only this thread
   // ever touches the scope's list.
   const bool in_scope = OwnsScope();
-  if (in_scope) {
-    if (ScopeFile* seen = FindInScope(file)) return AnswerFrom(*seen, section, request, answer);
+  ScopeFile* seen = in_scope ? FindInScope(file) : nullptr;
+  if (seen == nullptr) {
+    Opened opened = Open(file, in_scope);
+    if (in_scope) seen = FindInScope(file);
+    if (seen == nullptr) {
+      if (opened.state != State::kDocument) return answer(opened.state, nullptr, nullptr);
+      ProfileDocument::Section found{};
+      bool has = opened.document->FindSection(section, &found);
+      return answer(State::kDocument, opened.document.get(), has ? &found : nullptr);
+    }
   }
-  Opened opened = Open(file, in_scope);
-  if (in_scope) {
-    if (ScopeFile* seen = FindInScope(file)) return AnswerFrom(*seen, section, request, answer);
-  }
-  if (opened.state != State::kDocument) return answer(request, opened.state, nullptr, nullptr);
+  const Opened& opened = seen->opened;
+  if (opened.state != State::kDocument) return answer(opened.state, nullptr, nullptr);
   ProfileDocument::Section found{};
-  bool has = opened.document->FindSection(section, &found);
-  return answer(request, State::kDocument, opened.document.get(), has ? &found : nullptr);
+  bool has = SectionIn(*seen, section, &found);
+  return answer(State::kDocument, opened.document.get(), has ? &found : nullptr);
 }
 
 bool PosixProfileReader::OwnsScope() const {
@@ -234,20 +214,27 @@ PosixProfileReader::ScopeFile* PosixProfileReader::FindInScope(const ZELString& 
   return nullptr;
 }
 
-uint32_t PosixProfileReader::AnswerFrom(ScopeFile& seen, const ZELString& section,
-                                        const void* request, Answer answer) {
-  const Opened& opened = seen.opened;
-  if (opened.state != State::kDocument) return answer(request, opened.state, nullptr, nullptr);
-  const ProfileDocument& document = *opened.document;
-  for (const ScopeFile::SectionSeen& known : seen.sections) {
-    if (!SameText(known.name, section)) continue;
-    return answer(request, State::kDocument, &document, known.found ? &known.section : nullptr);
+bool PosixProfileReader::SectionIn(ScopeFile& seen, const ZELString& section,
+                                   ProfileDocument::Section* found) {
+  const ProfileDocument& document = *seen.opened.document;
+  const size_t size = section.size();
+  // A longer name is looked up every time.
+  if (size > SectionSeen::kMaxChars) return document.FindSection(section, found);
+  for (const SectionSeen& known : seen.sections) {
+    // The first unit tells most names of one length apart without a call.
+    if (known.size != size || (size > 0 && known.name[0] != section[0]) ||
+        std::memcmp(known.name, section.data(), size * sizeof(ZELCHAR)) != 0)
+      continue;
+    *found = known.section;
+    return known.found;
   }
-  ScopeFile::SectionSeen& slot = seen.sections[seen.next_section];
+  SectionSeen& slot = seen.sections[seen.next_section];
   seen.next_section = (seen.next_section + 1) % seen.sections.size();
-  slot.name = section;
+  slot.size = static_cast<uint32_t>(size);
+  std::memcpy(slot.name, section.data(), size * sizeof(ZELCHAR));
   slot.found = document.FindSection(section, &slot.section);
-  return answer(request, State::kDocument, &document, slot.found ? &slot.section : nullptr);
+  *found = slot.section;
+  return slot.found;
 }
 
 uint64_t PosixProfileReader::parse_count() const {
@@ -300,13 +287,13 @@ PosixProfileReader::Opened PosixProfileReader::Open(const ZELString& file, bool 
     for (const ScopeFile& seen : scope_files_) {
       if (seen.path != path) continue;
       Opened opened = seen.opened;
-      scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
+      scope_files_.push_back(ScopeFile{file, path, opened});
       return opened;
     }
   }
   Opened opened = OpenAndCheck(path);
   // A call reads a handful of files: a list is enough.
-  if (in_scope && !FindInScope(file)) scope_files_.push_back(ScopeFile{file, path, opened, {}, 0});
+  if (in_scope && !FindInScope(file)) scope_files_.push_back(ScopeFile{file, path, opened});
   return opened;
 }
 

@@ -87,36 +87,41 @@ class PosixProfileReader : public ProfileReader {
     std::shared_ptr<const ProfileDocument> document;
   };
 
+  // A section the current call scope found (or not) in a file, by the name
+  // the caller gave, kept in place: a scattered read that misses it costs
+  // a copy of a few characters, no allocation.
+  struct SectionSeen {
+    static constexpr size_t kMaxChars = 32;  // a longer name is looked up every time
+    uint32_t size = UINT32_MAX;              // none yet: no name is this long
+    bool found = false;
+    ProfileDocument::Section section{};
+    ZELCHAR name[kMaxChars];
+  };
   // What the current call scope found at a file name it has read.
   struct ScopeFile {
     ZELString name;  // as the caller gave it
     std::string path;
     Opened opened;
-    struct SectionSeen {
-      ZELString name;  // as the caller gave it
-      bool found;
-      ProfileDocument::Section section;
-    };
-    std::array<SectionSeen, 4> sections;
+    // The sections it asked for last: a call reads one section, often
+    // back and forth with another.
+    std::array<SectionSeen, 2> sections{};
     size_t next_section = 0;
   };
-  // The answer of one read, from the file's state, document and section
-  // (null when absent).
-  using Answer = uint32_t (*)(const void* request, State state, const ProfileDocument* document,
-                              const ProfileDocument::Section* section);
 
   static FileIdentity IdentityOf(const struct stat& st);
   // Whether a file modified at `modified` and read at `started` may be kept.
   static bool Settled(const timespec& modified, const timespec& started);
 
-  uint32_t Read(const ZELString& file, const ZELString& section, const void* request,
-                Answer answer);
+  // The answer of one read: `answer(state, document, section)`; the
+  // document is there in State::kDocument only, the section when found.
+  template <class Answer>
+  uint32_t Read(const ZELString& file, const ZELString& section, const Answer& answer);
   // Whether this thread's call scope is open; only that thread uses
   // scope_files_.
   bool OwnsScope() const;
   ScopeFile* FindInScope(const ZELString& file);
-  static uint32_t AnswerFrom(ScopeFile& seen, const ZELString& section, const void* request,
-                             Answer answer);
+  // FindSection in a document the scope has open, from what it found last.
+  static bool SectionIn(ScopeFile& seen, const ZELString& section, ProfileDocument::Section* found);
   std::string PosixPathOf(const ZELString& file);
   Opened Open(const ZELString& file, bool in_scope);
   Opened OpenAndCheck(const std::string& path);
