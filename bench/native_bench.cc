@@ -486,6 +486,36 @@ void BM_Ref_StatOfTheFile(benchmark::State& state) {
   }
 }
 
+// The reference for reads on the large file: one memory access that
+// depends on the one before, at a random place in 16 MB (about what the
+// 10 MB file's text and index take), so neither the caches nor the
+// prefetcher can hide it. A read there cannot cost less than one of these.
+void BM_Ref_RandomMemoryAccess(benchmark::State& state) {
+  struct alignas(64) Line {
+    uint32_t next;
+  };
+  static const std::vector<Line>* lines = [] {
+    const size_t count = (size_t{16} << 20) / sizeof(Line);
+    std::vector<uint32_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+    uint64_t seed = 88172645463325252u;  // xorshift: the same cycle in every run
+    for (size_t i = count - 1; i > 1; --i) {
+      seed ^= seed << 13;
+      seed ^= seed >> 7;
+      seed ^= seed << 17;
+      std::swap(order[i], order[1 + seed % i]);
+    }
+    auto* v = new std::vector<Line>(count);
+    for (size_t i = 0; i < count; ++i) (*v)[order[i]].next = order[(i + 1) % count];
+    return v;
+  }();
+  uint32_t at = 0;
+  for (auto _ : state) {
+    at = (*lines)[at].next;
+    benchmark::DoNotOptimize(at);
+  }
+}
+
 void BM_W5_IntCached(benchmark::State& state) {
   ProfileIntReads<platform::PosixProfileReader>(state);
 }
@@ -551,6 +581,8 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("W5_IntInCall", BM_W5_IntInCall)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("W5_TextInCall", BM_W5_TextInCall)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("W5_IntInCallLargeFile", BM_W5_IntInCallLargeFile)
+      ->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("Ref_RandomMemoryAccess", BM_Ref_RandomMemoryAccess)
       ->Unit(benchmark::kNanosecond);
 }
 

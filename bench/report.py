@@ -202,7 +202,9 @@ def main():
             ("GetActiveScheme per scheme, 400 / 100", per("W7_GetActiveScheme/400", 400),
              per("W7_GetActiveScheme/100", 100)),
             ("W5 int read in a call, 10 MB / 1,000 sections", us("W5_IntInCallLargeFile"),
-             us("W5_IntInCall"))):
+             us("W5_IntInCall")),
+            ("W5 int read in a call on the 10 MB file / one random memory access (16 MB)",
+             us("W5_IntInCallLargeFile"), us("Ref_RandomMemoryAccess"))):
         shown = f"{a / b:.2f}" if a and b else "not measured"
         print(f"| {text} | {shown} |")
     return 0
