@@ -15,13 +15,14 @@
 # its repetitions are interleaved at random, so that a change of the
 # machine's speed state hits the library and its yardsticks alike; the goals
 # are ratios of medians of that one run.
+# BENCH_REPETITIONS (default 5) sets the repetitions of the native run;
 # BENCH_NATIVE_DIR and BENCH_WIN32_DIR choose other build directories;
 # BENCH_OUT (default build/bench-results) keeps the raw results.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$DEZODI_ROOT"
 
 with_win32=1
-repetitions=5
+repetitions="${BENCH_REPETITIONS:-5}"
 min_time=0.5
 host_seconds=0.5
 for arg in "$@"; do
