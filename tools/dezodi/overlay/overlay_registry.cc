@@ -80,13 +80,19 @@ WinError OverlayRegistry::Resolve(const Path& path, std::unique_ptr<RegistryKey>
   return e;
 }
 
+WinError OverlayRegistry::ResolveExisting(const Path& path, WinError absent,
+                                          std::unique_ptr<RegistryKey>* below) {
+  bool exists = false;
+  WinError e = Resolve(path, below, &exists);
+  if (!Succeeded(e)) return e;
+  return exists ? WinError::kSuccess : absent;
+}
+
 WinError OverlayRegistry::OpenPath(const Path& path, KeyAccess access,
                                    std::unique_ptr<RegistryKey>* key) {
   std::unique_ptr<RegistryKey> below;
-  bool exists = false;
-  WinError e = Resolve(path, &below, &exists);
+  WinError e = ResolveExisting(path, WinError::kFileNotFound, &below);
   if (!Succeeded(e)) return e;
-  if (!exists) return WinError::kFileNotFound;
   *key = std::make_unique<Key>(path, access);
   return WinError::kSuccess;
 }
@@ -109,10 +115,8 @@ WinError OverlayRegistry::OpenSubKey(RegistryKey& parent, const ZELString& path,
   WinError e = platform::SplitKeyPath(path, &parts);
   if (!Succeeded(e)) return e;
   std::unique_ptr<RegistryKey> below;
-  bool exists = false;
-  e = Resolve(from->path, &below, &exists);
+  e = ResolveExisting(from->path, WinError::kKeyDeleted, &below);
   if (!Succeeded(e)) return e;
-  if (!exists) return WinError::kKeyDeleted;
   Path p = from->path;
   p.parts.insert(p.parts.end(), parts.begin(), parts.end());
   return OpenPath(p, access, key);
@@ -146,10 +150,8 @@ WinError OverlayRegistry::QueryValue(RegistryKey& key, const ZELString& name, Va
   if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (data && !size) return WinError::kInvalidParameter;
   std::unique_ptr<RegistryKey> below;
-  bool exists = false;
-  WinError e = Resolve(k->path, &below, &exists);
+  WinError e = ResolveExisting(k->path, WinError::kKeyDeleted, &below);
   if (!Succeeded(e)) return e;
-  if (!exists) return WinError::kKeyDeleted;
   auto node = nodes_.find(k->id);
   if (node != nodes_.end()) {
     auto value = node->second.values.find(platform::FoldName(name));
@@ -181,10 +183,8 @@ WinError OverlayRegistry::SetValue(RegistryKey& key, const ZELString& name, Valu
   if (!data && size > 0) return WinError::kNoAccess;
   if (name.size() > platform::kMaxValueNameChars) return WinError::kInvalidParameter;
   std::unique_ptr<RegistryKey> below;
-  bool exists = false;
-  WinError e = Resolve(k->path, &below, &exists);
+  WinError e = ResolveExisting(k->path, WinError::kKeyDeleted, &below);
   if (!Succeeded(e)) return e;
-  if (!exists) return WinError::kKeyDeleted;
   // An existing value keeps the name it was first written with.
   ZELString kept = name;
   if (!EnumeratedName(*k, name, &kept)) kept = name;
@@ -230,10 +230,8 @@ WinError OverlayRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
 
 WinError OverlayRegistry::Children(Key& key, std::vector<ZELString>* names) {
   std::unique_ptr<RegistryKey> below;
-  bool exists = false;
-  WinError e = Resolve(key.path, &below, &exists);
+  WinError e = ResolveExisting(key.path, WinError::kKeyDeleted, &below);
   if (!Succeeded(e)) return e;
-  if (!exists) return WinError::kKeyDeleted;
   std::map<ZELString, ZELString> by_fold;
   auto child_id = [&](const ZELString& folded) {
     return NodeId{key.id.first,
@@ -282,10 +280,8 @@ WinError OverlayRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* nam
 
 WinError OverlayRegistry::Values(Key& key, std::vector<Value>* values) {
   std::unique_ptr<RegistryKey> below;
-  bool exists = false;
-  WinError e = Resolve(key.path, &below, &exists);
+  WinError e = ResolveExisting(key.path, WinError::kKeyDeleted, &below);
   if (!Succeeded(e)) return e;
-  if (!exists) return WinError::kKeyDeleted;
   auto node = nodes_.find(key.id);
   const std::map<ZELString, Value> none;
   const auto& overlaid = node == nodes_.end() ? none : node->second.values;
@@ -338,10 +334,8 @@ WinError OverlayRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey
   Path p = from->path;
   p.parts.insert(p.parts.end(), parts.begin(), parts.end());
   std::unique_ptr<RegistryKey> below;
-  bool exists = false;
-  e = Resolve(p, &below, &exists);
+  e = ResolveExisting(p, WinError::kFileNotFound, &below);
   if (!Succeeded(e)) return e;
-  if (!exists) return WinError::kFileNotFound;
   Key target(p, KeyAccess::kRead);
   std::vector<ZELString> children;
   e = Children(target, &children);
@@ -365,10 +359,8 @@ WinError OverlayRegistry::DeleteTree(RegistryKey& parent, const ZELString& subke
   Path p = from->path;
   p.parts.insert(p.parts.end(), parts.begin(), parts.end());
   std::unique_ptr<RegistryKey> below;
-  bool exists = false;
-  e = Resolve(p, &below, &exists);
+  e = ResolveExisting(p, WinError::kFileNotFound, &below);
   if (!Succeeded(e)) return e;
-  if (!exists) return WinError::kFileNotFound;
   return DeleteSubtree(p);
 }
 

@@ -81,6 +81,9 @@ class OverlayRegistry : public platform::Registry {
   static NodeId IdOf(const Path& path);
   platform::WinError Resolve(const Path& path, std::unique_ptr<platform::RegistryKey>* below,
                              bool* exists);
+  // Resolve for a key that must exist: `absent` when the overlay shows none.
+  platform::WinError ResolveExisting(const Path& path, platform::WinError absent,
+                                     std::unique_ptr<platform::RegistryKey>* below);
   platform::WinError OpenPath(const Path& path, platform::KeyAccess access,
                               std::unique_ptr<platform::RegistryKey>* key);
   Key* Own(platform::RegistryKey& key);
