@@ -47,3 +47,15 @@ configure_and_build() {
   cmake --preset "$preset" -S "$DEZODI_ROOT" >/dev/null
   cmake --build --preset "$preset" -j "$JOBS"
 }
+
+# Sets `kinds` from a packaging script's one option: both kinds, or --deb or
+# --zip alone.
+parse_package_kinds() {
+  kinds=(deb zip)
+  case "${1:-}" in
+    "") ;;
+    --deb) kinds=(deb) ;;
+    --zip) kinds=(zip) ;;
+    *) echo "usage: $0 [--deb | --zip]" >&2; exit 2 ;;
+  esac
+}

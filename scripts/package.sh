@@ -10,13 +10,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$DEZODI_ROOT"
 
-kinds=(deb zip)
-case "${1:-}" in
-  "") ;;
-  --deb) kinds=(deb) ;;
-  --zip) kinds=(zip) ;;
-  *) echo "usage: $0 [--deb | --zip]" >&2; exit 2 ;;
-esac
+parse_package_kinds "$@"
 
 out="$DEZODI_ROOT/build/packages"
 mkdir -p "$out"

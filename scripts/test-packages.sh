@@ -13,13 +13,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$DEZODI_ROOT"
 
-kinds=(deb zip)
-case "${1:-}" in
-  "") ;;
-  --deb) kinds=(deb) ;;
-  --zip) kinds=(zip) ;;
-  *) echo "usage: $0 [--deb | --zip]" >&2; exit 2 ;;
-esac
+parse_package_kinds "$@"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIPPED: the package tests install packages and add a user: run them as root" >&2

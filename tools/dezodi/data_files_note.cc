@@ -7,18 +7,13 @@
 #include "platform/text.h"
 
 namespace dezodi::cli {
-namespace {
-
-// The library joins its paths with '\'; a POSIX user reads '/'.
-std::string Shown(const ZELString& path) {
+std::string ShownFilePath(const ZELString& path) {
   std::string text = ToUtf8(path);
 #ifndef _WIN32
   std::replace(text.begin(), text.end(), '\\', '/');
 #endif
   return text;
 }
-
-}  // namespace
 
 std::string DataFilesNote(CoreSession& session) {
   platform::Platform& platform = session.platform();
@@ -34,7 +29,7 @@ std::string DataFilesNote(CoreSession& session) {
   for (const File& f : files) {
     ZELString path = ResolveDataFilePath(platform, f.entry, Widen(f.builtin), &dir);
     if (platform.text_files().ReadLines(path, [](const std::string&) {})) continue;
-    const std::string shown = Shown(path);
+    const std::string shown = ShownFilePath(path);
     if (std::find(missing.begin(), missing.end(), shown) == missing.end()) missing.push_back(shown);
   }
   std::string where = dir.empty()

@@ -14,6 +14,10 @@ namespace dezodi::cli {
 // "the data directory /x/lib holds function.txt, command.txt and default.txt".
 std::string DataFilesNote(CoreSession& session);
 
+// A path the library joins with '\' as this platform's file system names
+// it ('/' on POSIX), for messages and for opening the file.
+std::string ShownFilePath(const ZELString& path);
+
 }  // namespace dezodi::cli
 
 #endif  // DEZODI_TOOLS_DEZODI_DATA_FILES_NOTE_H_

@@ -1,7 +1,6 @@
 #include "default_origin.h"
 
-#include <algorithm>
-
+#include "data_files_note.h"
 #include "datafiles/data_file_locator.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "function_info.h"
@@ -12,15 +11,6 @@ namespace dezodi::cli {
 namespace {
 
 using namespace vocabulary;
-
-// A path the library joins with '\' as this platform's file system names it.
-std::string FilePath(const ZELString& path) {
-  std::string text = ToUtf8(path);
-#ifndef _WIN32
-  std::replace(text.begin(), text.end(), '\\', '/');
-#endif
-  return text;
-}
 
 }  // namespace
 
@@ -34,12 +24,12 @@ DefaultOrigin ExplainDefault(CoreSession& session, uint32_t id, int32_t scheme, 
   const ZELString strings = LocateStringsFile(platform, dir);
   DefaultOrigin origin;
   origin.scheme_name = friendly_name;
-  origin.file = FilePath(file);
-  const std::string shown_dir = FilePath(dir);
+  origin.file = ShownFilePath(file);
+  const std::string shown_dir = ShownFilePath(dir);
   if (!shown_dir.empty() && origin.file.rfind(shown_dir, 0) == 0)
     origin.file = origin.file.substr(shown_dir.size() + 1);
   IniIndex index;
-  index.Load(FilePath(file));
+  index.Load(ShownFilePath(file));
   const std::string section = kDefaultSection + IdText(id);
   auto found = [&](DefaultOrigin::Kind kind, const std::string& key) {
     origin.kind = kind;
