@@ -16,7 +16,7 @@ uint32_t GetBigEndian32(const uint8_t* in) {
          static_cast<uint32_t>(in[2]) << 8 | static_cast<uint32_t>(in[3]);
 }
 
-void PutUtf16(const ZELString& text, ByteOrder order, uint8_t* out) {
+void PutUtf16(std::basic_string_view<ZELCHAR> text, ByteOrder order, uint8_t* out) {
   const size_t low = order == ByteOrder::kLittleEndian ? 0 : 1;
   for (size_t i = 0; i < text.size(); ++i) {
     uint16_t unit = static_cast<uint16_t>(text[i]);

@@ -20,7 +20,7 @@ uint32_t GetBigEndian32(const uint8_t* in);
 enum class ByteOrder { kLittleEndian, kBigEndian };
 
 // Writes the 2 * text.size() bytes of `text` to `out`; no terminator.
-void PutUtf16(const ZELString& text, ByteOrder order, uint8_t* out);
+void PutUtf16(std::basic_string_view<ZELCHAR> text, ByteOrder order, uint8_t* out);
 
 // Appends the 2 * text.size() bytes of `text` in UTF-16LE to `out` (a
 // std::string or a std::vector<uint8_t>); no terminator.

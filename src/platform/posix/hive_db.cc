@@ -57,17 +57,16 @@ static_assert(kApplicationId == 1146777444, "schema text and constant must agree
 // Points a zero-length blob at something: a null pointer would bind NULL.
 constexpr uint8_t kNoBytes[1] = {0};
 
-// Each code unit as two bytes, the low one first when `low` is 0.
-void EncodeUnits(ZELStringView text, size_t low, std::string* out) {
+// The code units of `text` as bytes in `order`, in `out` (its room kept for
+// the next one).
+void EncodeUnits(ZELStringView text, ByteOrder order, std::string* out) {
   out->resize(2 * text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto unit = static_cast<uint16_t>(text[i]);
-    (*out)[2 * i + low] = static_cast<char>(unit & 0xFF);
-    (*out)[2 * i + 1 - low] = static_cast<char>(unit >> 8);
-  }
+  if (!text.empty()) PutUtf16(text, order, reinterpret_cast<uint8_t*>(&(*out)[0]));
 }
 
-void EncodeLittleEndian(ZELStringView text, std::string* out) { EncodeUnits(text, 0, out); }
+void EncodeLittleEndian(ZELStringView text, std::string* out) {
+  EncodeUnits(text, ByteOrder::kLittleEndian, out);
+}
 
 ZELString DecodeLittleEndian(const void* bytes, int size) {
   return GetUtf16(static_cast<const uint8_t*>(bytes), static_cast<size_t>(size),
@@ -562,7 +561,9 @@ std::string HiveDb::FoldBytes(const ZELString& fold) {
 
 // Big-endian, so that SQLite's byte-wise order is the order of the code
 // units.
-void HiveDb::FoldBytesInto(ZELStringView fold, std::string* out) { EncodeUnits(fold, 1, out); }
+void HiveDb::FoldBytesInto(ZELStringView fold, std::string* out) {
+  EncodeUnits(fold, ByteOrder::kBigEndian, out);
+}
 
 WinError HiveDb::Step(Query query) {
   NextSerial();
