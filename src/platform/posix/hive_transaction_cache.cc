@@ -22,50 +22,6 @@ void HiveTransactionCache::Clear() {
   for (Cursor& cursor : cursors_) cursor = Cursor();
 }
 
-size_t HiveTransactionCache::NameTable::Hash(int64_t from, ZELStringView text) {
-  const size_t h = std::hash<ZELStringView>()(text);
-  return h ^ (static_cast<size_t>(from) * 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-}
-
-// Byte-wise: the code units' own comparison goes one unit at a time.
-bool HiveTransactionCache::NameTable::Same(const Entry& entry, int64_t from, ZELStringView text) {
-  return entry.from == from && entry.text.size() == text.size() &&
-         std::memcmp(entry.text.data(), text.data(), text.size() * sizeof(ZELCHAR)) == 0;
-}
-
-bool HiveTransactionCache::NameTable::Find(int64_t from, ZELStringView text, int64_t* key) const {
-  auto range = entries_.equal_range(Hash(from, text));
-  for (auto it = range.first; it != range.second; ++it) {
-    if (Same(it->second, from, text)) {
-      *key = it->second.key;
-      return true;
-    }
-  }
-  return false;
-}
-
-void HiveTransactionCache::NameTable::Set(int64_t from, ZELStringView text, int64_t key) {
-  const size_t hash = Hash(from, text);
-  auto range = entries_.equal_range(hash);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (Same(it->second, from, text)) {
-      it->second.key = key;
-      return;
-    }
-  }
-  entries_.emplace(hash, Entry{from, ZELString(text), key});
-}
-
-void HiveTransactionCache::NameTable::Erase(int64_t from, ZELStringView text) {
-  auto range = entries_.equal_range(Hash(from, text));
-  for (auto it = range.first; it != range.second; ++it) {
-    if (Same(it->second, from, text)) {
-      entries_.erase(it);
-      return;
-    }
-  }
-}
-
 bool HiveTransactionCache::FindChild(int64_t parent, ZELStringView fold, int64_t* child) const {
   return children_.Find(parent, fold, child);
 }

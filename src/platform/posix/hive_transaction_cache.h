@@ -10,9 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "dezodi/dezodi.h"
+#include "platform/posix/hive_name_table.h"
 #include "platform/text.h"
 
 namespace dezodi::platform {
@@ -70,30 +70,11 @@ class HiveTransactionCache {
     uint32_t next = 0;   // the index the item after `fold_bytes` has
     std::string fold_bytes;
   };
-  // Keys by (parent or start, text), looked up from a view without
-  // building a string: entries are bucketed by the hash of both.
-  class NameTable {
-   public:
-    bool Find(int64_t from, ZELStringView text, int64_t* key) const;
-    void Set(int64_t from, ZELStringView text, int64_t key);
-    void Erase(int64_t from, ZELStringView text);
-    void Clear() { entries_.clear(); }
-
-   private:
-    struct Entry {
-      int64_t from;
-      ZELString text;
-      int64_t key;
-    };
-    static size_t Hash(int64_t from, ZELStringView text);
-    static bool Same(const Entry& entry, int64_t from, ZELStringView text);
-    std::unordered_multimap<size_t, Entry> entries_;
-  };
   void MoveCursors(int64_t parent, ZELStringView fold, int step);
 
   uint64_t serial_ = 0;
-  NameTable children_;
-  NameTable paths_;
+  HiveNameTable children_;
+  HiveNameTable paths_;
   // Key ids only grow, and within a write transaction only we insert: the
   // first key inserted since the cache last lost track or a key was deleted
   // (0: none), and with it every key with a larger id, exists and has only
