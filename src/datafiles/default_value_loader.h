@@ -10,8 +10,8 @@
 
 namespace dezodi {
 
-// Holds no data between requests, only buffers that keep their storage, so
-// that a request reads its keys without allocating once they have grown.
+// Made for one request and dropped after it: it holds no data, only the
+// request's working buffers.
 class CZELDefaultValueLoader {
  public:
   explicit CZELDefaultValueLoader(platform::Platform& platform);

@@ -1,9 +1,11 @@
 #include "function/command_function.h"
 
+#include "datafiles/default_value_loader.h"
+
 namespace dezodi {
 
 CZELCommandFunction::CZELCommandFunction(CZELRegistry& store, platform::Platform& platform)
-    : store_(store), defaults_(platform) {}
+    : store_(store), platform_(platform) {}
 
 CZELCommandFunction::~CZELCommandFunction() = default;
 
@@ -78,7 +80,11 @@ int32_t CZELCommandFunction::ReadOrDefault(Source source, int32_t scheme, ZELVal
 int32_t CZELCommandFunction::GetDefaultParameters(int32_t scheme, ZELValueArray& values) {
   // The scheme is passed also for common parameters: defaults may differ per
   // scheme even where the stored values do not.
-  return defaults_.ReadDefaultValues(GetFunctionID(), scheme, GetParameterCount(), values);
+  // A reader for this request alone: its buffers are then the ones the
+  // allocator just had in hand, where a reader kept per function would write
+  // into thousands of cold ones in a large generation.
+  CZELDefaultValueLoader defaults(platform_);
+  return defaults.ReadDefaultValues(GetFunctionID(), scheme, GetParameterCount(), values);
 }
 
 int32_t CZELCommandFunction::SetParameters(int32_t scheme, const ZELValueArray& values) {

@@ -3,7 +3,6 @@
 #ifndef DEZODI_FUNCTION_COMMAND_FUNCTION_H_
 #define DEZODI_FUNCTION_COMMAND_FUNCTION_H_
 
-#include "datafiles/default_value_loader.h"
 #include "function/function_object.h"
 #include "platform/platform.h"
 #include "registry/zel_registry.h"
@@ -49,9 +48,7 @@ class CZELCommandFunction : public IZELFunctionObject {
   uint32_t group_ = 0;
   uint32_t flag_ = 0;
   CZELRegistry& store_;
-  // Kept with the function, so its buffers keep their storage from one
-  // generation to the next.
-  CZELDefaultValueLoader defaults_;
+  platform::Platform& platform_;
 };
 
 }  // namespace dezodi
