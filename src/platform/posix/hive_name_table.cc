@@ -1,5 +1,6 @@
 #include "platform/posix/hive_name_table.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -16,23 +17,23 @@ constexpr uint32_t kIdleClearsBeforeRelease = 64;
 
 }  // namespace
 
-uint64_t HiveNameTable::Hash(int64_t from, ZELStringView text) {
+uint32_t HiveNameTable::Hash(int64_t from, ZELStringView text) {
   uint64_t h = std::hash<ZELStringView>()(text);
   h ^= static_cast<uint64_t>(from) * 0x9E3779B97F4A7C15ull;
   // Mixed so that the low bits, which pick the slot, depend on all of it.
   h ^= h >> 31;
   h *= 0xBF58476D1CE4E5B9ull;
   h ^= h >> 29;
-  return h;
+  return static_cast<uint32_t>(h);
 }
 
 // Byte-wise: the code units' own comparison goes one unit at a time.
-bool HiveNameTable::Same(const Slot& slot, uint64_t hash, int64_t from, ZELStringView text) const {
+bool HiveNameTable::Same(const Slot& slot, uint32_t hash, int64_t from, ZELStringView text) const {
   return slot.hash == hash && slot.from == from && slot.text_size == text.size() &&
          std::memcmp(texts_.data() + slot.text_at, text.data(), text.size() * sizeof(ZELCHAR)) == 0;
 }
 
-size_t HiveNameTable::Probe(uint64_t hash, int64_t from, ZELStringView text) const {
+size_t HiveNameTable::Probe(uint32_t hash, int64_t from, ZELStringView text) const {
   const size_t mask = slots_.size() - 1;
   size_t at = Home(hash);
   while (InUse(slots_[at]) && !Same(slots_[at], hash, from, text)) at = (at + 1) & mask;
@@ -47,19 +48,23 @@ bool HiveNameTable::Find(int64_t from, ZELStringView text, int64_t* key) const {
   return true;
 }
 
-void HiveNameTable::Set(int64_t from, ZELStringView text, int64_t key) {
-  // At most half full, so every probe ends at a free slot.
-  if (2 * (live_ + 1) > slots_.size()) Grow();
-  const uint64_t hash = Hash(from, text);
+bool HiveNameTable::Set(int64_t from, ZELStringView text, int64_t key) {
+  // At most three quarters full, so every probe ends at a free slot.
+  if (4 * (live_ + 1) > 3 * slots_.size()) Grow();
+  const uint32_t hash = Hash(from, text);
   Slot& slot = slots_[Probe(hash, from, text)];
   if (InUse(slot)) {
     slot.key = key;
-    return;
+    return true;
   }
-  slot = Slot{hash, from, key, texts_.size(), static_cast<uint32_t>(text.size()), generation_};
+  if (text.size() > UINT32_MAX - texts_.size()) return false;
+  slot = Slot{
+      hash, generation_, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size()),
+      from, key};
   texts_.insert(texts_.end(), text.begin(), text.end());
   ++live_;
   if (live_ > peak_) peak_ = live_;
+  return true;
 }
 
 void HiveNameTable::Erase(int64_t from, ZELStringView text) {
@@ -100,7 +105,7 @@ void HiveNameTable::Clear() {
 
 void HiveNameTable::Grow() {
   std::vector<Slot> old(slots_.size() < kFirstSlots / 2 ? kFirstSlots : 2 * slots_.size(),
-                        Slot{0, 0, 0, 0, 0, generation_ - 1});
+                        Slot{0, generation_ - 1, 0, 0, 0, 0});
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {

@@ -18,8 +18,10 @@ namespace dezodi::platform {
 class HiveNameTable {
  public:
   bool Find(int64_t from, ZELStringView text, int64_t* key) const;
-  // Adds the entry, or changes the key of the one already there.
-  void Set(int64_t from, ZELStringView text, int64_t key);
+  // Adds the entry, or changes the key of the one already there. False,
+  // with nothing changed, when the texts would outgrow what a slot can
+  // address: the caller must then stop trusting the table (Clear it).
+  bool Set(int64_t from, ZELStringView text, int64_t key);
   void Erase(int64_t from, ZELStringView text);
   void Clear();
   size_t size() const { return live_; }
@@ -27,20 +29,21 @@ class HiveNameTable {
  private:
   // Open addressing with linear probing; a slot is in use only when it
   // carries the current generation, so Clear need not touch the slots.
+  // 32 bytes: a table of a few thousand keys stays within a core's cache.
   struct Slot {
-    uint64_t hash;
+    uint32_t hash;
+    uint32_t generation;
+    uint32_t text_at;  // into texts_
+    uint32_t text_size;
     int64_t from;
     int64_t key;
-    size_t text_at;  // into texts_
-    uint32_t text_size;
-    uint32_t generation;
   };
-  static uint64_t Hash(int64_t from, ZELStringView text);
+  static uint32_t Hash(int64_t from, ZELStringView text);
   bool InUse(const Slot& slot) const { return slot.generation == generation_; }
-  bool Same(const Slot& slot, uint64_t hash, int64_t from, ZELStringView text) const;
-  size_t Home(uint64_t hash) const { return static_cast<size_t>(hash) & (slots_.size() - 1); }
+  bool Same(const Slot& slot, uint32_t hash, int64_t from, ZELStringView text) const;
+  size_t Home(uint32_t hash) const { return hash & (slots_.size() - 1); }
   // The slot holding the entry, or the free slot where it would go.
-  size_t Probe(uint64_t hash, int64_t from, ZELStringView text) const;
+  size_t Probe(uint32_t hash, int64_t from, ZELStringView text) const;
   void Grow();
 
   std::vector<Slot> slots_;  // empty, or a power of two in size

@@ -27,7 +27,8 @@ bool HiveTransactionCache::FindChild(int64_t parent, ZELStringView fold, int64_t
 }
 
 void HiveTransactionCache::AddChild(int64_t parent, ZELStringView fold, int64_t child) {
-  children_.Set(parent, fold, child);
+  // A table that can take no more is no longer complete: drop it all.
+  if (!children_.Set(parent, fold, child)) Clear();
 }
 
 bool HiveTransactionCache::FindPath(int64_t start, ZELStringView path, int64_t* key) const {
@@ -35,7 +36,7 @@ bool HiveTransactionCache::FindPath(int64_t start, ZELStringView path, int64_t* 
 }
 
 void HiveTransactionCache::AddPath(int64_t start, ZELStringView path, int64_t key) {
-  paths_.Set(start, path, key);
+  if (!paths_.Set(start, path, key)) Clear();
 }
 
 bool HiveTransactionCache::InsertedSinceLastLoss(int64_t key) const {
