@@ -3,6 +3,7 @@
 #ifndef DEZODI_REGISTRY_COMMAND_OBJECT_H_
 #define DEZODI_REGISTRY_COMMAND_OBJECT_H_
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -10,12 +11,22 @@
 
 namespace dezodi {
 
-// A record with a virtual destructor; every field starts at 0.
+// A record with a virtual destructor; every field starts at 0. Records are
+// made by the ten thousand per list: they come from a pool of contiguous
+// slots (command_object_pool.h), a derived class of another size from the
+// heap.
 class CZELCommandObject : public tag_ZELCOMMAND {
  public:
   CZELCommandObject() : tag_ZELCOMMAND{} {}
   virtual ~CZELCommandObject() = default;
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* record, std::size_t size) noexcept;
 };
+
+class CommandObjectPool;
+// The pool the records come from; for inspection.
+const CommandObjectPool& CommandRecordPool();
 
 // The command manager's list: ordered, owning.
 using CommandList = std::vector<std::unique_ptr<CZELCommandObject>>;

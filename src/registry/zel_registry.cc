@@ -170,10 +170,12 @@ int32_t CZELRegistry::LoadCommands(int32_t scheme, CommandList& list) {
            KeyAccess::kRead) != WinError::kSuccess) {
     return 0;
   }
-  std::vector<uint8_t> buffer(kCommandListRoom);
+  // On the stack: a heap block of this size per call would make the heap
+  // consolidate its small free blocks every time.
+  uint8_t buffer[kCommandListRoom];
   uint32_t size = kCommandListRoom;
   // The type is not checked: whatever bytes the value holds are records.
-  if (registry_.QueryValue(*key_, Widen(paths::kCommandListValue), nullptr, buffer.data(), &size) !=
+  if (registry_.QueryValue(*key_, Widen(paths::kCommandListValue), nullptr, buffer, &size) !=
           WinError::kSuccess ||
       size > kCommandListRoom) {
     return 0;
@@ -181,7 +183,7 @@ int32_t CZELRegistry::LoadCommands(int32_t scheme, CommandList& list) {
   for (uint32_t offset = 0; offset < size; offset += kCommandRecordSize) {
     if (size - offset < kCommandRecordSize) return 0;
     auto command = std::make_unique<CZELCommandObject>();
-    GetRecord(buffer.data() + offset, command.get());
+    GetRecord(buffer + offset, command.get());
     if (command->Size != kCommandRecordSize) return 0;
     list.push_back(std::move(command));
   }
