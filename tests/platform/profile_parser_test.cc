@@ -441,9 +441,9 @@ TEST(ProfileParserLargeInputTest, ManyKeysInOneSection) {
 }
 
 // The section table grows by placing each kept name again from the text:
-// names that were trimmed or cut at a NUL, headers after blanks, and
-// sections that can never be found between the kept ones must all be found
-// as before.
+// names that were trimmed or cut at a NUL, headers after blanks (more than
+// the index was sized for), and sections that can never be found between
+// the kept ones must all be found as before.
 TEST(ProfileParserLargeInputTest, SectionsOfEveryShapeAreFoundAfterTheTableGrows) {
   const std::string nul(1, '\0');
   const std::string shapes[][2] = {

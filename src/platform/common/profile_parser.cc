@@ -315,7 +315,8 @@ void ProfileDocument::SizeSlotFields(size_t text_size) {
   // Offsets into the text and the index are 32-bit, so the fields take at
   // most 64 bits together; the tag is what room is left (none at worst:
   // the name is compared anyway). The index has fewer records than the
-  // text has units: one a line at most.
+  // text has units: a key line takes one, a header of at least three units
+  // two.
   name_bits_ = std::min<uint32_t>(BitsFor(text_size), 32);
   const uint32_t head_bits = name_bits_;
   name_mask_ = (uint64_t{1} << name_bits_) - 1;
@@ -398,21 +399,28 @@ void ProfileDocument::AddSection(std::basic_string_view<C> text, SlotFields fiel
 template <class C>
 void ProfileDocument::Index(std::basic_string_view<C> text) {
   ProfileDocument& doc = *this;
-  // At most one record per line: reserved at once, the index is never
-  // copied to grow.
+  // One record per key line and two per header line: reserved at once, the
+  // index is not copied to grow (unless headers start with blanks, which is
+  // rare).
   size_t lines = 1;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (IsBreak(text[i]) && (i + 1 == text.size() || !IsBreak(text[i + 1]))) ++lines;
-  doc.keys_.reserve(lines);
+  size_t headers = !text.empty() && text[0] == '[';
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsBreak(text[i]) || (i + 1 < text.size() && IsBreak(text[i + 1]))) continue;
+    ++lines;
+    if (i + 1 < text.size() && text[i + 1] == '[') ++headers;
+  }
+  doc.keys_.reserve(lines + headers * (kHeadRecords - 1));
   doc.SizeSlotFields(text.size());
   bool in_nameless_head = true;
   // Whether the keys of the section read are kept: not in a section that
   // can never be found (no name, or a name an earlier section has).
   bool kept = true;
   bool has_open = false;
-  // The section read, added to the table at its end.
+  // The section read, added to the table at its end, and the kept one
+  // before it, which learns where this one is.
   SlotFields open{};
   uint32_t open_hash = 0;
+  size_t previous_head = SIZE_MAX;
   LineCursor<C> cursor(text, 0, text.size());
   size_t line_begin = 0;
   View<C> line, name;
@@ -442,7 +450,14 @@ void ProfileDocument::Index(std::basic_string_view<C> text) {
         open = SlotFields{offset(name), keys_so_far()};
         open_hash = hash;
         has_open = true;
-        const SectionHead fresh{static_cast<uint32_t>(name.size()), 0};
+        if (previous_head != SIZE_MAX) {
+          SectionHead before = doc.HeadAt(previous_head);
+          before.next_hash = hash;
+          before.next_name_begin = open.name_begin;
+          std::memcpy(doc.keys_.data() + previous_head, &before, sizeof before);
+        }
+        previous_head = open.head;
+        const SectionHead fresh{static_cast<uint32_t>(name.size()), 0, 0, 0};
         doc.keys_.resize(doc.keys_.size() + kHeadRecords);
         std::memcpy(doc.keys_.data() + open.head, &fresh, sizeof fresh);
       }
@@ -486,6 +501,12 @@ bool ProfileDocument::FindBody(std::basic_string_view<C> text, const ZELString& 
   // A lookup among the keys goes where their hashes lead: the lines it may
   // need, fetched now, arrive together.
   PrefetchLines(keys_, fields.head + 2 * kLineBytes / sizeof(KeyRecord), found->keys_end, 16);
+  // And the section after it in the file, which is often read next.
+  if (head.next_name_begin != 0) {
+    __builtin_prefetch(slots_.data() + FirstSlot(head.next_hash));
+    __builtin_prefetch(text.data() + head.next_name_begin);
+    PrefetchLines(keys_, found->keys_end, keys_.size(), 2);
+  }
   return true;
 }
 

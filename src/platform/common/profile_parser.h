@@ -29,7 +29,7 @@ namespace dezodi::platform {
 // - there is no comment syntax; lines before the first header form a
 //   nameless section, and a "[]" section can never be reached.
 // Memory is the text (one byte a character when the file is all ASCII, else two), 8 bytes per key
-// line of a section that can be found, and 19 to 30 bytes per section name (8 ahead of its keys,
+// line of a section that can be found, and 27 to 38 bytes per section name (16 ahead of its keys,
 // and an 8-byte slot of an open-addressing table of the first section of each name, 3/8 to 3/4
 // used); a lookup is one probe as a rule, then a search among the section's keys.
 class ProfileDocument {
@@ -79,11 +79,15 @@ class ProfileDocument {
     uint32_t hash;        // of the folded key name
     uint32_t line_begin;  // the key line, after its leading blanks
   };
-  // What comes before a kept section's keys in keys_, in the room of a key
-  // record: what a lookup needs besides the slot.
+  // What comes before a kept section's keys in keys_, in the room of two
+  // key records: what a lookup needs besides the slot, and where the next
+  // kept section of the file is (a reader often goes through the sections
+  // in file order, and can fetch that one early).
   struct SectionHead {
     uint32_t name_size;
     uint32_t key_count;
+    uint32_t next_hash;        // of the next section's name
+    uint32_t next_name_begin;  // 0: no next section (a name never starts the text)
   };
   static constexpr uint32_t kHeadRecords = sizeof(SectionHead) / sizeof(KeyRecord);
   // A slot of the section table is a word of three fields: the name's
