@@ -440,6 +440,36 @@ TEST(ProfileParserLargeInputTest, ManyKeysInOneSection) {
   EXPECT_LT(doc.memory_bytes(), 4 * file.size());
 }
 
+// The section table grows by placing each kept name again from the text:
+// names that were trimmed or cut at a NUL, headers after blanks (more than
+// the index was sized for), and sections that can never be found between
+// the kept ones must all be found as before.
+TEST(ProfileParserLargeInputTest, SectionsOfEveryShapeAreFoundAfterTheTableGrows) {
+  const std::string nul(1, '\0');
+  const std::string shapes[][2] = {
+      {"[S", "]"}, {"[ \tS", "  ]"}, {"  [S", "]"}, {"[S", nul + "tail]"}};
+  std::string file = "head=1\n";
+  const int kSections = 300;
+  for (int i = 0; i < kSections; ++i) {
+    const std::string n = std::to_string(i);
+    file += shapes[i % 4][0] + n + shapes[i % 4][1] + "\nk=" + n + "\n";
+    if (i % 3 == 0) file += "[s" + n + "]\nlate=1\nk=late\n";
+    if (i % 5 == 0) file += "[]\nlate=1\n";
+  }
+  std::string utf16 = "\xFF\xFE";
+  for (char b : file) utf16 += std::string{b, '\0'};
+  for (const std::string& bytes : {file, utf16}) {
+    ProfileDocument doc = ProfileDocument::Parse(bytes);
+    for (int i = 0; i < kSections; ++i) {
+      const std::string section = "S" + std::to_string(i);
+      EXPECT_EQ(Escaped(Text(&doc, section, "k")), std::to_string(i)) << section;
+      EXPECT_EQ(Escaped(Text(&doc, section, "late")), "---") << section;
+    }
+    EXPECT_EQ(Escaped(Text(&doc, "S" + std::to_string(kSections), "k")), "---");
+    EXPECT_EQ(Escaped(Text(&doc, "", "head")), "1");
+  }
+}
+
 TEST(ProfileParserLargeInputTest, HeaderOnlyFileStaysSmall) {
   std::string file;
   for (int i = 0; i < 200000; ++i) file += "[" + std::to_string(i % 1000) + "]\n";

@@ -49,8 +49,12 @@ View<C> CutAtNul(View<C> s) {
 template <class C, class N>
 bool SameNameIgnoringAsciiCase(View<C> a, View<N> b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(Unit(a[i])) != AsciiUpper(Unit(b[i]))) return false;
+  // Names are mostly given as the file spells them: equal units need no
+  // folding.
+  for (size_t i = 0; i < a.size(); ++i) {
+    const ZELCHAR x = Unit(a[i]), y = Unit(b[i]);
+    if (x != y && AsciiUpper(x) != AsciiUpper(y)) return false;
+  }
   return true;
 }
 
@@ -279,6 +283,58 @@ bool ProfileDocument::IsAsciiText(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+namespace {
+constexpr size_t kLineBytes = 64;
+
+// Starts fetching v[at] into the cache when there is such an element.
+template <class T>
+void Prefetch(const std::vector<T>& v, size_t at) {
+  if (at < v.size()) __builtin_prefetch(v.data() + at);
+}
+
+// Starts fetching the lines of v[begin, end), at most `max_lines` of them:
+// what a lookup may read next, fetched at once rather than one wait after
+// another.
+template <class T>
+void PrefetchLines(const std::vector<T>& v, size_t begin, size_t end, size_t max_lines) {
+  constexpr size_t kPerLine = kLineBytes / sizeof(T);
+  for (size_t at = begin; at < end && max_lines > 0; at += kPerLine, --max_lines)
+    __builtin_prefetch(v.data() + at);
+}
+
+// The bits needed for the numbers 0 to `limit`.
+uint32_t BitsFor(size_t limit) {
+  uint32_t bits = 0;
+  while (bits < 64 && (limit >> bits) != 0) ++bits;
+  return bits;
+}
+
+}  // namespace
+
+void ProfileDocument::SizeSlotFields(size_t text_size) {
+  // Offsets into the text and the index are 32-bit, so the fields take at
+  // most 64 bits together; the tag is what room is left (none at worst:
+  // the name is compared anyway). The index has fewer records than the
+  // text has units: a key line takes one, a header of at least three units
+  // two.
+  name_bits_ = std::min<uint32_t>(BitsFor(text_size), 32);
+  const uint32_t head_bits = name_bits_;
+  name_mask_ = (uint64_t{1} << name_bits_) - 1;
+  head_mask_ = (uint64_t{1} << head_bits) - 1;
+  tag_mask_ = ~(name_mask_ | (head_mask_ << name_bits_));
+}
+
+ProfileDocument::SlotFields ProfileDocument::FieldsOf(uint64_t slot) const {
+  return SlotFields{static_cast<uint32_t>(slot & name_mask_),
+                    static_cast<uint32_t>((slot >> name_bits_) & head_mask_)};
+}
+
+ProfileDocument::SectionHead ProfileDocument::HeadAt(size_t head) const {
+  SectionHead result;
+  std::memcpy(&result, keys_.data() + head, sizeof result);
+  return result;
+}
+
 size_t ProfileDocument::FirstSlot(uint32_t hash) const {
   // The top bits of a multiplicative mix: the low bits of the name hash
   // alone vary little between names that differ in their last digits.
@@ -286,68 +342,97 @@ size_t ProfileDocument::FirstSlot(uint32_t hash) const {
 }
 
 template <class C, class N>
-size_t ProfileDocument::SlotOf(std::basic_string_view<C> text, std::basic_string_view<N> name,
-                               uint32_t hash) const {
-  const size_t mask = sections_.size() - 1;
+bool ProfileDocument::Locate(std::basic_string_view<C> text, std::basic_string_view<N> name,
+                             uint32_t hash, SlotFields* fields, SectionHead* head) const {
+  if (slots_.empty()) return false;
+  const size_t mask = slots_.size() - 1;
+  const uint64_t tag = (uint64_t{hash} << 32) & tag_mask_;
   for (size_t i = FirstSlot(hash);; i = (i + 1) & mask) {
-    const SectionRecord& record = sections_[i];
-    if (record.name_size == 0) return i;  // the table is never full
-    if (record.hash != hash || record.name_size != name.size()) continue;
+    const uint64_t slot = slots_[i];
+    if (slot == 0) return false;  // the table is never full
+    if ((slot & tag_mask_) != tag) continue;
+    *fields = FieldsOf(slot);
     // In a large file the name, the section's first lines and its keys are
     // all far from the table: fetched together, they cost one wait, not
     // three.
-    __builtin_prefetch(keys_.data() + record.keys_begin);
-    const size_t body = record.name_begin;
+    const size_t body = fields->name_begin;
+    Prefetch(keys_, fields->head + kLineBytes / sizeof(KeyRecord));
     __builtin_prefetch(text.data() + std::min(body + 64, text.size()));
     __builtin_prefetch(text.data() + std::min(body + 128, text.size()));
-    if (SameNameIgnoringAsciiCase(text.substr(record.name_begin, record.name_size), name)) return i;
+    *head = HeadAt(fields->head);
+    if (head->name_size == name.size() &&
+        SameNameIgnoringAsciiCase(text.substr(body, head->name_size), name))
+      return true;
   }
 }
 
-void ProfileDocument::AddSection(const SectionRecord& record) {
+template <class C>
+void ProfileDocument::AddSection(std::basic_string_view<C> text, SlotFields fields, uint32_t hash) {
+  auto slot_of = [this](SlotFields f, uint32_t h) {
+    return ((uint64_t{h} << 32) & tag_mask_) | (uint64_t{f.head} << name_bits_) | f.name_begin;
+  };
   // Grown by doubling, at most 3/4 used: a lookup rarely goes past its
   // first slot.
-  if ((section_count_ + 1) * 4 > sections_.size() * 3) {
-    std::vector<SectionRecord> old;
-    old.swap(sections_);
-    sections_.assign(old.empty() ? 16 : old.size() * 2, SectionRecord{});
+  if ((section_count_ + 1) * 4 > slots_.size() * 3) {
+    std::vector<uint64_t> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
     section_shift_ = 32;
-    for (size_t slots = sections_.size(); slots > 1; slots /= 2) --section_shift_;
-    const size_t mask = sections_.size() - 1;
-    for (const SectionRecord& kept : old) {
-      if (kept.name_size == 0) continue;
-      size_t i = FirstSlot(kept.hash);
-      while (sections_[i].name_size != 0) i = (i + 1) & mask;
-      sections_[i] = kept;
+    for (size_t slots = slots_.size(); slots > 1; slots /= 2) --section_shift_;
+    const size_t mask = slots_.size() - 1;
+    for (uint64_t kept : old) {
+      if (kept == 0) continue;
+      // A slot keeps only part of the hash: the name gives it again.
+      const SlotFields f = FieldsOf(kept);
+      size_t i = FirstSlot(HashName(text.substr(f.name_begin, HeadAt(f.head).name_size)));
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = kept;
     }
   }
-  const size_t mask = sections_.size() - 1;
-  size_t i = FirstSlot(record.hash);
-  while (sections_[i].name_size != 0) i = (i + 1) & mask;
-  sections_[i] = record;
+  const size_t mask = slots_.size() - 1;
+  size_t i = FirstSlot(hash);
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = slot_of(fields, hash);
   ++section_count_;
 }
 
 template <class C>
 void ProfileDocument::Index(std::basic_string_view<C> text) {
   ProfileDocument& doc = *this;
-  // At most one key per line: reserved at once, the index is never copied
-  // to grow.
+  // One record per key line and two per header line: reserved at once, the
+  // index is not copied to grow (unless headers start with blanks, which is
+  // rare).
   size_t lines = 1;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (IsBreak(text[i]) && (i + 1 == text.size() || !IsBreak(text[i + 1]))) ++lines;
-  doc.keys_.reserve(lines);
+  size_t headers = !text.empty() && text[0] == '[';
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsBreak(text[i]) || (i + 1 < text.size() && IsBreak(text[i + 1]))) continue;
+    ++lines;
+    if (i + 1 < text.size() && text[i + 1] == '[') ++headers;
+  }
+  doc.keys_.reserve(lines + headers * (kHeadRecords - 1));
+  doc.SizeSlotFields(text.size());
   bool in_nameless_head = true;
   // Whether the keys of the section read are kept: not in a section that
   // can never be found (no name, or a name an earlier section has).
   bool kept = true;
   bool has_open = false;
-  SectionRecord open{};  // the section read, added to the table at its end
+  // The section read, added to the table at its end, and the kept one
+  // before it, which learns where this one is.
+  SlotFields open{};
+  uint32_t open_hash = 0;
+  size_t previous_head = SIZE_MAX;
   LineCursor<C> cursor(text, 0, text.size());
   size_t line_begin = 0;
   View<C> line, name;
   auto keys_so_far = [&doc] { return static_cast<uint32_t>(doc.keys_.size()); };
   auto offset = [&text](View<C> part) { return static_cast<uint32_t>(part.data() - text.data()); };
+  auto close_open = [&] {
+    SectionHead head = doc.HeadAt(open.head);
+    head.key_count = keys_so_far() - open.head - kHeadRecords;
+    std::memcpy(doc.keys_.data() + open.head, &head, sizeof head);
+    doc.AddSection(text, open, open_hash);
+    has_open = false;
+  };
   while (cursor.Next(&line_begin, &line)) {
     View<C> trimmed = Trim(line);
     if (trimmed.empty()) continue;
@@ -356,36 +441,42 @@ void ProfileDocument::Index(std::basic_string_view<C> text) {
       // found itself.
       if (in_nameless_head) doc.nameless_keys_ = keys_so_far();
       in_nameless_head = false;
-      if (has_open) {
-        open.keys_end = keys_so_far();
-        doc.AddSection(open);
-        has_open = false;
-      }
+      if (has_open) close_open();
       uint32_t hash = HashName(name);
-      kept = !name.empty() &&
-             (doc.sections_.empty() || doc.sections_[doc.SlotOf(text, name, hash)].name_size == 0);
+      SlotFields fields{};
+      SectionHead head{};
+      kept = !name.empty() && !doc.Locate(text, name, hash, &fields, &head);
       if (kept) {
-        open =
-            SectionRecord{hash, offset(name), static_cast<uint32_t>(name.size()), keys_so_far(), 0};
+        open = SlotFields{offset(name), keys_so_far()};
+        open_hash = hash;
         has_open = true;
+        if (previous_head != SIZE_MAX) {
+          SectionHead before = doc.HeadAt(previous_head);
+          before.next_hash = hash;
+          before.next_name_begin = open.name_begin;
+          std::memcpy(doc.keys_.data() + previous_head, &before, sizeof before);
+        }
+        previous_head = open.head;
+        const SectionHead fresh{static_cast<uint32_t>(name.size()), 0, 0, 0};
+        doc.keys_.resize(doc.keys_.size() + kHeadRecords);
+        std::memcpy(doc.keys_.data() + open.head, &fresh, sizeof fresh);
       }
       continue;
     }
     if (kept) doc.keys_.push_back(KeyRecord{HashName(KeyName(trimmed)), offset(trimmed)});
   }
   if (in_nameless_head) doc.nameless_keys_ = keys_so_far();
-  if (has_open) {
-    open.keys_end = keys_so_far();
-    doc.AddSection(open);
-  }
+  if (has_open) close_open();
   // Stable, so records of one hash stay in file order: the first match of a
   // lookup is the first in the file.
   auto by_hash = [](const KeyRecord& a, const KeyRecord& b) { return a.hash < b.hash; };
   std::stable_sort(doc.keys_.begin(), doc.keys_.begin() + doc.nameless_keys_, by_hash);
-  for (const SectionRecord& section : doc.sections_)
-    if (section.name_size != 0)
-      std::stable_sort(doc.keys_.begin() + section.keys_begin, doc.keys_.begin() + section.keys_end,
-                       by_hash);
+  for (size_t head = doc.nameless_keys_; head < doc.keys_.size();) {
+    const size_t begin = head + kHeadRecords, end = begin + doc.HeadAt(head).key_count;
+    std::stable_sort(doc.keys_.begin() + static_cast<ptrdiff_t>(begin),
+                     doc.keys_.begin() + static_cast<ptrdiff_t>(end), by_hash);
+    head = end;
+  }
   // Blank and header lines leave some room; only much of it is worth a copy.
   if (doc.keys_.capacity() - doc.keys_.size() > doc.keys_.size() / 4) doc.keys_.shrink_to_fit();
 }
@@ -403,10 +494,19 @@ bool ProfileDocument::FindBody(std::basic_string_view<C> text, const ZELString& 
     }
     hash = HashName(name);
   }
-  if (sections_.empty()) return false;
-  const SectionRecord& record = sections_[SlotOf(text, name, hash)];
-  if (record.name_size == 0) return false;
-  *found = Section{record.keys_begin, record.keys_end};
+  SlotFields fields{};
+  SectionHead head{};
+  if (!Locate(text, name, hash, &fields, &head)) return false;
+  *found = Section{fields.head + kHeadRecords, fields.head + kHeadRecords + head.key_count};
+  // A lookup among the keys goes where their hashes lead: the lines it may
+  // need, fetched now, arrive together.
+  PrefetchLines(keys_, fields.head + 2 * kLineBytes / sizeof(KeyRecord), found->keys_end, 16);
+  // And the section after it in the file, which is often read next.
+  if (head.next_name_begin != 0) {
+    __builtin_prefetch(slots_.data() + FirstSlot(head.next_hash));
+    __builtin_prefetch(text.data() + head.next_name_begin);
+    PrefetchLines(keys_, found->keys_end, keys_.size(), 2);
+  }
   return true;
 }
 
@@ -598,7 +698,7 @@ uint32_t ProfileDocument::ReadIntIn(const Section* section, const ZELString& key
 
 size_t ProfileDocument::memory_bytes() const {
   return sizeof(*this) + text_.capacity() * sizeof(ZELCHAR) + ascii_text_.capacity() +
-         sections_.capacity() * sizeof(SectionRecord) + keys_.capacity() * sizeof(KeyRecord);
+         slots_.capacity() * sizeof(uint64_t) + keys_.capacity() * sizeof(KeyRecord);
 }
 
 uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& section,

@@ -29,9 +29,9 @@ namespace dezodi::platform {
 // - there is no comment syntax; lines before the first header form a
 //   nameless section, and a "[]" section can never be reached.
 // Memory is the text (one byte a character when the file is all ASCII, else two), 8 bytes per key
-// line of a section that can be found, and 27 to 54 bytes per section name (20-byte slots of an
-// open-addressing table of the first section of each name, 3/8 to 3/4 used); a lookup is one probe
-// as a rule, then a search among the section's keys.
+// line of a section that can be found, and 27 to 38 bytes per section name (16 ahead of its keys,
+// and an 8-byte slot of an open-addressing table of the first section of each name, 3/8 to 3/4
+// used); a lookup is one probe as a rule, then a search among the section's keys.
 class ProfileDocument {
  public:
   // Only this many bytes of a file are read; the rest is ignored.
@@ -75,27 +75,44 @@ class ProfileDocument {
   size_t memory_bytes() const;
 
  private:
-  // A slot of the section table; name_size 0 marks a free one (a section
-  // without a name can never be found, so it is not kept).
-  struct SectionRecord {
-    uint32_t hash;        // of the folded name
-    uint32_t name_begin;  // the name in the text, as the header gives it
-    uint32_t name_size;
-    uint32_t keys_begin;  // its keys in keys_
-    uint32_t keys_end;
-  };
   struct KeyRecord {
     uint32_t hash;        // of the folded key name
     uint32_t line_begin;  // the key line, after its leading blanks
   };
+  // What comes before a kept section's keys in keys_, in the room of two
+  // key records: what a lookup needs besides the slot, and where the next
+  // kept section of the file is (a reader often goes through the sections
+  // in file order, and can fetch that one early).
+  struct SectionHead {
+    uint32_t name_size;
+    uint32_t key_count;
+    uint32_t next_hash;        // of the next section's name
+    uint32_t next_name_begin;  // 0: no next section (a name never starts the text)
+  };
+  static constexpr uint32_t kHeadRecords = sizeof(SectionHead) / sizeof(KeyRecord);
+  // A slot of the section table is a word of three fields: the name's
+  // place in the text (name_bits_ bits, never 0: a free slot is 0), then its
+  // head's place in keys_, then as many of the top bits of the name's hash
+  // as room is left (tag_mask_). The fields are as wide as the text and the
+  // index need, so the table stays small enough for the cache.
+  struct SlotFields {
+    uint32_t name_begin;
+    uint32_t head;
+  };
+  SlotFields FieldsOf(uint64_t slot) const;
+  SectionHead HeadAt(size_t head) const;
+  // Sets the field widths for a text of `text_size` units.
+  void SizeSlotFields(size_t text_size);
 
-  // The slot of the section named `name` (of the hash given), else the free
-  // slot where it would go.
+  // The first slot to probe for a hash.
   size_t FirstSlot(uint32_t hash) const;
+  // The section named `name` (of the hash given): its fields, with its
+  // head read into `head`; false when the table has none of the name.
   template <class C, class N>
-  size_t SlotOf(std::basic_string_view<C> text, std::basic_string_view<N> name,
-                uint32_t hash) const;
-  void AddSection(const SectionRecord& record);
+  bool Locate(std::basic_string_view<C> text, std::basic_string_view<N> name, uint32_t hash,
+              SlotFields* fields, SectionHead* head) const;
+  template <class C>
+  void AddSection(std::basic_string_view<C> text, SlotFields fields, uint32_t hash);
   template <class C>
   bool FindBody(std::basic_string_view<C> text, const ZELString& section, Section* found) const;
   template <class C>
@@ -115,11 +132,15 @@ class ProfileDocument {
   uint32_t nameless_keys_ = 0;  // keys before the first header: the first of keys_
   // The first section of each folded name, by hash (a power of two of
   // slots, at most 3/4 used, linear probing).
-  std::vector<SectionRecord> sections_;
+  std::vector<uint64_t> slots_;
   size_t section_count_ = 0;
   int section_shift_ = 32;  // 32 - log2 of the slots: a hash's first slot is its top bits
-  // Of the sections in sections_, one range per section in file order, each
-  // by hash, then in file order.
+  uint32_t name_bits_ = 0;
+  uint64_t name_mask_ = 0;
+  uint64_t head_mask_ = 0;  // of the head field, shifted down
+  uint64_t tag_mask_ = 0;
+  // The nameless section's keys, then for each kept section in file order
+  // its head and its keys, by hash, then in file order.
   std::vector<KeyRecord> keys_;
 };
 
