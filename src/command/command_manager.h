@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "command/command_def_loader.h"
 #include "function/function_manager.h"
@@ -46,6 +47,8 @@ class CZELCommandManager {
   CZELRegistry registry_;
   // One reader for every generation, so its buffers keep their storage.
   CZELCommandDefLoader loader_;
+  // The functions of the generation under way, in identifier order.
+  std::vector<IZELFunctionObject*> order_;
 };
 
 }  // namespace dezodi
