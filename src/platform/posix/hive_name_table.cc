@@ -29,8 +29,11 @@ uint32_t HiveNameTable::Hash(int64_t from, ZELStringView text) {
 
 // Byte-wise: the code units' own comparison goes one unit at a time.
 bool HiveNameTable::Same(const Slot& slot, uint32_t hash, int64_t from, ZELStringView text) const {
-  return slot.hash == hash && slot.from == from && slot.text_size == text.size() &&
-         std::memcmp(texts_.data() + slot.text_at, text.data(), text.size() * sizeof(ZELCHAR)) == 0;
+  if (slot.hash != hash) return false;
+  const Entry& entry = entries_[slot.entry];
+  return entry.from == from && entry.text_size == text.size() &&
+         std::memcmp(texts_.data() + entry.text_at, text.data(), text.size() * sizeof(ZELCHAR)) ==
+             0;
 }
 
 size_t HiveNameTable::Probe(uint32_t hash, int64_t from, ZELStringView text) const {
@@ -44,7 +47,7 @@ bool HiveNameTable::Find(int64_t from, ZELStringView text, int64_t* key) const {
   if (live_ == 0) return false;
   const Slot& slot = slots_[Probe(Hash(from, text), from, text)];
   if (!InUse(slot)) return false;
-  *key = slot.key;
+  *key = entries_[slot.entry].key;
   return true;
 }
 
@@ -54,13 +57,13 @@ bool HiveNameTable::Set(int64_t from, ZELStringView text, int64_t key) {
   const uint32_t hash = Hash(from, text);
   Slot& slot = slots_[Probe(hash, from, text)];
   if (InUse(slot)) {
-    slot.key = key;
+    entries_[slot.entry].key = key;
     return true;
   }
-  if (text.size() > UINT32_MAX - texts_.size()) return false;
-  slot = Slot{
-      hash, generation_, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size()),
-      from, key};
+  if (text.size() > UINT32_MAX - texts_.size() || entries_.size() >= UINT32_MAX) return false;
+  entries_.push_back(
+      Entry{from, key, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size())});
+  slot = Slot{hash, generation_, static_cast<uint32_t>(entries_.size() - 1)};
   texts_.insert(texts_.end(), text.begin(), text.end());
   ++live_;
   if (live_ > peak_) peak_ = live_;
@@ -91,9 +94,11 @@ void HiveNameTable::Clear() {
   idle_clears_ = slots_.size() > kKeptSlots && 16 * peak_ < slots_.size() ? idle_clears_ + 1 : 0;
   if (idle_clears_ >= kIdleClearsBeforeRelease) {
     slots_ = std::vector<Slot>();
+    entries_ = std::vector<Entry>();
     texts_ = std::vector<ZELCHAR>();
     idle_clears_ = 0;
   }
+  entries_.clear();
   texts_.clear();
   peak_ = 0;
   if (++generation_ == 0) {
@@ -105,7 +110,7 @@ void HiveNameTable::Clear() {
 
 void HiveNameTable::Grow() {
   std::vector<Slot> old(slots_.size() < kFirstSlots / 2 ? kFirstSlots : 2 * slots_.size(),
-                        Slot{0, generation_ - 1, 0, 0, 0, 0});
+                        Slot{0, generation_ - 1, 0});
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {

@@ -29,14 +29,19 @@ class HiveNameTable {
  private:
   // Open addressing with linear probing; a slot is in use only when it
   // carries the current generation, so Clear need not touch the slots.
-  // 32 bytes: a table of a few thousand keys stays within a core's cache.
+  // 12 bytes: the table of a generation's few thousand keys stays within a
+  // core's cache; what the entries hold lies apart, in the order they were
+  // added, which is the order a generation asks for them again.
   struct Slot {
     uint32_t hash;
     uint32_t generation;
-    uint32_t text_at;  // into texts_
-    uint32_t text_size;
+    uint32_t entry;  // into entries_
+  };
+  struct Entry {
     int64_t from;
     int64_t key;
+    uint32_t text_at;  // into texts_
+    uint32_t text_size;
   };
   static uint32_t Hash(int64_t from, ZELStringView text);
   bool InUse(const Slot& slot) const { return slot.generation == generation_; }
@@ -46,7 +51,8 @@ class HiveNameTable {
   size_t Probe(uint32_t hash, int64_t from, ZELStringView text) const;
   void Grow();
 
-  std::vector<Slot> slots_;  // empty, or a power of two in size
+  std::vector<Slot> slots_;     // empty, or a power of two in size
+  std::vector<Entry> entries_;  // erased ones stay until Clear
   std::vector<ZELCHAR> texts_;
   uint32_t generation_ = 1;
   size_t live_ = 0;
