@@ -190,6 +190,24 @@ struct LookupCase {
   const char* expected;
 };
 
+// An ASCII text as a UTF-16LE file with its byte order mark.
+std::string Utf16LeOf(const std::string& ascii) {
+  std::string utf16 = "\xFF\xFE";
+  for (char b : ascii) utf16 += std::string{b, '\0'};
+  return utf16;
+}
+
+// Each case read from its file; an all-ASCII file is kept as its bytes, and
+// the same text as UTF-16 is kept as such and must read alike.
+template <size_t N>
+void ExpectLookups(const LookupCase (&cases)[N]) {
+  for (const LookupCase& c : cases) {
+    EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;
+    if (!ProfileDocument::IsAsciiText(c.file)) continue;
+    EXPECT_EQ(TextOf(Utf16LeOf(c.file), c.section, c.key), c.expected) << c.name << " (UTF-16)";
+  }
+}
+
 TEST(ProfileParserTest, LineAndNameRules) {
   const std::string nul(1, '\0');
   const LookupCase cases[] = {
@@ -227,15 +245,7 @@ TEST(ProfileParserTest, LineAndNameRules) {
       {"a section named by the last ]", "[a]b]\nk=1\n[a]\nk=2\n", "a", "k", "2"},
       {"a section name with blanks in it", "[ \tx  y \v]\nk=1\n", "X  Y", "k", "1"},
   };
-  for (const LookupCase& c : cases) {
-    EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;
-    // An all-ASCII file is kept as its bytes; the same text as UTF-16 is
-    // kept as such and reads alike.
-    if (!ProfileDocument::IsAsciiText(c.file)) continue;
-    std::string utf16 = "\xFF\xFE";
-    for (char b : c.file) utf16 += std::string{b, '\0'};
-    EXPECT_EQ(TextOf(utf16, c.section, c.key), c.expected) << c.name << " (UTF-16)";
-  }
+  ExpectLookups(cases);
 }
 
 // Plain names (the usual query) are hashed a block of units at a time and
@@ -267,13 +277,7 @@ TEST(ProfileParserTest, NamesMatchIgnoringAsciiCaseOnlyAtEveryLength) {
       {"a long name with = is never a key", "[S]\nabcde=f=1\n", "S", "abcde=f", "---"},
       {"a long key without a value", "[S]\nabcdefgh \nabcdefgh=1\n", "S", "ABCDEFGH", "---"},
   };
-  for (const LookupCase& c : cases) {
-    EXPECT_EQ(TextOf(c.file, c.section, c.key), c.expected) << c.name;
-    if (!ProfileDocument::IsAsciiText(c.file)) continue;
-    std::string utf16 = "\xFF\xFE";
-    for (char b : c.file) utf16 += std::string{b, '\0'};
-    EXPECT_EQ(TextOf(utf16, c.section, c.key), c.expected) << c.name << " (UTF-16)";
-  }
+  ExpectLookups(cases);
 }
 
 TEST(ProfileParserTest, QueriesAreCutAtNul) {
@@ -381,8 +385,7 @@ TEST(ProfileIntegerTest, ReadsThroughQuotesAndTheThirtyCharacterBuffer) {
       "[M]\nqsp=\" +0x1f\"\nz1=\x1A"
       "5\nlong=\"" +
       std::string(27, '0') + "42\"\nfits=\"" + std::string(26, '0') + "42\"\nempty=\"\"\nnone=\n";
-  std::string utf16 = "\xFF\xFE";
-  for (char b : file) utf16 += std::string{b, '\0'};
+  const std::string utf16 = Utf16LeOf(file);
   for (const std::string& bytes : {file, utf16}) {
     ProfileDocument doc = ProfileDocument::Parse(bytes);
     EXPECT_EQ(ReadProfileInt(&doc, FromUtf8("M"), FromUtf8("qsp"), 999), 31u);
@@ -456,8 +459,7 @@ TEST(ProfileParserLargeInputTest, SectionsOfEveryShapeAreFoundAfterTheTableGrows
     if (i % 3 == 0) file += "[s" + n + "]\nlate=1\nk=late\n";
     if (i % 5 == 0) file += "[]\nlate=1\n";
   }
-  std::string utf16 = "\xFF\xFE";
-  for (char b : file) utf16 += std::string{b, '\0'};
+  const std::string utf16 = Utf16LeOf(file);
   for (const std::string& bytes : {file, utf16}) {
     ProfileDocument doc = ProfileDocument::Parse(bytes);
     for (int i = 0; i < kSections; ++i) {
