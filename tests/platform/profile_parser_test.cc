@@ -262,8 +262,20 @@ TEST(ProfileParserTest, NamesMatchIgnoringAsciiCaseOnlyAtEveryLength) {
     EXPECT_EQ(TextOf(file, other_case + " ", " " + other_case), std::to_string(n)) << name;
     EXPECT_EQ(TextOf(file, other_case + "x", other_case), "---") << name;
     EXPECT_EQ(TextOf(file, other_case, other_case + "x"), "---") << name;
+    EXPECT_EQ(TextOf(file, name, name), std::to_string(n)) << name;
+    // One unit off, wherever it stands, is another name.
+    for (size_t at = 0; at < n; ++at) {
+      std::string off = name;
+      off[at] = 'z';
+      EXPECT_EQ(TextOf(file, off, name), "---") << off;
+      EXPECT_EQ(TextOf(file, name, off), "---") << off;
+    }
   }
   const std::string nul(1, '\0');
+  const std::string bom = "\xEF\xBB\xBF", u8000 = "\xE8\x80\x80", u8001 = "\xE8\x80\x81",
+                    u8020 = "\xE8\x80\xA0", u8021 = "\xE8\x80\xA1", u803d = "\xE8\x80\xBD";
+  const std::string high_section = u8000 + u8020 + "AB", high_key = u803d + "KEY" + u8021,
+                    other_high_section = u8001 + u8020 + "AB";
   const LookupCase cases[] = {
       {"@ is not `", "[ab@]\nk=1\n", "AB`", "k", "---"},
       {"[ is not {", "[S]\nkey[=1\n", "S", "KEY{", "---"},
@@ -276,6 +288,12 @@ TEST(ProfileParserTest, NamesMatchIgnoringAsciiCaseOnlyAtEveryLength) {
       {"blanks inside a long name", "[Sec tion]\nkey  one=1\n", "SEC TION", "KEY  ONE", "1"},
       {"a long name with = is never a key", "[S]\nabcde=f=1\n", "S", "abcde=f", "---"},
       {"a long key without a value", "[S]\nabcdefgh \nabcdefgh=1\n", "S", "ABCDEFGH", "---"},
+      // U+8000-U+8020 and U+803D send a name the long way; U+8021 does not.
+      {"units just above U+8000 in names",
+       bom + "[" + u8000 + u8020 + "ab]\n" + u803d + "key" + u8021 + "=1\n", high_section.c_str(),
+       high_key.c_str(), "1"},
+      {"a unit just above U+8000 is no other one", bom + "[" + u8000 + u8020 + "ab]\nk=1\n",
+       other_high_section.c_str(), "k", "---"},
   };
   ExpectLookups(cases);
 }
@@ -375,6 +393,9 @@ TEST(ProfileIntegerTest, ParsesLikeTheSystemConversion) {
        "7",
        0},
       {"z", 0},
+      {"3f", 3},  // decimal digits stop at a letter, and at the characters around '0'-'9'
+      {"8/", 8},
+      {"9:", 9},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseProfileInteger(FromUtf8(c.text)), c.expected) << c.text;

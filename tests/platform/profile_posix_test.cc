@@ -186,8 +186,8 @@ TEST_F(PosixFileTest, ACallScopeLooksAtEachFileOnce) {
 // section that is absent, and a name changed in place are each read right.
 TEST_F(PosixFileTest, ACallScopeTellsTheSectionsItRemembersApart) {
   const std::string long_name(40, 'L');
-  Write("a.ini",
-        "[Sa]\nk=1\n[Sb]\nk=2\n[Sc]\nk=3\n[" + long_name + "]\nk=4\n[" + long_name + "x]\nk=5\n");
+  Write("a.ini", "[Sa]\nk=1\n[Sb]\nk=2\n[Sc]\nk=3\n[" + long_name + "]\nk=4\n[" + long_name +
+                     "x]\nk=5\n[S1z]\nk=6\n[S2z]\nk=7\n");
   const ZELString file = FromUtf8(PathOf("a.ini")), key = FromUtf8("k");
   reader_.BeginCallScope();
   ZELString section = FromUtf8("Sa");
@@ -205,6 +205,9 @@ TEST_F(PosixFileTest, ACallScopeTellsTheSectionsItRemembersApart) {
                {"sB", 2},
                {long_name, 4},
                {long_name + "x", 5},
+               {"S1z", 6},  // the same first and last units
+               {"S2z", 7},
+               {"S1z", 6},
                {"Sa", 1}};
   for (const auto& read : reads) {
     section.assign(FromUtf8(read.section));  // the same string, changed in place

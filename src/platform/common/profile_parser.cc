@@ -46,11 +46,46 @@ View<C> CutAtNul(View<C> s) {
   return s.substr(0, s.find(C(0)));
 }
 
+// Four units from `units` in the lanes of a word: unit i in bits 16i to
+// 16i + 15, whatever the byte order.
+uint64_t LoadBlock(const ZELCHAR* units) {
+  uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = (word >> 48) | ((word >> 16) & 0xFFFF0000ull) | ((word << 16) & 0xFFFF00000000ull) |
+         (word << 48);
+#endif
+  return word;
+}
+
+uint64_t LoadBlock(const char* units) {
+  uint32_t bytes;
+  std::memcpy(&bytes, units, sizeof bytes);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  bytes = (bytes >> 24) | ((bytes >> 8) & 0xFF00u) | ((bytes << 8) & 0xFF0000u) | (bytes << 24);
+#endif
+  // Each byte moved up to the start of its lane: two halves apart, then the
+  // two bytes of each half.
+  uint64_t word = bytes;
+  word = (word | (word << 16)) & 0x0000FFFF0000FFFFull;
+  return (word | (word << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+// Whether a[0, n) and b[0, n), n >= 4, are the same units, compared four at
+// a time (the last block may overlap the one before).
+template <class C, class N>
+bool SameUnits(const C* a, const N* b, size_t n) {
+  bool same = LoadBlock(a + n - 4) == LoadBlock(b + n - 4);
+  for (size_t at = 0; same && at + 4 < n; at += 4) same = LoadBlock(a + at) == LoadBlock(b + at);
+  return same;
+}
+
 template <class C, class N>
 bool SameNameIgnoringAsciiCase(View<C> a, View<N> b) {
   if (a.size() != b.size()) return false;
   // Names are mostly given as the file spells them: equal units need no
   // folding.
+  if (a.size() >= 4 && SameUnits(a.data(), b.data(), a.size())) return true;
   for (size_t i = 0; i < a.size(); ++i) {
     const ZELCHAR x = Unit(a[i]), y = Unit(b[i]);
     if (x != y && AsciiUpper(x) != AsciiUpper(y)) return false;
@@ -96,49 +131,43 @@ uint32_t HashName(View<C> name) {
   return FinishHash(MixBlock(hash, block(n - 4, n)), n);
 }
 
-// Whether one of four units is up to U+0020 or is '='.
-bool HasOddUnit(uint64_t word) {
-  const uint64_t low = word & ~kTopBits;
-  const uint64_t small = ((0x8000 + 0x20) * kLanes - low) & ~word & kTopBits;
-  const uint64_t x = word ^ ('=' * kLanes);
-  const uint64_t nonzero = (((x & ~kTopBits) + ~kTopBits) | x) & kTopBits;
-  return (small | (~nonzero & kTopBits)) != 0;
+// The lanes of four units (their top bits) that are surely above U+0020
+// and not '='. Exact below U+8000; U+8000-U+8020 and U+803D are not
+// reported either, which only sends a name the long way.
+uint64_t PlainLanes(uint64_t word) {
+  const uint64_t above_space = (word | kTopBits) - 0x21 * kLanes;
+  const uint64_t not_equals = ((word ^ ('=' * kLanes)) | kTopBits) - kLanes;
+  return above_space & not_equals & kTopBits;
 }
 
-uint64_t LoadBlock(const ZELCHAR* units) {
-  uint64_t word;
-  std::memcpy(&word, units, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = (word >> 48) | ((word >> 16) & 0xFFFF0000ull) | ((word << 16) & 0xFFFF00000000ull) |
-         (word << 48);
-#endif
-  return word;
+// HashPlainName of a name of fewer than four units.
+bool HashShortPlainName(ZELStringView name, uint32_t* hash) {
+  if (name.empty()) return false;
+  for (ZELCHAR c : name)
+    if (c <= 0x20 || c == '=') return false;
+  *hash = HashName(name);
+  return true;
 }
 
 // The hash of a name the caller gave when it needs none of the query rules
 // (the usual case): not empty, and no character up to U+0020 (no NUL, no
 // space to trim, no line break) nor '=' (never in a key's name) in it.
 // Such a name is its own query and can be compared to a key line directly.
-// The same value as HashName.
-bool HashPlainName(ZELStringView name, uint32_t* hash) {
+// The same value as HashName. False for any other name, and for the few
+// plain ones PlainLanes cannot vouch for: they go by the full rules.
+inline bool HashPlainName(ZELStringView name, uint32_t* hash) {
   const size_t n = name.size();
-  if (n < 4) {
-    if (n == 0) return false;
-    for (ZELCHAR c : name)
-      if (c <= 0x20 || c == '=') return false;
-    *hash = HashName(name);
-    return true;
-  }
+  if (n < 4) return HashShortPlainName(name, hash);
   const uint64_t last = LoadBlock(name.data() + n - 4);
   uint64_t h = 0;
-  bool odd = HasOddUnit(last);
+  uint64_t plain = PlainLanes(last);
   for (size_t at = 0; at + 4 < n; at += 4) {
     const uint64_t word = LoadBlock(name.data() + at);
-    odd |= HasOddUnit(word);
+    plain &= PlainLanes(word);
     h = MixBlock(h, word);
   }
   *hash = FinishHash(MixBlock(h, last), n);
-  return !odd;
+  return plain == kTopBits;
 }
 
 // Walks the lines of text[begin, end): each call yields the next line
@@ -234,6 +263,12 @@ uint32_t ParseInteger(View<C> text) {
     if (base != 10) i += 2;
   }
   uint32_t value = 0;  // unsigned: the wrap-around is the rule, not an accident
+  if (base == 10) {
+    // The usual base, without the letters' digits.
+    for (uint32_t digit; i < text.size() && (digit = Unit(text[i]) - uint32_t{'0'}) <= 9; ++i)
+      value = value * 10 + digit;
+    return negative ? 0u - value : value;
+  }
   for (; i < text.size(); ++i) {
     int digit = DigitValue(Unit(text[i]));
     if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
@@ -354,9 +389,10 @@ bool ProfileDocument::Locate(std::basic_string_view<C> text, std::basic_string_v
     *fields = FieldsOf(slot);
     // In a large file the name, the section's first lines and its keys are
     // all far from the table: fetched together, they cost one wait, not
-    // three.
+    // three. The head and the first keys may end in a third line.
     const size_t body = fields->name_begin;
     Prefetch(keys_, fields->head + kLineBytes / sizeof(KeyRecord));
+    Prefetch(keys_, fields->head + 2 * kLineBytes / sizeof(KeyRecord));
     __builtin_prefetch(text.data() + std::min(body + 64, text.size()));
     __builtin_prefetch(text.data() + std::min(body + 128, text.size()));
     *head = HeadAt(fields->head);
@@ -500,7 +536,7 @@ bool ProfileDocument::FindBody(std::basic_string_view<C> text, const ZELString& 
   *found = Section{fields.head + kHeadRecords, fields.head + kHeadRecords + head.key_count};
   // A lookup among the keys goes where their hashes lead: the lines it may
   // need, fetched now, arrive together.
-  PrefetchLines(keys_, fields.head + 2 * kLineBytes / sizeof(KeyRecord), found->keys_end, 16);
+  PrefetchLines(keys_, fields.head + 3 * kLineBytes / sizeof(KeyRecord), found->keys_end, 16);
   // And the section after it in the file, which is often read next.
   if (head.next_name_begin != 0) {
     __builtin_prefetch(slots_.data() + FirstSlot(head.next_hash));
@@ -533,8 +569,9 @@ View<C> ValueAt(View<C> text, size_t begin) {
   const size_t size = text.size();
   while (begin < size && IsBlank(text[begin])) ++begin;
   size_t end = begin;
-  // Most values hold no character up to U+0020 at all.
+  // Most values hold no character up to U+0020 at all: nothing to trim.
   while (end < size && Unit(text[end]) > 0x20) ++end;
+  if (end == size || IsBreak(text[end])) return text.substr(begin, end - begin);
   while (end < size && !IsBreak(text[end]) && text[end] != C(0)) ++end;
   if (end == size || text[end] != C(0))
     while (end > begin && IsSpace(text[end - 1])) --end;
@@ -550,9 +587,11 @@ KeyMatch MatchPlainKeyLine(View<C> text, size_t begin, ZELStringView wanted, Vie
   const size_t size = text.size();
   if (size - begin < wanted.size()) return KeyMatch::kNo;
   const C* name = text.data() + begin;
-  for (size_t i = 0; i < wanted.size(); ++i)
-    if (Unit(name[i]) != wanted[i] && AsciiUpper(Unit(name[i])) != AsciiUpper(wanted[i]))
-      return KeyMatch::kNo;
+  if (wanted.size() < 4 || !SameUnits(name, wanted.data(), wanted.size())) {
+    for (size_t i = 0; i < wanted.size(); ++i)
+      if (Unit(name[i]) != wanted[i] && AsciiUpper(Unit(name[i])) != AsciiUpper(wanted[i]))
+        return KeyMatch::kNo;
+  }
   size_t p = begin + wanted.size();
   while (p < size && IsBlank(text[p])) ++p;
   if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;

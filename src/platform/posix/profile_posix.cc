@@ -221,8 +221,10 @@ bool PosixProfileReader::SectionIn(ScopeFile& seen, const ZELString& section,
   // A longer name is looked up every time.
   if (size > SectionSeen::kMaxChars) return document.FindSection(section, found);
   for (const SectionSeen& known : seen.sections) {
-    // The first unit tells most names of one length apart without a call.
-    if (known.size != size || (size > 0 && known.name[0] != section[0]) ||
+    // The first and last units tell most names of one length apart without
+    // a call.
+    if (known.size != size ||
+        (size > 0 && (known.name[0] != section[0] || known.name[size - 1] != section[size - 1])) ||
         std::memcmp(known.name, section.data(), size * sizeof(ZELCHAR)) != 0)
       continue;
     *found = known.section;
