@@ -393,8 +393,8 @@ bool ProfileDocument::Locate(std::basic_string_view<C> text, std::basic_string_v
     const size_t body = fields->name_begin;
     Prefetch(keys_, fields->head + kLineBytes / sizeof(KeyRecord));
     Prefetch(keys_, fields->head + 2 * kLineBytes / sizeof(KeyRecord));
-    __builtin_prefetch(text.data() + std::min(body + 64, text.size()));
-    __builtin_prefetch(text.data() + std::min(body + 128, text.size()));
+    __builtin_prefetch(text.data() + std::min(body + kLineBytes, text.size()));
+    __builtin_prefetch(text.data() + std::min(body + 2 * kLineBytes, text.size()));
     *head = HeadAt(fields->head);
     if (head->name_size == name.size() &&
         SameNameIgnoringAsciiCase(text.substr(body, head->name_size), name))
@@ -586,12 +586,7 @@ template <class C>
 KeyMatch MatchPlainKeyLine(View<C> text, size_t begin, ZELStringView wanted, View<C>* value) {
   const size_t size = text.size();
   if (size - begin < wanted.size()) return KeyMatch::kNo;
-  const C* name = text.data() + begin;
-  if (wanted.size() < 4 || !SameUnits(name, wanted.data(), wanted.size())) {
-    for (size_t i = 0; i < wanted.size(); ++i)
-      if (Unit(name[i]) != wanted[i] && AsciiUpper(Unit(name[i])) != AsciiUpper(wanted[i]))
-        return KeyMatch::kNo;
-  }
+  if (!SameNameIgnoringAsciiCase(text.substr(begin, wanted.size()), wanted)) return KeyMatch::kNo;
   size_t p = begin + wanted.size();
   while (p < size && IsBlank(text[p])) ++p;
   if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;
