@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "core/core_session.h"
 #include "core/function_info.h"
+#include "core/missing_values.h"
 #include "core/records.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
@@ -62,6 +63,7 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
   TextTable table({"ID", "Name", "Host gets", "Pending (yours)"});
   nlohmann::json list = nlohmann::json::array();
   bool any_pending = false;
+  std::vector<FunctionInfo> without;
   for (const FunctionInfo& f : LoadedFunctions(session.functions())) {
     Choices choices = LoadChoices(session.functions(), f);
     SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
@@ -69,7 +71,9 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
     nlohmann::json j = {{"id", static_cast<int32_t>(f.id)}, {"name", f.name}};
     j["machine"] = v.machine ? ValuesJson(f, *v.machine, choices) : nlohmann::json(nullptr);
     j["current"] = v.current ? ValuesJson(f, *v.current, choices) : nlohmann::json(nullptr);
-    j["source"] = v.machine ? "machine-wide" : (v.current ? "defaults" : nullptr);
+    j["source"] = v.machine ? nlohmann::json("machine-wide")
+                            : (v.current ? nlohmann::json("defaults") : nlohmann::json(nullptr));
+    if (!v.current) without.push_back(f);
     j["user"] = v.user ? ValuesJson(f, *v.user, choices) : nlohmann::json(nullptr);
     j["pending"] = v.pending();
     list.push_back(j);
@@ -78,6 +82,8 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
     table.AddRow(
         {IdText(f.id), f.name, current, v.pending() ? ValuesText(f, *v.user, choices) : ""});
   }
+
+  WarnWithoutValues(ctx, *scheme, without, "shown as (none)");
 
   // The stored list against the lists the two sets of values give.
   CommandList stored;

@@ -10,6 +10,7 @@
 #include "core/core_session.h"
 #include "core/data_files_note.h"
 #include "core/function_info.h"
+#include "core/missing_values.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
 #include "output/text_table.h"
@@ -66,6 +67,7 @@ void RunFunctions(Context& ctx, const SchemeOption& option) {
     table.AddColumn("Values in scheme " + std::to_string(*scheme));
     table.AddColumn("Pending");
   }
+  std::vector<FunctionInfo> without;
   for (const FunctionInfo& f : functions) {
     nlohmann::json j = FunctionJson(f);
     std::vector<std::string> row = {IdText(f.id),           f.name,
@@ -78,14 +80,12 @@ void RunFunctions(Context& ctx, const SchemeOption& option) {
       j["pending"] = v.pending() ? ValuesJson(f, *v.user, choices) : nlohmann::json(nullptr);
       row.push_back(v.current ? ValuesText(f, *v.current, choices) : "(no values, no defaults)");
       row.push_back(v.pending() ? ValuesText(f, *v.user, choices) : "");
-      if (!v.current) {
-        out.Warn("function " + IdText(f.id) + " has neither values nor defaults in scheme " +
-                 std::to_string(*scheme) + ": " + DataFilesNote(session));
-      }
+      if (!v.current) without.push_back(f);
     }
     list.push_back(j);
     table.AddRow(row);
   }
+  if (scheme) WarnWithoutValues(ctx, *scheme, without, "shown as (no values, no defaults)");
   out.doc()["count"] = functions.size();
   out.doc()["functions"] = list;
   table.Print(out.text());
@@ -143,10 +143,7 @@ void RunShow(Context& ctx, const std::string& id_text, const SchemeOption& optio
   out.doc()["source"] = v.current ? nlohmann::json(source) : nlohmann::json(nullptr);
   out.doc()["pending"] = v.pending() ? ValuesJson(f, *v.user, choices) : nlohmann::json(nullptr);
   out.doc()["defaults"] = has_defaults ? ValuesJson(f, defaults, choices) : nlohmann::json(nullptr);
-  if (!v.current) {
-    out.Warn("function " + IdText(f.id) + " has neither values nor defaults in scheme " +
-             std::to_string(*scheme) + ": " + DataFilesNote(session));
-  }
+  if (!v.current) WarnWithoutValues(ctx, *scheme, {f}, "shown as (no values, no defaults)");
 }
 
 void RunGet(Context& ctx, const std::string& id_text, const SchemeOption& option, bool user) {
@@ -169,7 +166,7 @@ void RunGet(Context& ctx, const std::string& id_text, const SchemeOption& option
     } else {
       out.Fail("function " + IdText(f.id) +
                " has neither machine-wide values nor defaults in scheme " +
-               std::to_string(*scheme) + ": " + DataFilesNote(session));
+               std::to_string(*scheme) + ": " + NoDefaultsCause(ctx, *scheme, f));
     }
     return;
   }

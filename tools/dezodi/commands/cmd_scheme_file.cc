@@ -19,6 +19,7 @@
 #include "commands/commands.h"
 #include "core/core_session.h"
 #include "core/function_info.h"
+#include "core/missing_values.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
 #include "regfile/reg_file.h"
@@ -55,11 +56,11 @@ void RunExport(Context& ctx, const ExportRequest& request) {
     file["guid"] = s.guid;
   }
   nlohmann::json functions = nlohmann::json::array();
+  std::vector<FunctionInfo> without;
   for (const FunctionInfo& f : LoadedFunctions(session.functions())) {
     const SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
     if (!v.current) {
-      out.Warn("function " + IdText(f.id) + " \"" + f.name + "\" has no values in scheme " +
-               std::to_string(*scheme) + ": left out");
+      without.push_back(f);
       continue;
     }
     nlohmann::json entry = ValuesJson(f, *v.current, LoadChoices(session.functions(), f));
@@ -69,6 +70,7 @@ void RunExport(Context& ctx, const ExportRequest& request) {
                          {"values", entry["values"]},
                          {"labels", entry["labels"]}});
   }
+  WarnWithoutValues(ctx, *scheme, without, "left out of the file");
   file["functions"] = functions;
   const std::string text =
       file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

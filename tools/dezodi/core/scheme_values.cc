@@ -4,6 +4,7 @@
 
 #include "core/core_session.h"
 #include "core/data_files_note.h"
+#include "core/missing_values.h"
 
 namespace dezodi::cli {
 namespace {
@@ -41,15 +42,16 @@ void WarnRecordsWithoutValues(Context& ctx, int32_t scheme, bool user) {
     ctx.out().Warn("no functions are loaded, so the list is empty: " + DataFilesNote(session));
     return;
   }
+  std::vector<FunctionInfo> without;
   for (const FunctionInfo& f : functions) {
     if (Stored(ctx.stored(), f, scheme, user)) continue;
     ZELValueArray defaults;
     if (session.functions().GetDefaultParameters(f.id, scheme, defaults)) continue;
-    ctx.out().Warn("function " + IdText(f.id) + " \"" + f.name + "\" has neither " +
-                   (user ? "values stored for the current user" : "machine-wide values") +
-                   " nor defaults in scheme " + std::to_string(scheme) + ": its records carry 0 (" +
-                   DataFilesNote(session) + ")");
+    without.push_back(f);
   }
+  WarnWithoutValues(ctx, scheme, without,
+                    user ? "none stored for the current user; their records carry 0"
+                         : "none stored machine-wide; their records carry 0");
 }
 
 }  // namespace dezodi::cli
