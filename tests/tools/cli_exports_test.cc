@@ -217,13 +217,18 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
 }
 
 // Scheme 9 has no GUID: no defaults, so no values; the library's refusal
-// exits with 1 and says where the defaults come from.
+// exits with 1 and says why there are no defaults.
 TEST_F(CliTest, LibraryRefusalsExitWithOne) {
-  for (const char* command : {"get", "defaults"}) {
-    CliResult r = Run({command, "1", "--scheme", "9", "--force"});
+  const struct {
+    const char* command;
+    const char* why;
+  } cases[] = {{"get", "so it has no name to choose defaults by"},
+               {"defaults", "the data directory"}};
+  for (const auto& c : cases) {
+    CliResult r = Run({c.command, "1", "--scheme", "9", "--force"});
     EXPECT_EQ(r.code, 1) << r;
     EXPECT_NE(r.err.find("scheme 9"), std::string::npos) << r;
-    EXPECT_NE(r.err.find("the data directory"), std::string::npos) << r;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r;
   }
 }
 

@@ -220,13 +220,15 @@ TEST_F(CliTest, AnUnknownSchemeOrFunctionIsAUsageErrorEverywhere) {
     }
   }
   EXPECT_EQ(before, Snapshot());
-  // --force lets a host developer use the number: no values, so warnings.
+  // --force lets a host developer use the number: no values, so one
+  // warning for the one cause.
   json doc = RunJson({"commands", "--scheme", "99", "--force"});
   EXPECT_EQ(doc["count"], 18);
-  EXPECT_GE(doc["warnings"].size(), 14u);
+  ASSERT_EQ(doc["warnings"].size(), 1u) << doc.dump(1);
   EXPECT_NE(doc["warnings"][0].get<std::string>().find(
-                "neither machine-wide values nor defaults in scheme 99"),
-            std::string::npos);
+                "have neither values nor defaults in scheme 99"),
+            std::string::npos)
+      << doc.dump(1);
   EXPECT_EQ(RunJson({"get", "1", "--scheme", "99", "--force"}, 1)["errors"].size(), 1u);
 }
 

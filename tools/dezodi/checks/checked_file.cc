@@ -40,6 +40,13 @@ size_t NumberEnd(const std::string& text, bool* digits) {
 
 }  // namespace
 
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 std::string NativePath(const std::string& dir, const std::string& relative) {
 #ifndef _WIN32
   std::string rel = relative;
@@ -69,6 +76,7 @@ bool CheckedFile::Has(const std::string& section, const std::string& key) const 
 
 std::string CheckedFile::Text(const std::string& section, const std::string& key,
                               const std::string& default_text) const {
+  reads_[UpperAscii(section)].emplace(UpperAscii(key), key);
   ZELCHAR buffer[256];
   reader_.ReadProfileText(FromUtf8(section), FromUtf8(key), FromUtf8(default_text), buffer, 256,
                           FromUtf8(path_));
@@ -77,6 +85,7 @@ std::string CheckedFile::Text(const std::string& section, const std::string& key
 
 int32_t CheckedFile::Int(const std::string& section, const std::string& key,
                          int32_t default_value) const {
+  reads_[UpperAscii(section)].emplace(UpperAscii(key), key);
   return static_cast<int32_t>(
       reader_.ReadProfileInt(FromUtf8(section), FromUtf8(key), default_value, FromUtf8(path_)));
 }

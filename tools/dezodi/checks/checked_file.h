@@ -4,6 +4,8 @@
 #define DEZODI_TOOLS_DEZODI_CHECKS_CHECKED_FILE_H_
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 
 #include "checks/check_findings.h"
@@ -14,6 +16,8 @@ namespace dezodi::cli {
 
 // `relative` uses '\' separators, as the string table writes them.
 std::string NativePath(const std::string& dir, const std::string& relative);
+// Names as the profile reader compares them.
+std::string UpperAscii(std::string text);
 // A relative name with the platform's separator, for messages.
 std::string ShownName(std::string relative);
 
@@ -38,12 +42,23 @@ class CheckedFile {
   // The key's line, else its section's, else `fallback`.
   int Line(const std::string& section, const std::string& key = "", int fallback = 0) const;
 
+  // Every key asked about, as asked, by upper-cased section and key: the
+  // checker reads what the library reads, so these are the keys it reads.
+  using Reads = std::map<std::string, std::map<std::string, std::string>>;
+  const Reads& reads() const { return reads_; }
+  // The library reads no further key of `section` (a function it leaves
+  // out): its other keys are unread for that reason, not as typos.
+  void StopReading(const std::string& section) const { stopped_.insert(UpperAscii(section)); }
+  bool Stopped(const std::string& section) const { return stopped_.count(UpperAscii(section)); }
+
  private:
   platform::ProfileReader& reader_;
   std::string name_;
   std::string path_;
   IniIndex index_;
   bool readable_ = false;
+  mutable Reads reads_;
+  mutable std::set<std::string> stopped_;
 };
 
 }  // namespace dezodi::cli

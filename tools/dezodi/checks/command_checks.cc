@@ -48,7 +48,8 @@ void CheckCommandSection(const CheckedFile& file, const CheckedFunction& f, Find
     }
     if (!file.Has(section, keys[0])) {
       findings.Error(file.name(), count_line,
-                     section + ": " + keys[0] + " is missing (its Id reads as 0)");
+                     section + ": " + keys[0] + " is missing (its Id reads as 0)",
+                     {file.name(), section, keys[0]});
     }
     for (const auto& key : keys) file.Number(section, key, 0, findings);
     for (int digit = 0; digit < 2; ++digit) {

@@ -5,6 +5,7 @@
 #include "checks/check_findings.h"
 #include "checks/checked_file.h"
 #include "checks/section_checks.h"
+#include "checks/unread_keys.h"
 #include "datafiles/data_file_vocabulary.h"
 
 namespace dezodi::cli {
@@ -25,6 +26,8 @@ std::vector<Problem> CheckDataFiles(platform::ProfileReader& reader,
     CheckCommandSection(commands, f, findings);
     CheckDefaultSection(defaults, functions, f, findings, &list.uses);
   }
+  for (const CheckedFile* file : {&functions, &commands, &defaults})
+    CheckUnreadKeys(*file, findings);
   CheckUnreadSections(commands, vocabulary::kCommandSection, list.headers, findings);
   CheckUnreadSections(defaults, vocabulary::kDefaultSection, list.headers, findings);
   std::set<std::string> seen = {functions.name()};

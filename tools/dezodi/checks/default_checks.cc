@@ -76,7 +76,8 @@ class DefaultChecker {
         if (!defaults_.Has(section_, key)) {
           findings_.Error(
               defaults_.name(), scheme_line,
-              section_ + ": Scheme" + n + " has no " + key + ": the default reads as 999");
+              section_ + ": Scheme" + n + " has no " + key + ": the default reads as 999",
+              {defaults_.name(), section_, key});
           continue;
         }
         CheckPosition(key, j, defaults_.Number(section_, key, kNone, findings_));
@@ -91,7 +92,8 @@ class DefaultChecker {
         findings_.Error(defaults_.name(), defaults_.Line(section_),
                         section_ + ": no general default " + key + " for function " + Id(f_.id) +
                             ": in schemes without an OS or named entry the function has no "
-                            "values");
+                            "values",
+                        {defaults_.name(), section_, key});
         continue;
       }
       CheckPosition(key, j, defaults_.Number(section_, key, kNone, findings_));
@@ -103,13 +105,18 @@ class DefaultChecker {
     const uint32_t position = static_cast<uint32_t>(read);
     const std::string side = parameter == 0 ? kAcSide : kDcSide;
     const int32_t count = f_.choices[parameter == 0 ? 0 : 1];
-    if (position >= static_cast<uint32_t>(count) ||
-        !functions_.Has(kFunctionSection + Id(f_.id),
-                        side + kOptionKey + std::to_string(position))) {
+    const std::string function_section = kFunctionSection + Id(f_.id);
+    const bool beyond_count = position >= static_cast<uint32_t>(count);
+    if (beyond_count ||
+        !functions_.Has(function_section, side + kOptionKey + std::to_string(position))) {
+      // A count or option that is missing makes the position fall outside.
+      const std::string cause_key =
+          beyond_count ? side + kCountKey : side + kOptionKey + std::to_string(position);
       findings_.Error(defaults_.name(), defaults_.Line(section_, key),
                       section_ + ": " + key + "=" + std::to_string(read) + " is beyond the " +
                           side + " choices of function " + Id(f_.id) + " (" +
-                          std::to_string(count) + "): the default reads as 999");
+                          std::to_string(count) + "): the default reads as 999",
+                      {functions_.name(), function_section, cause_key});
     }
   }
 

@@ -1,6 +1,7 @@
 // The form of a data or strings file: its encoding as both platforms'
 // profile readers take it, lines that read otherwise than they look, and
 // repeats.
+#include "checks/mixed_encoding.h"
 #include "checks/section_checks.h"
 #include "datafiles/data_file_vocabulary.h"
 
@@ -93,6 +94,9 @@ void CheckEncoding(const CheckedFile& file, bool definitions, Findings& findings
 void CheckFileForm(const CheckedFile& file, bool definitions, Findings& findings) {
   const std::string& name = file.name();
   CheckEncoding(file, definitions, findings);
+  // Its lines as the index splits them mean nothing: the encoding is the finding.
+  if (file.index().encoding() == TextEncoding::kUtf16NoMark) return;
+  CheckUtf8InEightBitFile(file, findings);
   for (const auto& odd : file.index().unclosed_headers()) {
     if (definitions && odd.text.find(kHeaderMark) != std::string::npos) {
       findings.Error(name, odd.line,

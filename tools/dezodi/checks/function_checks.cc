@@ -86,18 +86,22 @@ class DefinitionChecker {
     const int enable_line = file_.Line(section, kEnableKey, header_line);
     if (!file_.Has(section, kEnableKey)) {
       findings_.Error(file_.name(), header_line,
-                      section + " has no Enable key: the library leaves the function out");
+                      section + " has no Enable key: the library leaves the function out",
+                      {file_.name(), section, kEnableKey});
+      file_.StopReading(section);
       return;
     }
     if (enable == 0) {
       findings_.Warning(file_.name(), enable_line,
                         section + " is not enabled (Enable=0): the library leaves it out");
+      file_.StopReading(section);
       return;
     }
     if (enable != 1) {
       findings_.Error(file_.name(), enable_line,
                       section + ": Enable=" + std::to_string(enable) +
                           " is not 1: the library leaves the function out");
+      file_.StopReading(section);
       return;
     }
     CheckedFunction f;
@@ -110,6 +114,7 @@ class DefinitionChecker {
                       section + ": type " + std::to_string(f.type) +
                           " is neither 1 (select on/off) nor 2 (switch power status): the "
                           "library makes no function of it");
+      file_.StopReading(section);
       return;
     }
     file_.Number(section, kGroupKey, 0, findings_);
@@ -145,7 +150,8 @@ class DefinitionChecker {
       const std::string label_key = side + kLabelKey + std::to_string(i);
       const std::string option_key = side + kOptionKey + std::to_string(i);
       if (!file_.Has(section, label_key)) {
-        findings_.Error(file_.name(), count_line, promise + " but " + label_key + " is missing");
+        findings_.Error(file_.name(), count_line, promise + " but " + label_key + " is missing",
+                        {file_.name(), section, label_key});
       } else if (std::string label = file_.Text(section, label_key, ""); label.empty()) {
         findings_.Error(file_.name(), file_.Line(section, label_key),
                         section + ": " + label_key + " is empty: the choice has no label");
@@ -153,7 +159,8 @@ class DefinitionChecker {
         list_->uses.push_back({kLabelSection, label, file_.name(), file_.Line(section, label_key)});
       }
       if (!file_.Has(section, option_key)) {
-        findings_.Error(file_.name(), count_line, promise + " but " + option_key + " is missing");
+        findings_.Error(file_.name(), count_line, promise + " but " + option_key + " is missing",
+                        {file_.name(), section, option_key});
         continue;
       }
       const int32_t value = file_.Number(section, option_key, 0, findings_);

@@ -79,7 +79,11 @@ bool IniIndex::Load(const std::string& utf8_path) {
     std::string key = Trim(line.substr(0, eq));
     if (key.empty()) continue;
     auto [it, inserted] = keys_.emplace(std::make_pair(section, Upper(key)), line_number);
-    if (!inserted) duplicates_.push_back({section_written, key, line_number, it->second});
+    if (!inserted) {
+      duplicates_.push_back({section_written, key, line_number, it->second});
+    } else {
+      keys_written_[section].push_back({key, line_number});
+    }
   }
   return true;
 }
@@ -92,6 +96,11 @@ int IniIndex::SectionLine(const std::string& section) const {
 int IniIndex::KeyLine(const std::string& section, const std::string& key) const {
   auto it = keys_.find({Upper(section), Upper(key)});
   return it == keys_.end() ? 0 : it->second;
+}
+
+std::vector<IniIndex::Key> IniIndex::KeysOf(const std::string& section) const {
+  auto it = keys_written_.find(Upper(section));
+  return it == keys_written_.end() ? std::vector<Key>() : it->second;
 }
 
 int IniIndex::LineOf(const std::string& section, const std::string& key) const {

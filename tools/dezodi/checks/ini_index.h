@@ -49,6 +49,13 @@ class IniIndex {
   // A key's line, else its section's, else 0.
   int LineOf(const std::string& section, const std::string& key) const;
 
+  // The keys of a section as written, each at its first line, in file order.
+  struct Key {
+    std::string name;
+    int line = 0;
+  };
+  std::vector<Key> KeysOf(const std::string& section) const;
+
   // Each section's first header, in file order.
   const std::vector<Section>& sections() const { return sections_in_order_; }
   // Sections and keys written more than once (the reader takes the first).
@@ -64,6 +71,7 @@ class IniIndex {
   int first_non_ascii_line_ = 0;
   std::map<std::string, int> sections_;
   std::map<std::pair<std::string, std::string>, int> keys_;
+  std::map<std::string, std::vector<Key>> keys_written_;
   std::vector<Section> sections_in_order_;
   std::vector<Duplicate> duplicates_;
   std::vector<OddLine> lines_without_equals_;

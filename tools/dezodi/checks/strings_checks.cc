@@ -15,6 +15,12 @@ using namespace vocabulary;
 void CheckOneStringsFile(const CheckedFile& strings, const std::vector<StringUse>& uses,
                          Findings& findings) {
   const std::string& name = strings.name();
+  // Nothing of it can be read: the file's form says so once, and each text
+  // it lacks would only repeat that.
+  if (strings.index().encoding() == TextEncoding::kUtf16NoMark) {
+    CheckFileForm(strings, false, findings);
+    return;
+  }
   std::set<std::pair<std::string, std::string>> reported;
   for (const auto& use : uses) {
     if (!reported.insert({use.section, use.key}).second) continue;
