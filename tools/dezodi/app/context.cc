@@ -43,15 +43,17 @@ void PrepareRegistryDirectory(const std::string& dir, bool init) {
 
 }  // namespace
 
-Context::Context() = default;
+Context::Context(std::ostream& out, std::ostream& err) : out_stream_(out), err_stream_(err) {}
 Context::~Context() {
   // The core's objects close their keys before the registry goes.
   ForgetReading();
   stored_.reset();
+  library_power_.reset();
+  library_language_.reset();
 }
 
 Output& Context::out() {
-  if (!out_) out_ = std::make_unique<Output>(json);
+  if (!out_) out_ = std::make_unique<Output>(json, out_stream_, err_stream_);
   return *out_;
 }
 
@@ -134,7 +136,17 @@ CZELRegistry& Context::stored() {
 
 LibraryServices Context::library_services() {
   if (!library_resources_) library_resources_ = std::make_unique<LibraryResources>(*this);
-  return {*library_resources_, LibraryLanguage(*this), LibraryPower(*this)};
+  return {*library_resources_, library_language(), library_power()};
+}
+
+platform::Language& Context::library_language() {
+  if (!library_language_) library_language_ = NewLibraryLanguage(*this);
+  return *library_language_;
+}
+
+platform::Power& Context::library_power() {
+  if (!library_power_) library_power_ = NewLibraryPower(*this);
+  return *library_power_;
 }
 
 std::string Context::StoreName(platform::RegistryRoot root) {

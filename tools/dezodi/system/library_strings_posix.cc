@@ -53,15 +53,13 @@ class LanguageBesideLibrary : public platform::Language {
 
 }  // namespace
 
-platform::Language& LibraryLanguage(Context& context) {
-  static LanguageBesideLibrary language(context);
-  return language;
+std::unique_ptr<platform::Language> NewLibraryLanguage(Context& context) {
+  return std::make_unique<LanguageBesideLibrary>(context);
 }
 
-platform::Power& LibraryPower(Context& context) {
-  static platform::PosixPower power(context.platform().registry(), LibraryLanguage(context),
-                                    context.platform().profile());
-  return power;
+std::unique_ptr<platform::Power> NewLibraryPower(Context& context) {
+  return std::make_unique<platform::PosixPower>(
+      context.platform().registry(), context.library_language(), context.platform().profile());
 }
 
 }  // namespace dezodi::cli
