@@ -225,9 +225,9 @@ TEST_F(CliTest, AnUnknownSchemeOrFunctionIsAUsageErrorEverywhere) {
   json doc = RunJson({"commands", "--scheme", "99", "--force"});
   EXPECT_EQ(doc["count"], 18);
   ASSERT_EQ(doc["warnings"].size(), 1u) << doc.dump(1);
-  EXPECT_NE(doc["warnings"][0].get<std::string>().find(
-                "have neither values nor defaults in scheme 99"),
-            std::string::npos)
+  EXPECT_NE(
+      doc["warnings"][0].get<std::string>().find("have neither values nor defaults in scheme 99"),
+      std::string::npos)
       << doc.dump(1);
   EXPECT_EQ(RunJson({"get", "1", "--scheme", "99", "--force"}, 1)["errors"].size(), 1u);
 }
