@@ -58,7 +58,7 @@ void CheckUnreadKeys(const CheckedFile& file, Findings& findings) {
   // typo; it is unread because of its count or of a key it goes with.
   const std::set<std::string> families = [] {
     std::set<std::string> names;
-    for (const std::string name :
+    for (const std::string& name :
          {std::string(kEnableKey), std::string(kTypeKey), std::string(kGroupKey),
           std::string(kFlagKey), std::string(kCountKey), std::string(kIdKey),
           std::string(kParamKey), std::string(kEventKey), std::string(kStateKey),
