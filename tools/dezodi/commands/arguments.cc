@@ -55,7 +55,8 @@ namespace dezodi::cli {
 
 std::shared_ptr<SchemeOption> AddSchemeOption(CLI::App* command) {
   auto option = std::make_shared<SchemeOption>();
-  command->add_option("--scheme", option->text, "Scheme number (default: the active scheme)");
+  command->add_option("--scheme", option->text,
+                      "Scheme number, GUID or name (default: the active scheme)");
   command->add_flag("--force", option->force,
                     "Use a --scheme number that is no known scheme (for data-file developers)");
   return option;

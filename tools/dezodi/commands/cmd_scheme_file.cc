@@ -248,7 +248,7 @@ void AddSchemeFileCommands(CLI::App& app, Context& ctx) {
                          "Write a scheme's values (those the host gets, common ones included) to a "
                          "JSON file, with the function names beside the ids");
   auto request = std::make_shared<ExportRequest>();
-  exp->add_option("N", request->scheme, "Scheme number")->required();
+  exp->add_option("SCHEME", request->scheme, "Scheme number, GUID or name")->required();
   exp->add_option("-o,--output", request->file, "The file to write")->required();
   exp->add_flag("--force", request->force, "Use a scheme number that is no known scheme");
   exp->callback([&ctx, request] { RunExport(ctx, *request); });

@@ -4,6 +4,7 @@
 
 #include "commands/commands.h"
 #include "core/core_session.h"
+#include "core/scheme_names.h"
 #include "core/schemes.h"
 #include "output/text_table.h"
 #include "registry/scheme_identity.h"
@@ -58,15 +59,11 @@ void RunActiveScheme(Context& ctx) {
 void RunSetActive(Context& ctx, const std::string& text) {
   Output& out = ctx.out();
   out.doc()["command"] = "set-active";
-  const int32_t number = ParseScheme(text);
   std::vector<SchemeInfo> schemes = ListSchemes(ctx.reading());
+  const int32_t number = ResolveScheme(ctx.reading(), schemes, text, /*force=*/false);
   const SchemeInfo* target = nullptr;
   for (const auto& s : schemes) {
     if (s.number == number) target = &s;
-  }
-  if (!target) {
-    throw UsageError("scheme " + std::to_string(number) +
-                     " is not known; the schemes: " + SchemesText(schemes) + " (dezodi schemes)");
   }
   out.doc()["scheme"] = number;
   if (target->guid.empty()) {
@@ -94,9 +91,9 @@ void AddSchemeCommands(CLI::App& app, Context& ctx) {
   app.add_subcommand("active-scheme", "The operating system's active scheme")->callback([&ctx] {
     RunActiveScheme(ctx);
   });
-  auto* set_active = app.add_subcommand("set-active", "Make scheme N the active one");
+  auto* set_active = app.add_subcommand("set-active", "Make a scheme the active one");
   auto number = std::make_shared<std::string>();
-  set_active->add_option("N", *number, "Scheme number")->required();
+  set_active->add_option("SCHEME", *number, "Scheme number, GUID or name")->required();
   set_active->callback([&ctx, number] { RunSetActive(ctx, *number); });
 }
 

@@ -61,7 +61,7 @@ _dezodi_scheme_numbers() {
 _dezodi_value() {
     local what=$1 value=$2 cur=$3
     case "$what/$value" in
-        --scheme/* | N/* | */N)
+        --scheme/* | N/* | */N | SCHEME/* | */SCHEME)
             COMPREPLY=($(compgen -W "$(_dezodi_scheme_numbers "${host[@]}")" -- "$cur")) ;;
         ID/* | */ID)
             COMPREPLY=($(compgen -W "$(_dezodi_function_ids "${host[@]}")" -- "$cur")) ;;

@@ -1,6 +1,7 @@
 #include "core/schemes.h"
 
 #include "commands/commands.h"
+#include "core/scheme_names.h"
 #include "datafiles/friendly_name.h"
 #include "datafiles/guid_text.h"
 #include "platform/text.h"
@@ -94,16 +95,7 @@ std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool 
     ctx.out().doc()["scheme"] = active;
     return active;
   }
-  const int32_t scheme = ParseScheme(text);
-  if (!force) {
-    std::vector<SchemeInfo> known = ListSchemes(session);
-    bool found = false;
-    for (const auto& s : known) found = found || s.number == scheme;
-    if (!found) {
-      throw UsageError("scheme " + std::to_string(scheme) + " is not known; the schemes: " +
-                       SchemesText(known) + " (dezodi schemes; --force uses the number anyway)");
-    }
-  }
+  const int32_t scheme = ResolveScheme(session, ListSchemes(session), text, force);
   ctx.out().doc()["scheme"] = scheme;
   return scheme;
 }
