@@ -132,21 +132,23 @@ TEST_F(CliTest, ASchemeFileWithAnyProblemImportsNothingAndListsEach) {
   json file = json::parse(ReadWholeFile(good));
   file["functions"][0]["values"] = {1, 300};  // 1: no choice of AC
   file["functions"][1]["id"] = 77;            // no such function
-  file["functions"][2]["labels"] = {"off"};   // function 15: value 1 is "on"
+  file["functions"][2]["labels"] = {"off"};   // function 15: value 1 is "on", a warning
   file["functions"][3]["values"] = {0};       // function 3 has two parameters
   const std::string bad = (dir() / "bad.json").string();
   WriteWholeFile(bad, file.dump());
   const std::string before = Snapshot();
   json doc = RunJson({"import-scheme", bad}, 1);
   std::vector<std::string> problems = doc["problems"];
-  ASSERT_EQ(problems.size(), 4u) << doc.dump(1);
+  ASSERT_EQ(problems.size(), 3u) << doc.dump(1);
   EXPECT_NE(problems[0].find("functions[0] (function 1): \"1\" is no choice of AC"),
             std::string::npos);
   EXPECT_NE(problems[1].find("functions[1]: the data files have no function 77"),
             std::string::npos);
-  EXPECT_NE(problems[2].find("functions[2] (function 15): on/off label \"off\""),
+  EXPECT_NE(problems[2].find("functions[3] (function 3): \"values\" must hold 2 values"),
             std::string::npos);
-  EXPECT_NE(problems[3].find("functions[3] (function 3): \"values\" must hold 2 values"),
+  ASSERT_EQ(doc["warnings"].size(), 1u) << doc.dump(1);
+  EXPECT_NE(doc["warnings"][0].get<std::string>().find(
+                "functions[2] (function 15): on/off label \"off\""),
             std::string::npos);
   EXPECT_EQ(before, Snapshot());
 

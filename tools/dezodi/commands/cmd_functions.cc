@@ -10,6 +10,7 @@
 #include "core/core_session.h"
 #include "core/data_files_note.h"
 #include "core/function_info.h"
+#include "core/label_languages.h"
 #include "core/missing_values.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
@@ -217,6 +218,7 @@ void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option)
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
   Choices choices = LoadChoices(session.functions(), f);
+  AddOtherLanguages(session, f, &choices);
   const bool one_side = !request.ac.empty() || !request.dc.empty();
   ZELValueArray values;
   if (one_side) {

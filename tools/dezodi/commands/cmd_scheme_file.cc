@@ -6,8 +6,11 @@
 //  after", "common": false, "values": [900, 120], "labels": ["15 minutes",
 //  "2 minutes"]}, ...]}
 //
-// "values" are what the host gets (machine-wide, else the defaults); names
-// and labels are there for people and checked on import where given.
+// "values" are what the host gets (machine-wide, else the defaults), and
+// on import the truth; names and labels are there for people, in the
+// "language" the file was written in, and a label that is the value's in
+// no installed language is warned of.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,7 +22,9 @@
 #include "commands/commands.h"
 #include "core/core_session.h"
 #include "core/function_info.h"
+#include "core/label_languages.h"
 #include "core/missing_values.h"
+#include "core/scheme_names.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
 #include "regfile/reg_file.h"
@@ -30,6 +35,31 @@ namespace {
 using platform::RegistryRoot;
 
 constexpr char kFormat[] = "dezodi-scheme";
+
+// The document, or *error set to " LINE:COLUMN: what is wrong".
+nlohmann::json ParseJsonText(const std::string& text, std::string* error) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // e.byte counts from 1 and points at the byte that could not be read.
+    const size_t at = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < at; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    std::string what = e.what();
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..."
+    const size_t colon = what.find(": ");
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    *error = std::to_string(line) + ":" + std::to_string(column) + ": not JSON (" + what + ")";
+    return nullptr;
+  }
+}
 constexpr int kVersion = 1;
 
 struct ExportRequest {
@@ -49,7 +79,10 @@ void RunExport(Context& ctx, const ExportRequest& request) {
   std::optional<int32_t> scheme = ChooseScheme(ctx, request.scheme, request.force);
   if (!scheme) return;
   CoreSession& session = ctx.reading();
-  nlohmann::json file = {{"format", kFormat}, {"version", kVersion}, {"scheme", *scheme}};
+  nlohmann::json file = {{"format", kFormat},
+                         {"version", kVersion},
+                         {"scheme", *scheme},
+                         {"language", CurrentLanguage(session)}};
   for (const SchemeInfo& s : ListSchemes(session)) {
     if (s.number != *scheme) continue;
     file["name"] = s.name;
@@ -92,8 +125,10 @@ struct ImportEntry {
 };
 
 // Every problem of the file, each with where it is; the entries when none.
+// What is doubtful but not wrong goes to `warnings`.
 std::vector<ImportEntry> CheckSchemeFile(Context& ctx, const nlohmann::json& file,
-                                         std::vector<std::string>* problems) {
+                                         std::vector<std::string>* problems,
+                                         std::vector<std::string>* warnings) {
   CoreSession& session = ctx.reading();
   std::vector<ImportEntry> entries;
   if (!file.is_object() || file.value("format", "") != kFormat) {
@@ -144,34 +179,41 @@ std::vector<ImportEntry> CheckSchemeFile(Context& ctx, const nlohmann::json& fil
                           (f.parameter_count == 1 ? " value" : " values"));
       continue;
     }
-    const Choices choices = LoadChoices(session.functions(), f);
+    Choices choices = LoadChoices(session.functions(), f);
+    AddOtherLanguages(session, f, &choices);
     const nlohmann::json labels = e.contains("labels") ? e["labels"] : nlohmann::json();
     bool good = true;
     for (size_t k = 0; k < values.size(); ++k) {
       const std::string side = ParameterName(f, k);
-      if (!values[k].is_number_integer()) {
-        problems->push_back(what + ": " + side + " value " + values[k].dump() + " is no number");
+      // A number, or a label / on / off as `set` takes them.
+      if (!values[k].is_number_integer() && !values[k].is_string()) {
+        problems->push_back(what + ": " + side + " value " + values[k].dump() +
+                            " is neither a number nor a label");
         good = false;
         continue;
       }
       try {
-        const uint32_t value =
-            ResolveValue(f, k, std::to_string(values[k].get<int64_t>()), choices);
-        entry.values.push_back(value);
+        const std::string text = values[k].is_string() ? values[k].get<std::string>()
+                                                       : std::to_string(values[k].get<int64_t>());
+        entry.values.push_back(ResolveValue(f, k, text, choices));
       } catch (const UsageError& e) {
         problems->push_back(what + ": " + e.what());
         good = false;
       }
     }
-    // A label given must be the one of the value's choice.
+    // The values decide; a label that fits the value in no language is
+    // worth a look.
     if (good && labels.is_array()) {
       const nlohmann::json expected = ValuesJson(f, entry.values, choices)["labels"];
       for (size_t k = 0; k < labels.size() && k < expected.size(); ++k) {
-        if (labels[k].is_null() || labels[k] == expected[k]) continue;
-        problems->push_back(what + ": " + ParameterName(f, k) + " label " + labels[k].dump() +
+        if (labels[k].is_null()) continue;
+        if (labels[k].is_string() &&
+            IsLabelOfValue(f, choices, k, entry.values[k], labels[k].get<std::string>()))
+          continue;
+        warnings->push_back(what + ": " + ParameterName(f, k) + " label " + labels[k].dump() +
                             " is not the one of value " + std::to_string(entry.values[k]) + " (" +
-                            expected[k].dump() + ")");
-        good = false;
+                            expected[k].dump() +
+                            ") in any installed language; the value is imported");
       }
     }
     if (good) entries.push_back(std::move(entry));
@@ -189,9 +231,10 @@ void RunImport(Context& ctx, const ImportRequest& request, const SchemeOption& o
     return;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const nlohmann::json file = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (file.is_discarded()) {
-    out.Fail(request.file + ": not JSON; nothing imported");
+  std::string syntax_error;
+  const nlohmann::json file = ParseJsonText(text, &syntax_error);
+  if (!syntax_error.empty()) {
+    out.Fail(request.file + ":" + syntax_error + "; nothing imported");
     return;
   }
   std::string scheme_text = option.text;
@@ -201,9 +244,24 @@ void RunImport(Context& ctx, const ImportRequest& request, const SchemeOption& o
   std::optional<int32_t> scheme = ChooseScheme(ctx, scheme_text, option.force);
   if (!scheme) return;
   out.doc()["scheme"] = *scheme;
+  // The GUID says which scheme the values were taken from; a number alone
+  // may stand for another scheme here.
+  if (option.text.empty() && file.is_object() && file.contains("guid") &&
+      file["guid"].is_string()) {
+    const std::string guid = file["guid"].get<std::string>();
+    for (const SchemeInfo& s : ListSchemes(ctx.reading())) {
+      if (s.number == *scheme || !SameNameIgnoringCase(s.guid, guid)) continue;
+      throw UsageError(request.file + ": its GUID " + guid + " is scheme " +
+                       std::to_string(s.number) + (s.name.empty() ? "" : " \"" + s.name + "\"") +
+                       ", but its number names scheme " + std::to_string(*scheme) +
+                       "; --scheme says where it goes (--scheme " + std::to_string(s.number) +
+                       " or --scheme " + std::to_string(*scheme) + "); nothing imported");
+    }
+  }
 
-  std::vector<std::string> problems;
-  const std::vector<ImportEntry> entries = CheckSchemeFile(ctx, file, &problems);
+  std::vector<std::string> problems, warnings;
+  const std::vector<ImportEntry> entries = CheckSchemeFile(ctx, file, &problems, &warnings);
+  for (const auto& w : warnings) out.Warn(request.file + ": " + w);
   out.doc()["problems"] = problems;
   if (!problems.empty()) {
     for (const auto& p : problems) out.Fail(request.file + ": " + p);

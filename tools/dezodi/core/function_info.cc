@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/commands.h"
+#include "core/scheme_names.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "output/output.h"
 #include "platform/text.h"
@@ -72,7 +73,7 @@ Choices LoadChoices(CZELFunctionManager& functions, const FunctionInfo& f) {
     ZELValueArray options;
     if (!functions.GetLabels(f.id, i, labels) || !functions.GetOptions(f.id, i, options)) continue;
     size_t n = std::min(labels.size(), options.size());
-    for (size_t k = 0; k < n; ++k) all[i].push_back({ToUtf8(labels[k]), options[k]});
+    for (size_t k = 0; k < n; ++k) all[i].push_back({ToUtf8(labels[k]), options[k], {}});
   }
   return all;
 }
@@ -127,10 +128,25 @@ uint32_t ResolveValue(const FunctionInfo& f, size_t index, const std::string& te
     if (choice.label == text) return choice.value;
   }
   for (const auto& choice : c) {
-    if (Lower(choice.label) == Lower(text)) return choice.value;
+    if (SameNameIgnoringCase(choice.label, text)) return choice.value;
+  }
+  // A script written for another language keeps working in en-US.
+  for (const auto& choice : c) {
+    if (!choice.other_labels.empty() && SameNameIgnoringCase(choice.other_labels.front(), text))
+      return choice.value;
   }
   if (f.type == kSelectOnOff && (Lower(text) == "on" || Lower(text) == "off"))
     return Lower(text) == "on";
+  if (f.type == kSelectOnOff) {
+    // Any other number would be stored as it is, and means neither.
+    try {
+      const uint32_t value = ParseValue(text, "on, off, 1 or 0");
+      if (value == 0 || value == 1) return value;
+    } catch (const UsageError&) {
+    }
+    throw UsageError("\"" + text + "\" is neither on nor off (nor 1 or 0) for function " +
+                     IdText(f.id));
+  }
   if (c.empty()) return ParseValue(text, "on, off or a number");
   try {
     uint32_t value = ParseValue(text, "a number");

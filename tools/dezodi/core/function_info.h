@@ -38,6 +38,9 @@ std::vector<FunctionInfo> LoadedFunctions(CZELFunctionManager& functions);
 struct Choice {
   std::string label;
   uint32_t value = 0;
+  // The label in the other installed languages, en-US first (see
+  // AddOtherLanguages); empty unless asked for.
+  std::vector<std::string> other_labels;
 };
 // The choices of each parameter (none for the on/off kind), labels and
 // options paired by position.
@@ -61,8 +64,9 @@ nlohmann::json ValuesJson(const FunctionInfo& function, const ZELValueArray& val
 nlohmann::json FunctionJson(const FunctionInfo& function);
 
 // A value given on the command line: a label of the parameter (exactly,
-// then ignoring ASCII case), on/off for the on/off kind, or a number that
-// is a choice. Throws UsageError listing the choices.
+// then ignoring case), its label in en-US ignoring case, on/off for the
+// on/off kind, or a number that is a choice (0 or 1 for the on/off kind).
+// Throws UsageError listing the choices.
 uint32_t ResolveValue(const FunctionInfo& function, size_t index, const std::string& text,
                       const Choices& choices);
 
