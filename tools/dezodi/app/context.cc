@@ -120,6 +120,7 @@ CoreSession& Context::reading() {
     } else {
       reading_ = std::make_unique<CoreSession>(services, library, *overlay_);
     }
+    if (one_call) reading_->BeginCallScope();
   }
   return *reading_;
 }

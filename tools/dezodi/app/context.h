@@ -27,6 +27,10 @@ class Context {
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
+  // Set before the command runs when it only reads: its reading session is
+  // then one call scope.
+  bool one_call = false;
+
   // Global options, filled by the command-line parser.
   bool json = false;
   bool init = false;

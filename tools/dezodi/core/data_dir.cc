@@ -34,13 +34,4 @@ bool DataDirLanguage::FindLanguageFile(const ZELString& file_name, const ZELStri
   return true;
 }
 
-bool WritesThroughTheLibrary(const std::string& command) {
-  static const char* const kWriting[] = {"set",           "apply",           "reset",
-                                         "import-scheme", "create-commands", "update-machine"};
-  for (const char* name : kWriting) {
-    if (command == name) return true;
-  }
-  return false;
-}
-
 }  // namespace dezodi::cli

@@ -38,10 +38,6 @@ class DataDirLanguage : public platform::Language {
   std::string dir_;
 };
 
-// The commands that store through the library's exports, which read the
-// library's own data files: they refuse --data.
-bool WritesThroughTheLibrary(const std::string& command);
-
 }  // namespace dezodi::cli
 
 #endif  // DEZODI_TOOLS_DEZODI_CORE_DATA_DIR_H_
