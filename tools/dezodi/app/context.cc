@@ -6,11 +6,10 @@
 
 #include "core/core_session.h"
 #include "core/data_dir.h"
+#include "core/library.h"
 #include "core/library_strings.h"
 #include "dezodi/dezodi.h"
 #include "overlay/overlay_registry.h"
-#include "platform/common/win_error_text.h"
-#include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {

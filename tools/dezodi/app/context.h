@@ -9,9 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "core/library.h"
 #include "output/output.h"
-#include "platform/platform.h"
-#include "registry/zel_registry.h"
 
 namespace dezodi::cli {
 

@@ -19,9 +19,9 @@
 #include "commands/commands.h"
 #include "core/core_session.h"
 #include "core/function_info.h"
+#include "core/library.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
-#include "regfile/reg_file.h"
 
 namespace dezodi::cli {
 namespace {

@@ -8,11 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "command/command_manager.h"
-#include "frame/export_guard.h"
-#include "function/function_manager.h"
-#include "platform/platform.h"
-#include "registry/zel_registry.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "platform/language.h"
-#include "platform/module.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 
