@@ -6,7 +6,7 @@
 #include "checks/checked_file.h"
 #include "checks/section_checks.h"
 #include "checks/unread_keys.h"
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

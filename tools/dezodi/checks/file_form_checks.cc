@@ -3,7 +3,7 @@
 // repeats.
 #include "checks/mixed_encoding.h"
 #include "checks/section_checks.h"
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

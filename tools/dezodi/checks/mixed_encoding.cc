@@ -6,7 +6,7 @@
 #include <string>
 
 #include "checks/text_encoding.h"
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

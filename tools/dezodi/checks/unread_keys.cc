@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "commands/commands.h"
+#include "core/library.h"
 #include "core/scheme_names.h"
-#include "datafiles/data_file_vocabulary.h"
 #include "output/output.h"
-#include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {

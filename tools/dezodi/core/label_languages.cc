@@ -4,10 +4,8 @@
 #include <filesystem>
 
 #include "core/data_files_note.h"
+#include "core/library.h"
 #include "core/scheme_names.h"
-#include "datafiles/data_file_locator.h"
-#include "datafiles/data_file_vocabulary.h"
-#include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {

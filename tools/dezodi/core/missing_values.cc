@@ -5,11 +5,8 @@
 #include "checks/ini_index.h"
 #include "core/data_files_note.h"
 #include "core/default_origin.h"
+#include "core/library.h"
 #include "core/schemes.h"
-#include "datafiles/data_file_locator.h"
-#include "datafiles/data_file_vocabulary.h"
-#include "platform/text.h"
-#include "registry/registry_paths.h"
 
 namespace dezodi::cli {
 namespace {

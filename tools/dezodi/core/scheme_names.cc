@@ -1,9 +1,7 @@
 #include "core/scheme_names.h"
 
 #include "commands/commands.h"
-#include "platform/text.h"
-#include "registry/registry_paths.h"
-#include "registry/string_value.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {
