@@ -68,7 +68,7 @@ const std::vector<CommandSpec>& CommandTable() {
        "the functions' default values for the current user, where they differ; with --apply "
        "also what apply writes",
        true, DataFiles::kLibrary, "", "", "reset"},
-      {"diff", "[--scheme N] [--force] [--all-schemes] [--all]", kNothing, false,
+      {"diff", "[--scheme N] [--force] [--all-schemes] [--all] [--exit-code]", kNothing, false,
        DataFiles::kPreview, "", "", "diff"},
       {"export-scheme", "SCHEME -o FILE [--force]", "nothing in the registry; the file FILE", false,
        DataFiles::kPreview, "", "", "export-scheme"},

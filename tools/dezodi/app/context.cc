@@ -25,13 +25,14 @@ void SetEnvironment(const char* name, const std::string& value) {
 #ifndef _WIN32
 // --registry must name a directory: the library would make any path it is
 // given, so a typing error would start an empty registry silently.
-void PrepareRegistryDirectory(const std::string& dir, bool init) {
+// The same holds for DEZODI_REGISTRY_DIR (`given` names which).
+void PrepareRegistryDirectory(const std::string& dir, bool init,
+                              const std::string& given = "--registry") {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return;
-  if (std::filesystem::exists(dir, ec))
-    throw UsageError("--registry " + dir + " is not a directory");
+  if (std::filesystem::exists(dir, ec)) throw UsageError(given + " " + dir + " is not a directory");
   if (!init) {
-    throw UsageError("--registry " + dir +
+    throw UsageError(given + " " + dir +
                      " names no directory; create it with --init (dezodi --registry " + dir +
                      " --init ...)");
   }
@@ -72,6 +73,13 @@ void Context::StartLibrary() {
         std::filesystem::absolute(std::filesystem::u8path(registry_dir), ec);
     SetEnvironment("DEZODI_REGISTRY_DIR", ec ? registry_dir : absolute.u8string());
   }
+#ifndef _WIN32
+  else if (const char* variable = std::getenv("DEZODI_REGISTRY_DIR");
+           variable && *variable == '/') {
+    // A relative one is refused below, as the library refuses it.
+    PrepareRegistryDirectory(variable, init, "DEZODI_REGISTRY_DIR");
+  }
+#endif
   platform_ = platform::NewPlatform();
   CheckRegistryLocation();
   InitDEZODI();

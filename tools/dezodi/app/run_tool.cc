@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/argument_order.h"
 #include "app/command_table.h"
 #include "app/context.h"
 #include "app/help_text.h"
@@ -110,6 +111,7 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
 
   std::vector<std::string> args{"dezodi"};
   args.insert(args.end(), arguments.begin(), arguments.end());
+  args = CommandOptionsAfterCommand(app, args);
   RegistryVariableKept registry_variable;
   // --json is known before parsing, so that a usage error is a document too.
   for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
@@ -122,7 +124,8 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
   }
   try {
     std::string unknown = UnknownCommand(app, args);
-    if (!unknown.empty()) throw UsageError("unknown command \"" + unknown + "\"");
+    if (!unknown.empty())
+      throw UsageError("unknown command \"" + unknown + "\"" + DidYouMeanCommand(app, unknown));
     const CommandSpec* spec = FindCommand(CommandPath(app, args));
     CheckDataOption(spec, args);
     // A command that only reads runs as one call, as an export does.

@@ -19,6 +19,7 @@ namespace {
 struct DiffRequest {
   bool all_schemes = false;
   bool all_values = false;
+  bool exit_code = false;
 };
 
 std::optional<uint32_t> At(const std::optional<ZELValueArray>& values, size_t k) {
@@ -46,13 +47,15 @@ nlohmann::json ValueJson(const Choices& choices, size_t k, std::optional<uint32_
   return {{"value", *value}, {"label", label}};
 }
 
-// One scheme's table; the number of values listed.
+// One scheme's table; the number of values that differ from the default
+// (or are pending).
 size_t DiffScheme(Context& ctx, const SchemeInfo& scheme, bool all_values, nlohmann::json* doc) {
   CoreSession& session = ctx.reading();
   std::ostream& t = ctx.out().text();
   TextTable table(
       {"ID", "Name", "Param", "Host gets", "From", "Pending", "Default", "Default from"});
   nlohmann::json values = nlohmann::json::array();
+  size_t differing = 0;
   for (const FunctionInfo& f : LoadedFunctions(session.functions())) {
     const Choices choices = LoadChoices(session.functions(), f);
     const SchemeValues v = ReadSchemeValues(ctx, f, scheme.number);
@@ -64,7 +67,9 @@ size_t DiffScheme(Context& ctx, const SchemeInfo& scheme, bool all_values, nlohm
       const std::optional<uint32_t> user = At(v.user, i);
       const std::optional<uint32_t> fallback = At(defaults, i);
       const std::optional<uint32_t> pending = user != host ? user : std::nullopt;
-      if (!all_values && host == fallback && (!pending || pending == fallback)) continue;
+      const bool differs = !(host == fallback && (!pending || pending == fallback));
+      differing += differs;
+      if (!all_values && !differs) continue;
       const DefaultOrigin origin = ExplainDefault(session, f.id, scheme.number, k, scheme.name);
       const char* source = v.machine ? "machine-wide" : (host ? "default" : nullptr);
       values.push_back({{"id", static_cast<int32_t>(f.id)},
@@ -84,13 +89,13 @@ size_t DiffScheme(Context& ctx, const SchemeInfo& scheme, bool all_values, nlohm
   *doc = SchemeJson(scheme);
   (*doc)["values"] = values;
   t << "Scheme " << scheme.number << " \"" << scheme.name << "\":";
-  if (values.empty()) {
+  if (!differing && !all_values) {
     t << " every value is the default\n";
   } else {
     t << "\n";
     table.Print(t);
   }
-  return values.size();
+  return differing;
 }
 
 void RunDiff(Context& ctx, const DiffRequest& request, const SchemeOption& option) {
@@ -113,13 +118,17 @@ void RunDiff(Context& ctx, const DiffRequest& request, const SchemeOption& optio
     chosen.push_back(info);
   }
   nlohmann::json schemes = nlohmann::json::array();
+  size_t differing = 0;
   for (size_t i = 0; i < chosen.size(); ++i) {
     if (i) out.text() << "\n";
     nlohmann::json doc;
-    DiffScheme(ctx, chosen[i], request.all_values, &doc);
+    differing += DiffScheme(ctx, chosen[i], request.all_values, &doc);
     schemes.push_back(doc);
   }
   out.doc()["schemes"] = schemes;
+  out.doc()["differs"] = differing > 0;
+  // As `git diff --exit-code`: 1 when something differs.
+  if (request.exit_code && differing) out.Differs();
 }
 
 }  // namespace
@@ -133,6 +142,8 @@ void AddDiffCommand(CLI::App& app, Context& ctx) {
   auto scheme = AddSchemeOption(diff);
   diff->add_flag("--all-schemes", request->all_schemes, "Every scheme");
   diff->add_flag("--all", request->all_values, "Every value, also those that are the default");
+  diff->add_flag("--exit-code", request->exit_code,
+                 "Exit with 1 when a value differs from the default or is pending, 0 when none");
   diff->callback([&ctx, request, scheme] { RunDiff(ctx, *request, *scheme); });
 }
 

@@ -75,7 +75,8 @@ void RunExport(Context& ctx, const std::string& key, const std::string& file, bo
     return;
   }
   out.doc()["key"] = key;
-  if (!file.empty()) {
+  // "-" is standard output, as for other tools.
+  if (!file.empty() && file != "-") {
     std::string write_error;
     if (!WriteFileReplacing(file, regfile::EncodeRegFile(text, format), &write_error)) {
       out.Fail("cannot write " + write_error);
@@ -121,7 +122,7 @@ auto regedit4 = std::make_shared<bool>(false);
 exp->add_option("KEY", *key, "HKEY_LOCAL_MACHINE\\... or HKEY_CURRENT_USER\\...")->required();
 exp->add_option("-o,--output", *output,
                 "Write the file as regedit does (UTF-16LE with BOM, CRLF) instead of UTF-8 "
-                "text on standard output");
+                "text on standard output (also with -o -)");
 exp->add_flag("--regedit4", *regedit4, "The REGEDIT4 format (code page 1252)");
 exp->callback([&ctx, key, output, regedit4] { RunExport(ctx, *key, *output, *regedit4); });
 }  // namespace dezodi::cli

@@ -107,6 +107,19 @@ void RunExport(Context& ctx, const ExportRequest& request) {
   file["functions"] = functions;
   const std::string text =
       file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  // "-" is standard output, as for other tools: the file alone, or in the
+  // document with --json.
+  if (request.file == "-") {
+    out.doc()["file"] = "-";
+    out.doc()["scheme"] = *scheme;
+    out.doc()["functions"] = functions.size();
+    if (out.json_mode()) {
+      out.doc()["content"] = file;
+    } else {
+      out.text() << text;
+    }
+    return;
+  }
   if (!regfile::WriteBytesToFile(request.file, text)) {
     out.Fail("cannot write " + request.file);
     return;
@@ -307,7 +320,8 @@ void AddSchemeFileCommands(CLI::App& app, Context& ctx) {
                          "JSON file, with the function names beside the ids");
   auto request = std::make_shared<ExportRequest>();
   exp->add_option("SCHEME", request->scheme, "Scheme number, GUID or name")->required();
-  exp->add_option("-o,--output", request->file, "The file to write")->required();
+  exp->add_option("-o,--output", request->file, "The file to write (- for standard output)")
+      ->required();
   exp->add_flag("--force", request->force, "Use a scheme number that is no known scheme");
   exp->callback([&ctx, request] { RunExport(ctx, *request); });
 

@@ -28,7 +28,7 @@ class DataDirModule : public platform::Module {
 class DataDirLanguage : public platform::Language {
  public:
   DataDirLanguage(platform::Language& real, std::string dir) : real_(real), dir_(std::move(dir)) {}
-  bool GetUserLanguageName(ZELString* name) override { return real_.GetUserLanguageName(name); }
+  bool GetUserLanguageName(ZELString* name) override;
   bool FindLanguageFile(const ZELString& file_name, const ZELString& language,
                         ZELString* path) override;
 

@@ -75,7 +75,12 @@ void Output::Warn(const std::string& message) {
 }
 
 int Output::Finish() {
-  doc_["result"] = ResultName(exit_);
+  if (differs_ && exit_ == kExitOk) {
+    exit_ = 1;
+    doc_["result"] = "differs";
+  } else {
+    doc_["result"] = ResultName(exit_);
+  }
   doc_["exit"] = exit_;
   // Paths from the command line need not be UTF-8: replace, never throw.
   if (json_) out_ << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

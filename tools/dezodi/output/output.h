@@ -67,6 +67,10 @@ class Output {
   // A note on standard error that does not change the exit status.
   void Warn(const std::string& message);
 
+  // Something differs (diff --exit-code): exit status 1 when nothing failed,
+  // result "differs".
+  void Differs() { differs_ = true; }
+
   bool failed() const { return exit_ != kExitOk; }
   // Prints the document (--json) and gives the exit status.
   int Finish();
@@ -76,6 +80,7 @@ class Output {
   std::ostream& out_;
   std::ostream& err_;
   int exit_ = kExitOk;
+  bool differs_ = false;
   std::function<std::string()> lock_check_;
   nlohmann::json doc_;
 };

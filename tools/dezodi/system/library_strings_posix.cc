@@ -26,26 +26,29 @@ class LanguageBesideLibrary : public platform::Language {
  public:
   explicit LanguageBesideLibrary(Context& context) : context_(context) {}
   bool GetUserLanguageName(ZELString* name) override {
-    return context_.platform().language().GetUserLanguageName(name);
+    *name = FromUtf8(platform::UserLanguageName(LibraryDirectory()));
+    return true;
   }
   bool FindLanguageFile(const ZELString& file_name, const ZELString& language,
                         ZELString* path) override {
-    const std::string lang = ToUtf8(language), file = ToUtf8(file_name);
-    if (lang.empty() || file.empty() || lang.find_first_of("/\\") != std::string::npos ||
-        file.find_first_of("/\\") != std::string::npos || lang == "." || lang == "..")
-      return false;
-    platform::Module& module = context_.platform().module();
-    ZELString library;
-    if (!LookupLibraryString(context_, kModuleNameEntry, &library)) return false;
-    const std::string dir = ToUtf8(module.RemoveFileSpec(module.GetModulePath(library)));
-    const std::string candidate = dir + "/" + lang + "/" + file;
-    struct stat st;
-    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    *path = FromUtf8(candidate);
+    const std::string dir = LibraryDirectory();
+    if (dir.empty()) return false;
+    const std::string found =
+        platform::FindLanguageFileIn(dir, ToUtf8(language), ToUtf8(file_name));
+    if (found.empty()) return false;
+    *path = FromUtf8(found);
     return true;
   }
 
  private:
+  // Where the library lies: its language folders are beside it.
+  std::string LibraryDirectory() {
+    platform::Module& module = context_.platform().module();
+    ZELString library;
+    if (!LookupLibraryString(context_, kModuleNameEntry, &library)) return "";
+    return ToUtf8(module.RemoveFileSpec(module.GetModulePath(library)));
+  }
+
   Context& context_;
 };
 
