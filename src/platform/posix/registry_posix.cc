@@ -165,6 +165,10 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
     hive.db.reset();
     ++hive.generation;
   }
+  return OpenHiveFile(hive);
+}
+
+WinError PosixRegistry::OpenHiveFile(Hive& hive) {
   HiveLocation location;
   std::string problem;
   WinError e = LocateHive(hive.root, &location, &problem);

@@ -112,6 +112,9 @@ class PosixRegistry : public Registry {
   std::unique_ptr<RegistryKey> NewKey(RegistryRoot root, int64_t id, KeyAccess access);
   bool StillTheOpenFile(const Hive& hive) const;
   WinError EnsureOpen(Hive& hive);
+  // Opens the hive's file from its location, making it where it may be
+  // made; with no file and none to be made, an empty hive in memory.
+  WinError OpenHiveFile(Hive& hive);
   WinError WriteRefusal(const Hive& hive) const;
   // Follows `parts` from `start` as far as the keys exist: *found
   // components, ending at *key, whose parent is *parent (when asked).
