@@ -10,6 +10,7 @@
 #include "core/library_strings.h"
 #include "dezodi/dezodi.h"
 #include "overlay/overlay_registry.h"
+#include "system/user_store.h"
 
 namespace dezodi::cli {
 namespace {
@@ -110,7 +111,7 @@ platform::Platform& Context::platform() {
 CoreSession& Context::reading() {
   if (!reading_) {
     platform::Platform& services = platform();
-    overlay_ = std::make_unique<OverlayRegistry>(services.registry());
+    overlay_ = std::make_unique<OverlayRegistry>(view());
     LibraryServices library = library_services();
     if (!data_dir.empty() && !data_module_) {
       std::error_code ec;
@@ -135,11 +136,28 @@ CoreSession& Context::reading() {
 void Context::ForgetReading() {
   reading_.reset();
   overlay_.reset();
+  // Their store may have changed too: copied again at the next look.
+  stored_.reset();
+  user_view_.reset();
 }
 
 CZELRegistry& Context::stored() {
-  if (!stored_) stored_ = std::make_unique<CZELRegistry>(platform().registry());
+  if (!stored_) stored_ = std::make_unique<CZELRegistry>(view());
   return *stored_;
+}
+
+std::string Context::acting_user() { return ApplyingUser(for_user); }
+
+platform::Registry& Context::view() {
+  const std::string user = acting_user();
+  if (user.empty()) return platform().registry();
+  if (!user_view_) {
+    std::string error;
+    user_view_ = OpenUserView(*this, user, &error);
+    if (!user_view_) throw UsageError(error + "; nothing was read");
+    out().doc()["user"] = user;
+  }
+  return *user_view_;
 }
 
 LibraryServices Context::library_services() {

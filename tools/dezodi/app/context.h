@@ -38,6 +38,12 @@ class Context {
   std::string data_dir;
   // The command line after the program's name, for the hints in messages.
   std::string command_line;
+  // --for-user: whose per-user store the commands use (POSIX, as root).
+  std::string for_user;
+
+  // The user the commands act for: --for-user, else the one who ran sudo;
+  // "" for the current user.
+  std::string acting_user();
 
   Output& out();
 
@@ -95,6 +101,9 @@ class Context {
   std::unique_ptr<platform::Module> data_module_;
   std::unique_ptr<platform::Language> data_language_;
   std::unique_ptr<CZELRegistry> stored_;
+  // Acting for another user: the machine-wide store with their store.
+  platform::Registry& view();
+  std::unique_ptr<platform::Registry> user_view_;
   bool started_ = false;
 };
 

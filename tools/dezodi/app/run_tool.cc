@@ -13,6 +13,7 @@
 #include "app/help_text.h"
 #include "commands/commands.h"
 #include "output/output.h"
+#include "system/user_store.h"
 
 namespace dezodi::cli {
 namespace {
@@ -68,6 +69,37 @@ void CheckDataOption(const CommandSpec* spec, const std::vector<std::string>& ar
   }
 }
 
+// Commands that store in the per-user store through the library's exports
+// would store in root's under sudo: they refuse before anything is stored,
+// with the command to run instead. set and apply act for the user.
+void RefuseForAnotherUser(const CommandSpec* spec, const std::vector<std::string>& args) {
+  if (!spec) return;
+  std::string for_user;
+  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+    if (args[i] == "--for-user" && i + 1 < args.size()) for_user = args[i + 1];
+    if (args[i].rfind("--for-user=", 0) == 0) for_user = args[i].substr(11);
+  }
+  const std::string name = spec->name;
+  const bool stores_for_user = StoresThroughTheLibrary(*spec, args) && name != "set" &&
+                               name != "apply" && name != "set-active";
+  if (!stores_for_user) return;
+  const std::string user = ApplyingUser(for_user);
+  if (user.empty()) return;
+  std::string line;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--for-user") {
+      ++i;
+      continue;
+    }
+    if (args[i].rfind("--for-user=", 0) == 0) continue;
+    line += (line.empty() ? "" : " ") + args[i];
+  }
+  throw UsageError(name + " stores in the per-user store, and as root it would be root's, not " +
+                   user + "'s: run `dezodi " + line + "` as " + user +
+                   " (then `sudo dezodi apply` makes it machine-wide), or give --for-user root "
+                   "for root's own; nothing was stored");
+}
+
 }  // namespace
 
 int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -92,6 +124,9 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
                  "(reading commands and check; a preview for data-file authors)");
   app.add_flag("--init", context.init, "Create the --registry directory when it is missing");
   app.add_flag("--json", context.json, "Machine-readable output: one JSON document on stdout");
+  app.add_option("--for-user", context.for_user,
+                 "Act for that user: their pending values, their store (POSIX, as root; under "
+                 "sudo the user who ran it; root for root's own)");
   app.require_subcommand(1);
   app.fallthrough();
 
@@ -128,6 +163,7 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
       throw UsageError("unknown command \"" + unknown + "\"" + DidYouMeanCommand(app, unknown));
     const CommandSpec* spec = FindCommand(CommandPath(app, args));
     CheckDataOption(spec, args);
+    RefuseForAnotherUser(spec, args);
     // A command that only reads runs as one call, as an export does.
     context.one_call = spec && OnlyReads(*spec, args);
     std::vector<const char*> pointers;

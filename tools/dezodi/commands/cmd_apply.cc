@@ -42,7 +42,7 @@ void RunApply(Context& ctx, const SchemeOption& option, const std::string& for_u
   ctx.out().doc()["command"] = "apply";
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
-  const std::string user = ApplyingUser(for_user);
+  const std::string user = ApplyingUser(for_user.empty() ? ctx.for_user : for_user);
   if (user.empty()) {
     ApplyScheme(ctx, *scheme);
     return;

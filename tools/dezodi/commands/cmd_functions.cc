@@ -15,6 +15,7 @@
 #include "core/scheme_values.h"
 #include "core/schemes.h"
 #include "output/text_table.h"
+#include "system/user_store.h"
 
 namespace dezodi::cli {
 namespace {
@@ -209,6 +210,47 @@ struct SetRequest {
   bool apply = false;
 };
 
+// Under sudo (or --for-user): the values go to that user's own store, and
+// with `apply` machine-wide too; when the copy machine-wide fails, their
+// store gets back what it held, so that the run stores nothing.
+void SetForUser(Context& ctx, const std::string& user, const FunctionInfo& f, int32_t scheme,
+                const ZELValueArray& values, const Choices& choices, bool apply) {
+  Output& out = ctx.out();
+  if (apply && !ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
+  // What their store holds now, read from its copy.
+  ZELValueArray held;
+  CZELRegistry& stored = ctx.stored();
+  const bool had =
+      (f.common() ? stored.LoadParameterCU(f.id, f.parameter_count, held)
+                  : stored.LoadParameterCU(f.id, scheme, f.parameter_count, held)) != 0;
+  if (!StoreForUser(ctx, user, f, scheme, values)) {
+    out.Fail("the per-user store of " + user + " refused the values (their store is written as " +
+             user + "); nothing was stored");
+    return;
+  }
+  ctx.ForgetReading();
+  out.doc()["pending"] = !apply;
+  out.text() << "function " << IdText(f.id) << ", scheme " << scheme << ": stored for " << user
+             << ": " << ValuesText(f, values, choices) << "\n";
+  if (!apply) {
+    out.text() << "pending: the host gets them after sudo " << ApplyHint(scheme) << "\n";
+    return;
+  }
+  if (ApplySchemeForUser(ctx, scheme, user)) {
+    ctx.ForgetReading();
+    ShowHostView(ctx, scheme);
+    return;
+  }
+  const std::optional<ZELValueArray> before =
+      had ? std::optional<ZELValueArray>(held) : std::nullopt;
+  if (StoreForUser(ctx, user, f, scheme, before)) {
+    out.Fail("nothing was stored: " + user + "'s store has the values it held before");
+  } else {
+    out.Fail("the values stay stored for " + user + " only, not machine-wide: their old values " +
+             "could not be put back");
+  }
+}
+
 void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option) {
   Output& out = ctx.out();
   out.doc()["command"] = "set";
@@ -246,6 +288,11 @@ void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option)
       values.push_back(ResolveValue(f, i, request.values[i], choices));
   }
   out.doc().update(ValuesJson(f, values, choices));
+  const std::string user = ctx.acting_user();
+  if (!user.empty()) {
+    SetForUser(ctx, user, f, *scheme, values, choices, request.apply);
+    return;
+  }
   if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
   if (request.apply && !ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
 

@@ -1,11 +1,14 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 
 #include "core/core_session.h"
@@ -92,10 +95,81 @@ class HiveCopy {
   std::string dir_;
 };
 
+// A user's entry in the password database; a UsageError when there is none.
+struct passwd* UserEntry(const std::string& user) {
+  struct passwd* entry = getpwnam(user.c_str());
+  if (!entry || !entry->pw_dir || !*entry->pw_dir) throw UsageError("no user \"" + user + "\"");
+  return entry;
+}
+
+// Where the library keeps `home`'s per-user store for them (XDG_DATA_HOME,
+// when they set one, is theirs to know: it is not in the password database).
+std::string StoreDirectory(const std::string& home) { return home + "/.local/share/dezodi"; }
+
+// The machine-wide store of this run and a user's store of a private copy.
+class UserView : public platform::Registry {
+ public:
+  UserView(std::unique_ptr<HiveCopy> copy, std::unique_ptr<platform::Platform> theirs,
+           platform::Registry& machine)
+      : copy_(std::move(copy)),
+        theirs_(std::move(theirs)),
+        overlay_(theirs_->registry()),
+        split_(machine, overlay_) {}
+
+  platform::WinError OpenKey(platform::RegistryRoot root, const ZELString& path,
+                             platform::KeyAccess access,
+                             std::unique_ptr<platform::RegistryKey>* key) override {
+    return split_.OpenKey(root, path, access, key);
+  }
+  platform::WinError OpenSubKey(platform::RegistryKey& parent, const ZELString& path,
+                                platform::KeyAccess access,
+                                std::unique_ptr<platform::RegistryKey>* key) override {
+    return split_.OpenSubKey(parent, path, access, key);
+  }
+  platform::WinError CreateKey(platform::RegistryRoot root, const ZELString& path,
+                               platform::KeyAccess access,
+                               std::unique_ptr<platform::RegistryKey>* key) override {
+    return split_.CreateKey(root, path, access, key);
+  }
+  platform::WinError QueryValue(platform::RegistryKey& key, const ZELString& name,
+                                platform::ValueType* type, uint8_t* data, uint32_t* size) override {
+    return split_.QueryValue(key, name, type, data, size);
+  }
+  platform::WinError SetValue(platform::RegistryKey& key, const ZELString& name,
+                              platform::ValueType type, const uint8_t* data,
+                              uint32_t size) override {
+    return split_.SetValue(key, name, type, data, size);
+  }
+  platform::WinError DeleteValue(platform::RegistryKey& key, const ZELString& name) override {
+    return split_.DeleteValue(key, name);
+  }
+  platform::WinError EnumKey(platform::RegistryKey& key, uint32_t index, ZELCHAR* name,
+                             uint32_t* name_chars) override {
+    return split_.EnumKey(key, index, name, name_chars);
+  }
+  platform::WinError EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
+                               platform::ValueType* type, std::vector<uint8_t>* data) override {
+    return split_.EnumValue(key, index, name, type, data);
+  }
+  platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override {
+    return split_.DeleteKey(parent, subkey);
+  }
+  platform::WinError DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) override {
+    return split_.DeleteTree(parent, subkey);
+  }
+
+ private:
+  std::unique_ptr<HiveCopy> copy_;
+  std::unique_ptr<platform::Platform> theirs_;
+  OverlayRegistry overlay_;
+  SplitRegistry split_;
+};
+
 }  // namespace
 
 std::string ApplyingUser(const std::string& for_user) {
-  if (!for_user.empty()) return for_user;
+  // Root asking for root: root's own store, as without sudo.
+  if (!for_user.empty()) return for_user == "root" && geteuid() == 0 ? "" : for_user;
   const char* sudo_user = std::getenv("SUDO_USER");
   if (geteuid() == 0 && sudo_user && *sudo_user && std::string(sudo_user) != "root")
     return sudo_user;
@@ -180,6 +254,94 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
   out.text() << "scheme " << scheme << ": " << user
              << "'s values and the list generated from them are now machine-wide\n";
   return true;
+}
+
+std::unique_ptr<platform::Registry> OpenUserView(Context& ctx, const std::string& user,
+                                                 std::string* error) {
+  struct passwd* entry = UserEntry(user);
+  const std::string hive = StoreDirectory(entry->pw_dir) + "/user.hive";
+  auto copy = std::make_unique<HiveCopy>();
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(hive, ec);
+  if (copy->dir().empty() ||
+      (exists && !(copy->Take(hive, "user.hive", entry->pw_uid, false) &&
+                   copy->Take(hive + "-wal", "user.hive-wal", entry->pw_uid, true)))) {
+    *error = "the per-user store of " + user + " cannot be read: " + hive +
+             " (it must be a regular file owned by " + user + ")";
+    return nullptr;
+  }
+  std::unique_ptr<platform::Platform> theirs;
+  {
+    // The hives are found at the first look: it must be made here.
+    ScopedEnv registry_dir("DEZODI_REGISTRY_DIR", copy->dir().c_str());
+    theirs = platform::NewPlatform();
+    std::unique_ptr<platform::RegistryKey> root;
+    const platform::WinError e = theirs->registry().OpenKey(RegistryRoot::kCurrentUser, ZELString(),
+                                                            platform::KeyAccess::kRead, &root);
+    if (exists && e != platform::WinError::kSuccess) {
+      *error = "the per-user store of " + user + " cannot be read: " + hive;
+      return nullptr;
+    }
+  }
+  return std::make_unique<UserView>(std::move(copy), std::move(theirs), ctx.platform().registry());
+}
+
+bool StoreForUser(Context& ctx, const std::string& user, const FunctionInfo& f, int32_t scheme,
+                  const std::optional<ZELValueArray>& values) {
+  struct passwd* entry = UserEntry(user);
+  const uid_t uid = entry->pw_uid;
+  const gid_t gid = entry->pw_gid;
+  const std::string home = entry->pw_dir;
+  const std::string name = entry->pw_name;
+  (void)ctx;
+  std::cout.flush();
+  std::cerr.flush();
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    // As the user alone: their groups, then their ids, never back.
+    if (initgroups(name.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0 ||
+        getuid() != uid || geteuid() != uid)
+      _exit(3);
+    const std::string dir = StoreDirectory(home);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    setenv("DEZODI_REGISTRY_DIR", dir.c_str(), 1);
+    std::unique_ptr<platform::Platform> theirs = platform::NewPlatform();
+    platform::Registry& registry = theirs->registry();
+    int32_t stored = 0;
+    registry.BeginAtomicScope();
+    {
+      CZELRegistry store(registry);
+      if (values) {
+        stored = f.common() ? store.SaveParameter(f.id, *values)
+                            : store.SaveParameter(f.id, scheme, *values);
+      } else {
+        const ZELString key = f.common() ? paths::CommonFunctionKey(paths::kPolicyBase, f.id)
+                                         : paths::FunctionKey(paths::kPolicyBase, f.id, scheme);
+        std::unique_ptr<platform::RegistryKey> open;
+        const platform::WinError e = registry.OpenKey(platform::RegistryRoot::kCurrentUser, key,
+                                                      platform::KeyAccess::kReadWrite, &open);
+        stored = e == platform::WinError::kFileNotFound;
+        if (e == platform::WinError::kSuccess) {
+          stored = 1;
+          for (int32_t i = 0; i < f.parameter_count; ++i) {
+            const platform::WinError d = registry.DeleteValue(*open, paths::ParamValueName(i));
+            if (d != platform::WinError::kSuccess && d != platform::WinError::kFileNotFound)
+              stored = 0;
+          }
+        }
+      }
+    }
+    const platform::ScopeResult end = registry.EndAtomicScope();
+    _exit(stored && end.end == platform::ScopeEnd::kCommitted ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace dezodi::cli
