@@ -57,7 +57,15 @@ endif()
 set(registry ${WORK_DIR}/registry)
 file(MAKE_DIRECTORY ${registry})
 if(NOT SOURCE_DIR)
-  # The installed host finds the installed library and its data.
+  # The installed host finds the installed library and its data, and its
+  # hints name the sample it installed.
+  file(MAKE_DIRECTORY ${WORK_DIR}/empty-registry)
+  run(${prefix}/bin/dezodi --registry ${WORK_DIR}/empty-registry --json schemes)
+  file(REAL_PATH ${prefix}/share/dezodi/registry/os-power.reg installed_sample)
+  string(FIND "${run_output}" "dezodi reg import ${installed_sample}" hint_at)
+  if(hint_at LESS 0)
+    message(FATAL_ERROR "the installed host's hint names no installed sample: ${run_output}")
+  endif()
   run(${prefix}/bin/dezodi check)
   run(${prefix}/bin/dezodi --registry ${registry} reg import ${prefix}/share/dezodi/registry/os-power.reg)
   run(${prefix}/bin/dezodi --registry ${registry} --json active-scheme)

@@ -9,6 +9,7 @@
 #include "core/schemes.h"
 #include "output/text_table.h"
 #include "system/active_scheme.h"
+#include "system/sample_data.h"
 
 namespace dezodi::cli {
 namespace {
@@ -30,8 +31,8 @@ void RunSchemes(Context& ctx) {
   if (schemes.empty()) {
     out.Warn("no schemes: the machine-wide store (" +
              ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
-             ") holds no scheme numbers; import the operating system's power data "
-             "(dezodi reg import samples/registry/os-power.reg)");
+             ") holds no scheme numbers; import the operating system's power data (" +
+             SampleImportCommand() + ")");
     return;
   }
   table.Print(out.text());

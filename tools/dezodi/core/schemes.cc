@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "core/library.h"
 #include "core/scheme_names.h"
+#include "system/sample_data.h"
 
 namespace dezodi::cli {
 namespace {
@@ -83,8 +84,8 @@ std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool 
                      "\" of HKEY_LOCAL_MACHINE\\" + paths::kActiveSchemeKey +
                      " names no scheme of HKEY_LOCAL_MACHINE\\" + paths::kSchemeBase + " (" +
                      ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
-                     "); import the operating system's power data (dezodi reg import "
-                     "samples/registry/os-power.reg) or give --scheme N");
+                     "); import the operating system's power data (" + SampleImportCommand() +
+                     ") or give --scheme N");
       return std::nullopt;
     }
     ctx.out().doc()["scheme"] = active;
