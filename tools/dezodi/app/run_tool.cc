@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "app/help_text.h"
 #include "commands/commands.h"
 #include "output/output.h"
+#include "output/text_table.h"
+#include "system/terminal.h"
 #include "system/user_store.h"
 
 namespace dezodi::cli {
@@ -100,6 +103,18 @@ void RefuseForAnotherUser(const CommandSpec* spec, const std::vector<std::string
                    "for root's own; nothing was stored");
 }
 
+// The run's table width, and the one before it back at the end.
+class TableWidthKept {
+ public:
+  explicit TableWidthKept(size_t columns) : old_(TableWidth()) { SetTableWidth(columns); }
+  ~TableWidthKept() { SetTableWidth(old_); }
+  TableWidthKept(const TableWidthKept&) = delete;
+  TableWidthKept& operator=(const TableWidthKept&) = delete;
+
+ private:
+  size_t old_;
+};
+
 }  // namespace
 
 int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -124,6 +139,10 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
                  "(reading commands and check; a preview for data-file authors)");
   app.add_flag("--init", context.init, "Create the --registry directory when it is missing");
   app.add_flag("--json", context.json, "Machine-readable output: one JSON document on stdout");
+  bool wide = false;
+  app.add_flag("--wide", wide,
+               "Tables whole, also on a terminal (names are otherwise shortened with \"…\" to "
+               "the terminal's width)");
   app.add_option("--for-user", context.for_user,
                  "Act for that user: their pending values, their store (POSIX, as root; under "
                  "sudo the user who ran it; root for root's own)");
@@ -151,7 +170,10 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
   // --json is known before parsing, so that a usage error is a document too.
   for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
     if (args[i] == "--json") context.json = true;
+    if (args[i] == "--wide") wide = true;
   }
+  // Tables fit a terminal; piped or captured, they are whole.
+  TableWidthKept table_width(wide || &out != &std::cout ? 0 : StandardOutputColumns());
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--json" || args[i] == "--registry" || args[i] == "--init") continue;
     if (i > 1 && args[i - 1] == "--registry") continue;
