@@ -106,63 +106,21 @@ struct passwd* UserEntry(const std::string& user) {
 // when they set one, is theirs to know: it is not in the password database).
 std::string StoreDirectory(const std::string& home) { return home + "/.local/share/dezodi"; }
 
+// What a user's view owns: the copy of their store and the registry over it.
+struct UserViewParts {
+  UserViewParts(std::unique_ptr<HiveCopy> c, std::unique_ptr<platform::Platform> t)
+      : copy(std::move(c)), theirs(std::move(t)), overlay(theirs->registry()) {}
+  std::unique_ptr<HiveCopy> copy;
+  std::unique_ptr<platform::Platform> theirs;
+  OverlayRegistry overlay;
+};
+
 // The machine-wide store of this run and a user's store of a private copy.
-class UserView : public platform::Registry {
+class UserView : private UserViewParts, public SplitRegistry {
  public:
   UserView(std::unique_ptr<HiveCopy> copy, std::unique_ptr<platform::Platform> theirs,
            platform::Registry& machine)
-      : copy_(std::move(copy)),
-        theirs_(std::move(theirs)),
-        overlay_(theirs_->registry()),
-        split_(machine, overlay_) {}
-
-  platform::WinError OpenKey(platform::RegistryRoot root, const ZELString& path,
-                             platform::KeyAccess access,
-                             std::unique_ptr<platform::RegistryKey>* key) override {
-    return split_.OpenKey(root, path, access, key);
-  }
-  platform::WinError OpenSubKey(platform::RegistryKey& parent, const ZELString& path,
-                                platform::KeyAccess access,
-                                std::unique_ptr<platform::RegistryKey>* key) override {
-    return split_.OpenSubKey(parent, path, access, key);
-  }
-  platform::WinError CreateKey(platform::RegistryRoot root, const ZELString& path,
-                               platform::KeyAccess access,
-                               std::unique_ptr<platform::RegistryKey>* key) override {
-    return split_.CreateKey(root, path, access, key);
-  }
-  platform::WinError QueryValue(platform::RegistryKey& key, const ZELString& name,
-                                platform::ValueType* type, uint8_t* data, uint32_t* size) override {
-    return split_.QueryValue(key, name, type, data, size);
-  }
-  platform::WinError SetValue(platform::RegistryKey& key, const ZELString& name,
-                              platform::ValueType type, const uint8_t* data,
-                              uint32_t size) override {
-    return split_.SetValue(key, name, type, data, size);
-  }
-  platform::WinError DeleteValue(platform::RegistryKey& key, const ZELString& name) override {
-    return split_.DeleteValue(key, name);
-  }
-  platform::WinError EnumKey(platform::RegistryKey& key, uint32_t index, ZELCHAR* name,
-                             uint32_t* name_chars) override {
-    return split_.EnumKey(key, index, name, name_chars);
-  }
-  platform::WinError EnumValue(platform::RegistryKey& key, uint32_t index, ZELString* name,
-                               platform::ValueType* type, std::vector<uint8_t>* data) override {
-    return split_.EnumValue(key, index, name, type, data);
-  }
-  platform::WinError DeleteKey(platform::RegistryKey& parent, const ZELString& subkey) override {
-    return split_.DeleteKey(parent, subkey);
-  }
-  platform::WinError DeleteTree(platform::RegistryKey& parent, const ZELString& subkey) override {
-    return split_.DeleteTree(parent, subkey);
-  }
-
- private:
-  std::unique_ptr<HiveCopy> copy_;
-  std::unique_ptr<platform::Platform> theirs_;
-  OverlayRegistry overlay_;
-  SplitRegistry split_;
+      : UserViewParts(std::move(copy), std::move(theirs)), SplitRegistry(machine, overlay) {}
 };
 
 }  // namespace
