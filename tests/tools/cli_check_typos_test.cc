@@ -105,10 +105,10 @@ TEST_F(CheckTyposTest, AMisspeltKeyIsTheOneFindingAtItsLine) {
     EXPECT_NE(found[0].find(c.words), std::string::npos) << found[0];
   }
   // Far from every key: no guess.
-  const std::vector<std::string> far =
-      Findings("far", Replace(kData, "Type=2\n", "Type=2\nComment=x\n"), kStrings);
-  ASSERT_EQ(far.size(), 1u) << Joined(far);
-  EXPECT_EQ(far[0].find("did you mean"), std::string::npos) << far[0];
+  const std::vector<std::string> distant =
+      Findings("distant", Replace(kData, "Type=2\n", "Type=2\nComment=x\n"), kStrings);
+  ASSERT_EQ(distant.size(), 1u) << Joined(distant);
+  EXPECT_EQ(distant[0].find("did you mean"), std::string::npos) << distant[0];
 }
 
 TEST_F(CheckTyposTest, TextInAnEncodingTheFileDoesNotDeclareIsNamedOnce) {

@@ -40,9 +40,9 @@ TEST_F(CliTest, AMistypedCommandIsAnsweredWithTheNearestOne) {
     EXPECT_EQ(r.code, 2) << r;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r;
   }
-  CliResult far = Run({"xyzzyplugh"});
-  EXPECT_EQ(far.code, 2) << far;
-  EXPECT_EQ(far.err.find("did you mean"), std::string::npos) << far;
+  CliResult distant = Run({"xyzzyplugh"});
+  EXPECT_EQ(distant.code, 2) << distant;
+  EXPECT_EQ(distant.err.find("did you mean"), std::string::npos) << distant;
 }
 
 TEST_F(CliTest, DashAsTheOutputFileIsStandardOutput) {
