@@ -1,6 +1,7 @@
 // check: a misspelt key is named at its own line with the key meant, and
 // what follows from the key it fails to give is not reported beside it;
 // text in an encoding the file does not declare is named where it is.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ class CheckTyposTest : public CliTest {
     if (doc.is_discarded()) return shown;
     for (const auto& p : doc["problems"]) {
       std::string where = p["file"].get<std::string>();
+      // The Windows build names files with '\\'.
+      std::replace(where.begin(), where.end(), '\\', '/');
       if (!p["line"].is_null()) where += ":" + std::to_string(p["line"].get<int>());
       shown.push_back(where + ": " + p["severity"].get<std::string>() + ": " +
                       p["message"].get<std::string>());

@@ -112,7 +112,8 @@ void CheckUnreadKeys(const CheckedFile& file, Findings& findings) {
       if (followed) {
         findings.Error(file.name(), u.key.line,
                        message + " (" + std::to_string(followed) + " finding" +
-                           (followed == 1 ? "" : "s") + " that follow from it left out)");
+                           (followed == 1 ? " that follows" : "s that follow") +
+                           " from it left out)");
       } else {
         findings.Warning(file.name(), u.key.line, message);
       }
