@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "core/data_dir.h"
 #include "output/output.h"
+#include "ui/ui_command.h"
 
 namespace dezodi::cli {
 namespace {
@@ -104,6 +105,7 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
   AddResetCommand(app, context);
   AddDiffCommand(app, context);
   AddSchemeFileCommands(app, context);
+  AddUiCommand(app, context);
 
   FinishHelp(app);
 
