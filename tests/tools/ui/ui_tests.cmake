@@ -23,10 +23,12 @@ if(DEZODI_BUILD_TOOLS AND TARGET PkgConfig::DEZODI_HTTPLIB AND NOT WIN32)
   add_test(NAME dezodi_ui_tests COMMAND dezodi_ui_tests --gtest_brief=1
            WORKING_DIRECTORY $<TARGET_FILE_DIR:dezodi_ui_tests>)
 
-  find_package(Python3 COMPONENTS Interpreter)
-  if(Python3_FOUND)
+  # Debian's own Python: python3-selenium is installed for it, not for
+  # another Python earlier on the PATH.
+  find_program(DEZODI_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(DEZODI_SYSTEM_PYTHON)
     add_test(NAME dezodi_ui_browser
-             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/ui_browser_test.py
+             COMMAND ${DEZODI_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/ui_browser_test.py
                      --dezodi $<TARGET_FILE:dezodi_cli>
                      --samples ${CMAKE_SOURCE_DIR}/samples
                      --screenshots ${CMAKE_BINARY_DIR}/ui-screenshots)

@@ -174,27 +174,39 @@ function schemeLabel(s) {
 
 function renderSchemes() {
   const list = document.getElementById("schemes");
+  // The list is made anew: focus goes back to the same scheme's button.
+  const focused = list.contains(document.activeElement) ? document.activeElement.id : null;
   list.replaceChildren();
   if (!state.schemes.length) list.append(el("li", { text: t("noSchemes") }));
   for (const s of state.schemes) {
     const viewed = s.scheme === state.viewed;
     const item = el("li", { class: "scheme" + (s.active ? " is-active" : "") + (viewed ? " is-viewed" : ""),
                             "data-scheme": s.scheme },
-      el("button", { type: "button", class: "scheme-view", "aria-pressed": viewed ? "true" : "false",
+      el("button", { type: "button", class: "scheme-view", id: "scheme-view-" + s.scheme, "aria-pressed": viewed ? "true" : "false",
                      onclick: () => viewScheme(s.scheme) },
         el("span", { class: "scheme-name", text: s.name || "—" }),
         el("span", { class: "scheme-number", text: "#" + s.scheme })),
       s.active ? el("span", { class: "badge active-badge", text: t("active") }) : null,
-      s.active ? null : el("button", { type: "button", class: "make-active",
+      s.active ? null : el("button", { type: "button", class: "make-active", id: "make-active-" + s.scheme,
                                         "aria-label": t("makeActive") + ": " + schemeLabel(s),
                                         onclick: () => makeActive(s.scheme) }, t("makeActive")));
     list.append(item);
   }
+  if (focused) {
+    const again = document.getElementById(focused) ||
+                  document.getElementById(focused.replace("make-active-", "scheme-view-"));
+    if (again) again.focus();
+  }
   for (const side of ["a", "b"]) {
     const select = document.getElementById("compare-" + side);
     const keep = state.compare[side];
-    select.replaceChildren(...state.schemes.map(s => el("option", { value: s.scheme, text: schemeLabel(s) })));
-    if (keep !== null) select.value = String(keep);
+    // Made anew only when the schemes change, not under a user choosing.
+    const wanted = state.schemes.map(s => s.scheme + " " + schemeLabel(s)).join("\n");
+    if (select.dataset.made !== wanted) {
+      select.replaceChildren(...state.schemes.map(s => el("option", { value: s.scheme, text: schemeLabel(s) })));
+      select.dataset.made = wanted;
+    }
+    if (keep !== null && select.value !== String(keep)) select.value = String(keep);
   }
   const viewedScheme = state.schemes.find(s => s.scheme === state.viewed);
   document.getElementById("scheme-name").textContent = viewedScheme ? schemeLabel(viewedScheme) : "";
@@ -328,13 +340,29 @@ function renderRow(f) {
   return row;
 }
 
-function renderSettings() {
+// Rows are made anew, except the one the user is on (an open drop-down
+// would close under them): it follows when focus leaves it. `all` makes
+// that row too, keeping focus on the same control.
+function renderSettings(all) {
   const body = document.querySelector("#settings tbody");
-  const focused = document.activeElement && body.contains(document.activeElement) ? document.activeElement.id : null;
+  const focused = body.contains(document.activeElement) ? document.activeElement : null;
+  const focusedRow = focused && focused.tagName === "SELECT" ? focused.closest("tr") : null;
   const functions = (state.status && state.status.functions) || [];
-  body.replaceChildren(...functions.map(renderRow));
-  if (focused) {
-    const again = document.getElementById(focused);
+  const old = [...body.children];
+  state.renderLater = false;
+  functions.forEach((f, i) => {
+    const current = old[i];
+    if (!all && current && current === focusedRow && current.dataset.id === String(f.id)) {
+      state.renderLater = true;
+      return;
+    }
+    const row = renderRow(f);
+    if (current) body.replaceChild(row, current);
+    else body.append(row);
+  });
+  for (let i = functions.length; i < old.length; ++i) old[i].remove();
+  if (focused && !body.contains(focused) && focused.id) {
+    const again = document.getElementById(focused.id);
     if (again) again.focus();
   }
   const pendingHere = state.drafts.size > 0 || (state.status && state.status.pending);
@@ -348,13 +376,7 @@ function setDraft(f, index, value) {
   values[index] = value;
   if (values.every((v, i) => v === base[i])) state.drafts.delete(f.id);
   else state.drafts.set(f.id, values);
-  renderSettings();
-}
-
-// A control the user is on keeps what it shows: a live update waits.
-function userIsChoosing() {
-  const active = document.activeElement;
-  return active && active.tagName === "SELECT" && document.querySelector("#settings tbody").contains(active);
+  renderSettings(true);
 }
 
 async function loadChoices(functions) {
@@ -368,7 +390,7 @@ async function loadChoices(functions) {
     }
   };
   await Promise.all([worker(), worker(), worker(), worker()]);
-  if (missing.length && !userIsChoosing()) renderSettings();
+  if (missing.length) renderSettings();
 }
 
 async function loadDiff() {
@@ -430,8 +452,14 @@ async function loadCompare() {
 }
 
 // Everything about the shown scheme, afresh.
+function setBusy(delta) {
+  state.busy += delta;
+  document.body.dataset.busy = String(state.busy);
+  document.body.setAttribute("aria-busy", state.busy > 0 ? "true" : "false");
+}
+
 async function refresh(notice, docs) {
-  ++state.busy;
+  setBusy(1);
   try {
     const schemesDoc = await loadSchemes();
     const { doc: statusDoc } = await loadStatus();
@@ -442,7 +470,7 @@ async function refresh(notice, docs) {
     loadCompare();
     loadChoices(statusDoc.functions || []);
   } finally {
-    --state.busy;
+    setBusy(-1);
   }
 }
 
@@ -456,7 +484,7 @@ async function viewScheme(scheme) {
 // ---- changes: each one a command of the tool
 
 async function run(steps, notice) {
-  ++state.busy;
+  setBusy(1);
   const docs = [];
   try {
     for (const step of steps) {
@@ -469,7 +497,7 @@ async function run(steps, notice) {
       }
     }
   } finally {
-    --state.busy;
+    setBusy(-1);
   }
   await refresh(notice, docs);
   return docs;
@@ -516,8 +544,7 @@ async function poll() {
       const { changed } = await loadStatus();
       if (changed || before !== state.schemesText) {
         await Promise.all([loadDiff(), loadCommands()]);
-        if (!userIsChoosing()) renderSettings();
-        else state.renderLater = true;
+        renderSettings();
         loadCompare();
       }
     } catch (error) {
@@ -540,9 +567,7 @@ function start() {
     });
   }
   document.querySelector("#settings tbody").addEventListener("focusout", () => {
-    if (state.renderLater) setTimeout(() => {
-      if (!userIsChoosing()) { state.renderLater = false; renderSettings(); }
-    }, 0);
+    setTimeout(() => { if (state.renderLater) renderSettings(); }, 0);
   });
   refresh().then(() => { document.body.dataset.ready = "1"; setTimeout(poll, POLL_MS); });
 }
