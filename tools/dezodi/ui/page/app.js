@@ -463,8 +463,10 @@ async function refresh(notice, docs) {
   try {
     const schemesDoc = await loadSchemes();
     const { doc: statusDoc } = await loadStatus();
-    const [diffDoc] = await Promise.all([loadDiff(), loadCommands()]);
+    // The table first; the defaults' marks and the records follow.
     renderSchemes();
+    renderSettings();
+    const [diffDoc] = await Promise.all([loadDiff(), loadCommands()]);
     renderSettings();
     showMessages([...(docs || []), schemesDoc, statusDoc, diffDoc], notice);
     loadCompare();
