@@ -6,11 +6,10 @@
 
 #include "core/core_session.h"
 #include "core/data_dir.h"
+#include "core/library.h"
 #include "core/library_strings.h"
 #include "dezodi/dezodi.h"
 #include "overlay/overlay_registry.h"
-#include "platform/common/win_error_text.h"
-#include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {
@@ -120,6 +119,7 @@ CoreSession& Context::reading() {
     } else {
       reading_ = std::make_unique<CoreSession>(services, library, *overlay_);
     }
+    if (one_call) reading_->BeginCallScope();
   }
   return *reading_;
 }

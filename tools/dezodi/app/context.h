@@ -9,9 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "core/library.h"
 #include "output/output.h"
-#include "platform/platform.h"
-#include "registry/zel_registry.h"
 
 namespace dezodi::cli {
 
@@ -26,6 +25,10 @@ class Context {
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
+
+  // Set before the command runs when it only reads: its reading session is
+  // then one call scope.
+  bool one_call = false;
 
   // Global options, filled by the command-line parser.
   bool json = false;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/context.h"
 #include "app/help_text.h"
 #include "commands/commands.h"
-#include "core/data_dir.h"
 #include "output/output.h"
 #include "ui/ui_command.h"
 
@@ -54,15 +54,16 @@ std::string ChosenCommand(const CLI::App& app) {
   return name;
 }
 
-// --data previews: a command that stores through the library's exports
-// would read the library's own data files instead.
-void CheckDataOption(const CLI::App& app, const std::vector<std::string>& args) {
+// --data previews: a command line that stores through the library's
+// exports would read the library's own data files instead.
+void CheckDataOption(const CommandSpec* spec, const std::vector<std::string>& args) {
   bool data = false;
   for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
     data = data || args[i] == "--data" || args[i].rfind("--data=", 0) == 0;
-  const std::string command = CommandPath(app, args);
-  if (data && WritesThroughTheLibrary(command)) {
-    throw UsageError("--data previews data files: " + command +
+  if (data && spec && StoresThroughTheLibrary(*spec, args)) {
+    std::string what = spec->name;
+    if (spec->data != DataFiles::kLibrary) what += std::string(" ") + spec->library_option;
+    throw UsageError("--data previews data files: " + what +
                      " stores through the library, which reads its own");
   }
 }
@@ -124,7 +125,10 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
   try {
     std::string unknown = UnknownCommand(app, args);
     if (!unknown.empty()) throw UsageError("unknown command \"" + unknown + "\"");
-    CheckDataOption(app, args);
+    const CommandSpec* spec = FindCommand(CommandPath(app, args));
+    CheckDataOption(spec, args);
+    // A command that only reads runs as one call, as an export does.
+    context.one_call = spec && OnlyReads(*spec, args);
     std::vector<const char*> pointers;
     for (const auto& a : args) pointers.push_back(a.c_str());
     app.parse(static_cast<int>(pointers.size()), pointers.data());

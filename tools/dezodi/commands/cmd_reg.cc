@@ -5,8 +5,7 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "platform/text.h"
-#include "regfile/reg_file.h"
+#include "core/library.h"
 #include "system/tool_files.h"
 
 namespace dezodi::cli {

@@ -8,9 +8,7 @@
 #include <string>
 
 #include "app/context.h"
-#include "platform/language.h"
-#include "platform/power.h"
-#include "platform/resources.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

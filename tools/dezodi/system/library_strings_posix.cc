@@ -1,9 +1,7 @@
 #include <sys/stat.h>
 
+#include "core/library.h"
 #include "core/library_strings.h"
-#include "datafiles/data_file_locator.h"
-#include "platform/posix/power_posix.h"
-#include "platform/text.h"
 
 namespace dezodi::cli {
 

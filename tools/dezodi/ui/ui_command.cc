@@ -107,6 +107,7 @@ void AddUiCommand(CLI::App& app, Context& ctx) {
       "The settings page in a browser, served on this machine only (127.0.0.1) until Ctrl-C; "
       "its changes are set, apply, reset and set-active");
   command->add_option("--port", options->port, "Port to listen on (default: a free one)")
+      ->type_name("N")
       ->check(CLI::Range(0, 65535));
   command->add_flag("--no-open", options->no_open,
                     "Print the address only; do not open the default browser");
