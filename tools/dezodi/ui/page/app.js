@@ -549,6 +549,9 @@ async function poll() {
         renderSettings();
         loadCompare();
       }
+      // Choices that did not come (a busy store) are asked for again.
+      if ((state.status.functions || []).some(f => !state.choices.has(f.id)))
+        await loadChoices(state.status.functions);
     } catch (error) {
       // The next round tries again.
     }
