@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/run_tool.h"
-#include "platform/text.h"
+#include "core/library.h"
 #include "ui/server.h"
 
 namespace dezodi::cli {
