@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The settings page's first load at N = 256 functions in headless Chromium:
-from navigation to the settings table shown (body[data-ready]), and to
-every drop-down filled. Reported, not a test.
+from the navigation's start to the settings table shown, and to every
+drop-down filled, as the page marks them (performance.mark). Reported, not a test.
 
   bench/ui_first_load.py DEZODI DEZODI_UI_BENCH [RUNS]"""
 
@@ -9,7 +9,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "tools", "ui"))
 import ui_browser_test as page_test  # noqa: E402 (the same browser set-up)
@@ -29,14 +28,16 @@ def main():
         address = server.stdout.readline().split()[-1]
         browser = page_test.new_browser(tempfile.mkdtemp(prefix="dezodi-ui-load-browser-"))
         try:
-            started = time.monotonic()
             browser.get(address)
-            WebDriverWait(browser, 60, poll_frequency=0.005).until(
-                lambda b: b.execute_script("return document.querySelectorAll('#settings tbody tr').length") == 256)
-            table.append(time.monotonic() - started)
-            WebDriverWait(browser, 120, poll_frequency=0.02).until(
-                lambda b: b.execute_script("return document.querySelectorAll('#settings tbody select:disabled').length") == 0)
-            filled.append(time.monotonic() - started)
+            WebDriverWait(browser, 120, poll_frequency=0.05).until(
+                lambda b: b.execute_script("return performance.getEntriesByName('dezodi-choices').length") > 0)
+            # From the navigation's start (the token's redirect included), as
+            # the page itself marks them.
+            marks = browser.execute_script("""
+                const at = name => performance.getEntriesByName(name)[0].startTime;
+                return [at('dezodi-table'), at('dezodi-choices')];""")
+            table.append(marks[0] / 1000)
+            filled.append(marks[1] / 1000)
         finally:
             browser.quit()
             server.terminate()

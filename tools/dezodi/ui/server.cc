@@ -176,6 +176,9 @@ void Server::State::Setup(httplib::Server& server) {
   server.set_payload_max_length(kMaxBodyBytes);
   server.set_default_headers(kDefaultHeaders);
   server.set_keep_alive_timeout(2);
+  // Headers and body go out in separate writes: without this the body's
+  // last segment can wait for a delayed acknowledgement (tens of ms).
+  server.set_tcp_nodelay(true);
   server.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return Guard(req, res); });
   server.Get("/", [this](const httplib::Request&, httplib::Response& res) {

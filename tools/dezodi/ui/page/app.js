@@ -391,6 +391,8 @@ async function loadChoices(functions) {
   };
   await Promise.all([worker(), worker(), worker(), worker()]);
   if (missing.length) renderSettings();
+  if (state.choices.size >= functions.length && !performance.getEntriesByName("dezodi-choices").length)
+    performance.mark("dezodi-choices");
 }
 
 async function loadDiff() {
@@ -466,6 +468,7 @@ async function refresh(notice, docs) {
     // The table first; the defaults' marks and the records follow.
     renderSchemes();
     renderSettings();
+    if (!performance.getEntriesByName("dezodi-table").length) performance.mark("dezodi-table");
     const [diffDoc] = await Promise.all([loadDiff(), loadCommands()]);
     renderSettings();
     showMessages([...(docs || []), schemesDoc, statusDoc, diffDoc], notice);
@@ -574,7 +577,11 @@ function start() {
   document.querySelector("#settings tbody").addEventListener("focusout", () => {
     setTimeout(() => { if (state.renderLater) renderSettings(); }, 0);
   });
-  refresh().then(() => { document.body.dataset.ready = "1"; setTimeout(poll, POLL_MS); });
+  refresh().then(() => {
+    document.body.dataset.ready = "1";
+    performance.mark("dezodi-ready");
+    setTimeout(poll, POLL_MS);
+  });
 }
 
 start();
