@@ -122,7 +122,10 @@ class PageTest(unittest.TestCase):
 
     def wait_for(self, condition, what, timeout=WAIT):
         try:
-            WebDriverWait(self.browser, timeout, poll_frequency=0.1).until(lambda b: condition())
+            # A poll's answer may redraw what the condition reads: look again.
+            WebDriverWait(self.browser, timeout, poll_frequency=0.1,
+                          ignored_exceptions=(StaleElementReferenceException,)).until(
+                              lambda b: condition())
         except Exception:
             self.fail("not within %s s: %s" % (timeout, what))
 
@@ -177,22 +180,25 @@ class PageTest(unittest.TestCase):
         return control.is_enabled() and len(control.find_elements(By.TAG_NAME, "option")) > 1
 
     def notices(self, kind):
-        return [e.text for e in self.browser.find_elements(By.CSS_SELECTOR, "#messages li." + kind)]
+        return self.browser.execute_script(
+            "return [...document.querySelectorAll('#messages li.' + arguments[0])].map(e => e.innerText);", kind)
 
     # ---- the cases, in order: each starts where the one before ended
 
     def test_1_table_is_the_tools_status(self):
         schemes = self.tool.json("schemes")
-        active = self.browser.find_elements(By.CSS_SELECTOR, ".scheme.is-active")
-        self.assertEqual([int(a.get_attribute("data-scheme")) for a in active], [schemes["active"]])
+        active = self.browser.execute_script(
+            "return [...document.querySelectorAll('.scheme.is-active')].map(a => Number(a.dataset.scheme));")
+        self.assertEqual(active, [schemes["active"]])
         self.assertEqual(self.viewed_scheme(), schemes["active"])
         self.assertEqual(self.rows(), self.expected_rows(schemes["active"]))
         self.assertEqual(len(self.rows()), len(self.tool.json("functions")["functions"]))
         # The records table is the tool's `commands`.
         records = self.tool.json("commands", "--scheme", str(schemes["active"]))["commands"]
-        shown = self.browser.find_elements(By.CSS_SELECTOR, "#commands tbody tr")
+        shown = self.browser.execute_script(
+            "return [...document.querySelectorAll('#commands tbody tr')].map(r => r.innerText);")
         self.assertEqual(len(shown), len(records))
-        self.assertIn(str(records[0]["param0"]), shown[0].text)
+        self.assertIn(str(records[0]["param0"]), shown[0])
 
     def test_2_change_and_apply(self):
         scheme = self.viewed_scheme()
@@ -377,8 +383,11 @@ class LanguageTest(unittest.TestCase):
                     WebDriverWait(browser, WAIT).until(lambda b: b.execute_script("return document.body.dataset.ready === '1'"))
                     self.assertEqual(browser.find_element(By.TAG_NAME, "h1").text, title)
                     status = json.loads(tool.run("--json", "status", env=tool_env(LC_ALL=language)).stdout)
-                    names = [r.find_element(By.CSS_SELECTOR, "th").text.split("\n")[0]
-                             for r in browser.find_elements(By.CSS_SELECTOR, "#settings tbody tr")]
+                    # Read in one script: the page's poll may redraw the rows between
+                    # element lookups.
+                    names = browser.execute_script(
+                        "return Array.from(document.querySelectorAll('#settings tbody tr th'))"
+                        ".map(th => th.innerText.split('\\n')[0]);")
                     self.assertEqual(names, [f["name"] for f in status["functions"]])
                 finally:
                     page.stop()
