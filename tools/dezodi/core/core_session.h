@@ -53,7 +53,7 @@ class CoreSession {
   CZELCommandManager commands_;
   CZELRegistry store_;
   std::unique_ptr<CZELFunctionManager> functions_;
-  std::optional<ExportCallScope> call_scope_;
+  std::optional<CallContext> call_scope_;
 };
 
 }  // namespace dezodi::cli
