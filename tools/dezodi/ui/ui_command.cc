@@ -45,7 +45,7 @@ std::string Absolute(const std::string& path) {
 }
 
 struct UiOptions {
-  int port = 0;
+  uint32_t port = 0;
   bool no_open = false;
 };
 
@@ -58,7 +58,7 @@ void RunUi(Context& ctx, const UiOptions& options) {
   if (ctx.library_language().GetUserLanguageName(&language)) tool_language = ToUtf8(language);
 
   ui::ServerOptions server_options;
-  server_options.port = options.port;
+  server_options.port = static_cast<int>(options.port);
   server_options.language = ui::PageLanguage(tool_language);
   // Each request runs the tool as this command line would, with its
   // registry and data directory.
@@ -100,7 +100,7 @@ void RunUi(Context& ctx, const UiOptions& options) {
 
 }  // namespace
 
-void AddUiCommand(CLI::App& app, Context& ctx) {
+void AddUiCommand(CommandApp& app, Context& ctx) {
   auto options = std::make_shared<UiOptions>();
   auto* command = app.add_subcommand(
       "ui",
@@ -108,7 +108,7 @@ void AddUiCommand(CLI::App& app, Context& ctx) {
       "its changes are set, apply, reset and set-active");
   command->add_option("--port", options->port, "Port to listen on (default: a free one)")
       ->type_name("N")
-      ->check(CLI::Range(0, 65535));
+      ->range(0, 65535);
   command->add_flag("--no-open", options->no_open,
                     "Print the address only; do not open the default browser");
   command->callback([&ctx, options] { RunUi(ctx, *options); });

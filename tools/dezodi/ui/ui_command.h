@@ -2,14 +2,14 @@
 #ifndef DEZODI_TOOLS_DEZODI_UI_UI_COMMAND_H_
 #define DEZODI_TOOLS_DEZODI_UI_UI_COMMAND_H_
 
-#include <CLI/CLI.hpp>
 #include <string>
 
+#include "app/cli.h"
 #include "app/context.h"
 
 namespace dezodi::cli {
 
-void AddUiCommand(CLI::App& app, Context& context);
+void AddUiCommand(CommandApp& app, Context& context);
 
 namespace ui {
 
