@@ -63,8 +63,7 @@ bool ModuleStrings::Lookup(const ZELString& module, uint32_t number, ZELString* 
   const ZELString file_name = ModuleFileName(module);
   ZELString language, table;
   const uint32_t string_number = number & 0xFFFF;
-  if (number == 0 || file_name.empty() ||
-      !language_.GetUserLanguageName(&language) ||
+  if (number == 0 || file_name.empty() || !language_.GetUserLanguageName(&language) ||
       !language_.FindLanguageFile(file_name + Widen(".ini"), language, &table)) {
     return false;
   }

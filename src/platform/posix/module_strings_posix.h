@@ -24,9 +24,9 @@ struct IndirectString {
 // False, *parts untouched, for a text not in the indirect form.
 bool ParseIndirectString(const ZELString& text, IndirectString* parts);
 
-// String `number` of a module is key "<n>" (decimal) of section "Strings" in "<language>/<module file name>.ini", looked for where the
-// platform's language lookup finds language files (beside the library). The
-// module file name is the last component of the module path (after '\' or
+// String `number` of a module is key "<n>" (decimal) of section "Strings" in "<language>/<module
+// file name>.ini", looked for where the platform's language lookup finds language files (beside the
+// library). The module file name is the last component of the module path (after '\' or
 // '/'), in ASCII lower case: "%SystemRoot%\system32\powrprof.dll" and
 // "PowrProf.dll" both give "powrprof.dll.ini". The language is the user's.
 // As Windows loads a module's string, n is the number's low 16 bits (string
