@@ -9,6 +9,7 @@
 //       writes one fixture (library copy, data files, seeded registry in
 //       <dir>/registry) and exits, for measurements from outside.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,22 @@ Commits MeasureCommits(const Fixture& fixture, Call call) {
   }
   return most;
 }
+
+// A file open for reading, closed when it goes.
+class UniqueFile {
+ public:
+  explicit UniqueFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~UniqueFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  UniqueFile(const UniqueFile&) = delete;
+  UniqueFile& operator=(const UniqueFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Times `call` alone, each time after `prepare`.
 template <typename Prepare, typename Call>
@@ -314,14 +331,24 @@ void BM_W2_StoredList(benchmark::State& state) {
 
 // ---- W3: the function manager's one load
 
-void BM_W3_FirstLoad(benchmark::State& state) {
+// The fixture of the first-load workloads: N functions, and a data.ini
+// padded to `bytes` when that is not 0.
+FixtureSpec FirstLoadSpec(int n, size_t bytes) {
+  FixtureSpec spec = Spec(n);
+  spec.data_file_bytes = bytes;
+  return spec;
+}
+
+void FirstLoad(benchmark::State& state, size_t bytes) {
   const int n = static_cast<int>(state.range(0));
   // No other copy of the library may be loaded: it would be found first.
   Env().Unload();
-  static std::map<int, Fixture> copies;
-  if (!copies.count(n))
-    copies[n] = Env().CopyFixture(Env().FixtureFor(n), "load" + std::to_string(n));
-  const Fixture& fixture = copies[n];
+  static std::map<std::pair<int, size_t>, Fixture> copies;
+  const std::pair<int, size_t> which(n, bytes);
+  if (!copies.count(which))
+    copies[which] = Env().CopyFixture(Env().FixtureFor(FirstLoadSpec(n, bytes)),
+                                      "load" + std::to_string(n) + "b" + std::to_string(bytes));
+  const Fixture& fixture = copies[which];
   BenchEnvironment::PointRegistryAt(fixture);
   for (auto _ : state) {
     std::string error;
@@ -347,6 +374,48 @@ void BM_W3_FirstLoad(benchmark::State& state) {
   }
   state.counters["functions"] = n;
 }
+
+void BM_W3_FirstLoad(benchmark::State& state) { FirstLoad(state, 0); }
+void BM_W3_FirstLoadLargeFile(benchmark::State& state) { FirstLoad(state, kLargeFileBytes); }
+
+// The yardstick of the first load: the fixture's data.ini read into memory
+// the library has not touched before, and its line breaks found, once. A
+// first load cannot do less: it must read the whole file and see where
+// its lines are.
+void ReadAndScan(benchmark::State& state, size_t bytes) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path =
+      (Env().FixtureFor(FirstLoadSpec(n, bytes)).dir / "data" / "data.ini").string();
+  int64_t lines = -1;
+  TimeEach(
+      state, [] {},
+      [&] {
+        UniqueFile file(path);
+        struct stat st;
+        if (!file.ok() || fstat(file.fd(), &st) != 0) return false;
+        const size_t size = static_cast<size_t>(st.st_size);
+        std::unique_ptr<char[]> text(new char[size]);
+        size_t got = 0;
+        while (got < size) {
+          const ssize_t r = read(file.fd(), text.get() + got, size - got);
+          if (r <= 0) return false;
+          got += static_cast<size_t>(r);
+        }
+        int64_t count = 0;
+        for (const char* at = text.get();
+             (at = static_cast<const char*>(std::memchr(at, '\n', text.get() + size - at))); ++at)
+          ++count;
+        benchmark::DoNotOptimize(count);
+        lines = count;
+        return true;
+      });
+  if (lines < 0) state.SkipWithError("cannot read data.ini");
+  state.counters["functions"] = n;
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+void BM_Ref_ReadAndScan(benchmark::State& state) { ReadAndScan(state, 0); }
+void BM_Ref_ReadAndScanLargeFile(benchmark::State& state) { ReadAndScan(state, kLargeFileBytes); }
 
 // ---- W4: parameters
 
@@ -562,11 +631,10 @@ void RegisterAll() {
       ->UseManualTime()
       ->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("W2_StoredList", BM_W2_StoredList)->Unit(kMicrosecond);
-  for (int n : {16, 64, 256})
-    benchmark::RegisterBenchmark("W3_FirstLoad", BM_W3_FirstLoad)
-        ->Arg(n)
-        ->UseManualTime()
-        ->Unit(kMicrosecond);
+  for (int n : {16, 64, 256}) timed("W3_FirstLoad", BM_W3_FirstLoad, n);
+  timed("Ref_ReadAndScan", BM_Ref_ReadAndScan, 256);
+  timed("W3_FirstLoadLargeFile", BM_W3_FirstLoadLargeFile, 64);
+  timed("Ref_ReadAndScanLargeFile", BM_Ref_ReadAndScanLargeFile, 64);
   for (int n : {16, 64, 256}) {
     benchmark::RegisterBenchmark("W4_GetStored", BM_W4_GetStored)->Arg(n)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("W4_GetDefaults", BM_W4_GetDefaults)->Arg(n)->Unit(kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -15,13 +16,12 @@ namespace {
 
 using namespace vocabulary;
 
-// The first comma-separated field of a listing line. Of the splitting rule
-// only this matters: every field but the first is ignored, and an empty
-// line has no field (false).
-bool FirstField(const std::string& line, std::string* field) {
-  if (line.empty()) return false;
-  *field = line.substr(0, line.find(','));
-  return true;
+constexpr std::string_view kMark(kHeaderMark);
+
+// The place of `c` in text[begin, end), or end.
+size_t Find(std::string_view text, char c, size_t begin, size_t end) {
+  const void* at = std::memchr(text.data() + begin, c, end - begin);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - text.data()) : end;
 }
 
 }  // namespace
@@ -55,6 +55,26 @@ void CZELFunctionDefLoader::ReadChoices(const ZELString& file, const ZELString& 
   }
 }
 
+// Only the lines that hold the mark are looked at: the text is searched for
+// the mark, not split into lines, so a large file costs about one search.
+void ListFunctionHeaders(std::string_view text, ZELValueArray* numbers) {
+  size_t from = 0;
+  while (from < text.size()) {
+    const size_t mark = text.find(kMark, from);
+    if (mark == std::string_view::npos) return;
+    const size_t feed_before = text.rfind('\n', mark);
+    const size_t line_begin = feed_before == std::string_view::npos ? 0 : feed_before + 1;
+    size_t line_end = Find(text, '\n', mark, text.size());
+    from = line_end + 1;
+    // A comma before the mark ends the first field there.
+    if (Find(text, ',', line_begin, mark) != mark) continue;
+    if (line_end < text.size() && line_end > line_begin && text[line_end - 1] == '\r') --line_end;
+    const size_t field_end = Find(text, ',', mark, line_end);
+    numbers->push_back(static_cast<uint32_t>(
+        ParseFunctionHeaderNumber(std::string(text.substr(line_begin, field_end - line_begin)))));
+  }
+}
+
 // The number saturates, as every number read from the start of a name does:
 // wrapping (as the profile reader's integers do) would turn an out-of-range
 // header such as [Function4294967297] into an ordinary identifier (1) and
@@ -77,14 +97,12 @@ int32_t CZELFunctionDefLoader::ReadFunctionIDs(ZELValueArray& ids) {
 
   // The header lines are found by reading the file as plain text, not through
   // the profile reader, so the file order (and duplicates) are kept.
+  // The backend may hand over the text its profile reader keeps for the
+  // reads below, so the file is read once.
   ZELValueArray candidates;
   try {
-    bool read = platform_.text_files().ReadLines(file, [&candidates](const std::string& line) {
-      std::string field;
-      if (!FirstField(line, &field)) return;
-      if (field.find(kHeaderMark) == std::string::npos) return;
-      candidates.push_back(static_cast<uint32_t>(ParseFunctionHeaderNumber(field)));
-    });
+    bool read = platform_.text_files().ReadText(
+        file, [&candidates](std::string_view text) { ListFunctionHeaders(text, &candidates); });
     if (!read) return 0;
   } catch (const std::exception&) {
     // Running out of memory half-way through the file counts as a failed read.
