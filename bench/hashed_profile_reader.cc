@@ -1,5 +1,6 @@
 #include "bench/hashed_profile_reader.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -16,8 +17,12 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-// A name of at most this many characters is folded on the stack.
-constexpr size_t kMaxName = 128;
+uint32_t Number(std::string_view digits) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i)
+    value = value * 10 + static_cast<uint32_t>(digits[i] - '0');
+  return value;
+}
 
 }  // namespace
 
@@ -32,17 +37,18 @@ uint32_t HashedProfileReader::Hash(const char* name, size_t size) {
 HashedProfileReader::HashedProfileReader(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
-  text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   struct Key {
-    uint32_t hash, name_begin, name_size, value_begin;
+    std::string name;
+    uint32_t value;
   };
   std::vector<Key> keys;
   std::string section;
-  size_t at = 0;
-  while (at < text_.size()) {
-    size_t end = text_.find('\n', at);
-    if (end == std::string::npos) end = text_.size();
-    std::string_view line = Trimmed(std::string_view(text_).substr(at, end - at));
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = Trimmed(std::string_view(text).substr(at, end - at));
+    at = end + 1;
     if (!line.empty() && line.front() == '[') {
       const size_t close = line.find(']');
       section.clear();
@@ -51,32 +57,34 @@ HashedProfileReader::HashedProfileReader(const std::string& path) {
         section += Fold(c);
       section += '\n';
     } else if (const size_t eq = line.find('='); eq != std::string_view::npos) {
-      const uint32_t begin = static_cast<uint32_t>(names_.size());
-      names_ += section;
-      for (char c : Trimmed(line.substr(0, eq))) names_ += Fold(c);
-      const uint32_t size = static_cast<uint32_t>(names_.size()) - begin;
-      const size_t value = static_cast<size_t>(line.data() - text_.data()) + eq + 1;
-      keys.push_back(
-          {Hash(names_.data() + begin, size), begin, size, static_cast<uint32_t>(value)});
+      std::string name = section;
+      for (char c : Trimmed(line.substr(0, eq))) name += Fold(c);
+      if (name.size() > kMaxName) return;
+      keys.push_back({std::move(name), Number(Trimmed(line.substr(eq + 1)))});
     }
-    at = end + 1;
   }
   size_t slots = 16;
-  while (slots < keys.size() * 2) slots *= 2;
-  slots_.assign(slots, Entry{});
+  while (slots * 3 < keys.size() * 4) slots *= 2;  // at most 3/4 used
+  slots_.assign(slots, Slot{});
   mask_ = static_cast<uint32_t>(slots - 1);
   for (const Key& k : keys) {
-    uint32_t i = k.hash & mask_;
+    const uint32_t hash = Hash(k.name.data(), k.name.size());
+    uint32_t i = hash & mask_;
     bool taken = false;
-    for (; slots_[i].name_size != 0; i = (i + 1) & mask_) {
-      const Entry& e = slots_[i];
-      if (e.hash == k.hash && e.name_size == k.name_size &&
-          names_.compare(e.name_begin, e.name_size, names_, k.name_begin, k.name_size) == 0) {
+    for (; slots_[i].size != 0; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.hash == hash && s.size == k.name.size() &&
+          std::memcmp(s.name, k.name.data(), s.size) == 0) {
         taken = true;  // the first of a name wins
         break;
       }
     }
-    if (!taken) slots_[i] = Entry{k.hash, k.name_begin, k.name_size, k.value_begin};
+    if (taken) continue;
+    Slot& s = slots_[i];
+    s.hash = hash;
+    s.value = k.value;
+    s.size = static_cast<uint8_t>(k.name.size());
+    std::memcpy(s.name, k.name.data(), k.name.size());
   }
   ok_ = true;
 }
@@ -84,21 +92,16 @@ HashedProfileReader::HashedProfileReader(const std::string& path) {
 uint32_t HashedProfileReader::ReadInt(const ZELString& section, const ZELString& key,
                                       int32_t default_value) const {
   char name[kMaxName];
-  size_t size = 0;
-  if (section.size() + key.size() + 1 > kMaxName) return static_cast<uint32_t>(default_value);
-  for (ZELCHAR c : section) name[size++] = Fold(static_cast<char>(c));
-  name[size++] = '\n';
-  for (ZELCHAR c : key) name[size++] = Fold(static_cast<char>(c));
+  const size_t size = section.size() + 1 + key.size();
+  if (size > kMaxName) return static_cast<uint32_t>(default_value);
+  size_t at = 0;
+  for (ZELCHAR c : section) name[at++] = Fold(static_cast<char>(c));
+  name[at++] = '\n';
+  for (ZELCHAR c : key) name[at++] = Fold(static_cast<char>(c));
   const uint32_t hash = Hash(name, size);
-  for (uint32_t i = hash & mask_; slots_[i].name_size != 0; i = (i + 1) & mask_) {
-    const Entry& e = slots_[i];
-    if (e.hash != hash || e.name_size != size ||
-        names_.compare(e.name_begin, e.name_size, name, size) != 0)
-      continue;
-    uint32_t value = 0;
-    for (size_t at = e.value_begin; at < text_.size() && text_[at] >= '0' && text_[at] <= '9'; ++at)
-      value = value * 10 + static_cast<uint32_t>(text_[at] - '0');
-    return value;
+  for (uint32_t i = hash & mask_; slots_[i].size != 0; i = (i + 1) & mask_) {
+    const Slot& s = slots_[i];
+    if (s.hash == hash && s.size == size && std::memcmp(s.name, name, size) == 0) return s.value;
   }
   return static_cast<uint32_t>(default_value);
 }

@@ -1,11 +1,12 @@
 // The yardstick of keyed reads on a large file: a minimal reader that
-// parses the file once into one open-addressing table of every key, by the
-// hash of its folded section and key name, and answers an integer read with
-// one probe and the value's decimal digits. It knows only what the W5 files
-// hold (ASCII, "[section]" and "key=value" lines, decimal values) and keeps
-// no rule of the Windows API the library keeps, so it does no more work
-// per read than any reader must: fold and hash the names it is asked for,
-// find the entry, compare its name, read the number.
+// parses the file once into one open-addressing table of every key, each
+// slot one half of a cache line holding the hash, the folded
+// "section\nkey" name and the value's number, so that a read costs one
+// probe of one line as a rule. It knows only what the W5 files hold
+// (ASCII, "[section]" and "key=value" lines, decimal values, names of up to
+// kMaxName characters) and keeps no rule of the Windows API the library
+// keeps, so it does no more work per read than any reader must: fold and
+// hash the names it is asked for, find the slot, compare the name.
 #ifndef DEZODI_BENCH_HASHED_PROFILE_READER_H_
 #define DEZODI_BENCH_HASHED_PROFILE_READER_H_
 
@@ -19,7 +20,10 @@ namespace dezodi::bench {
 
 class HashedProfileReader {
  public:
-  // Reads and indexes `path` (UTF-8); ok() is false when it cannot.
+  static constexpr size_t kMaxName = 23;
+
+  // Reads and indexes `path` (UTF-8); ok() is false when it cannot, or a
+  // name is longer than kMaxName.
   explicit HashedProfileReader(const std::string& path);
   bool ok() const { return ok_; }
 
@@ -27,18 +31,17 @@ class HashedProfileReader {
   uint32_t ReadInt(const ZELString& section, const ZELString& key, int32_t default_value) const;
 
  private:
-  struct Entry {
-    uint32_t hash = 0;
-    uint32_t name_begin = 0;   // folded "section\nkey" in names_
-    uint32_t name_size = 0;    // 0: a free slot
-    uint32_t value_begin = 0;  // in text_
+  struct alignas(32) Slot {
+    uint32_t hash;
+    uint32_t value;
+    uint8_t size;  // 0: free
+    char name[kMaxName];
   };
+  static_assert(sizeof(Slot) == 32, "two slots a cache line");
   static uint32_t Hash(const char* name, size_t size);
 
   bool ok_ = false;
-  std::string text_;
-  std::string names_;
-  std::vector<Entry> slots_;
+  std::vector<Slot> slots_;
   uint32_t mask_ = 0;
 };
 

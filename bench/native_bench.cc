@@ -641,16 +641,43 @@ template <typename Read>
 void LargeFileIntReads(benchmark::State& state, bool dependent, Read read) {
   const SectionsFile& file = LargeSections();
   const size_t n = file.sections.size();
+  // The dependent walk: section s is followed by after[s], one cycle through
+  // every section in a scattered order (Sattolo's shuffle, the same in
+  // every run); by_number[s] names section s.
+  static const std::vector<uint32_t>* after = [n] {
+    auto* v = new std::vector<uint32_t>(n);
+    for (size_t i = 0; i < n; ++i) (*v)[i] = static_cast<uint32_t>(i);
+    uint64_t seed = 88172645463325252u;  // xorshift
+    for (size_t i = n - 1; i > 0; --i) {
+      seed ^= seed << 13;
+      seed ^= seed >> 7;
+      seed ^= seed << 17;
+      std::swap((*v)[i], (*v)[seed % i]);
+    }
+    return v;
+  }();
+  static const std::vector<ZELString>* by_number = [n] {
+    auto* v = new std::vector<ZELString>;
+    for (size_t s = 0; s < n; ++s)
+      v->push_back(Widen("Section") + FormatInt(static_cast<int32_t>(s)));
+    return v;
+  }();
   const ZELString key = Widen("Key5");
   read(file.sections[0], key);  // the first read parses
   size_t i = 0;
+  uint32_t s = 0;
   for (auto _ : state) {
-    const uint32_t value = read(file.sections[i], key);
-    benchmark::DoNotOptimize(value);
-    // Section<s> holds Key5 = 100 s + 5; a dependent read goes on at place
-    // s + 1 of the scattered order, which only the value tells.
-    i = dependent ? (value / 100 + 1) % n : (i + 1) % n;
+    if (dependent) {
+      // Section<s> holds Key5 = 100 s + 5.
+      const uint32_t value = read((*by_number)[s], key);
+      s = (*after)[(value / 100) % n];
+    } else {
+      const uint32_t value = read(file.sections[i], key);
+      benchmark::DoNotOptimize(value);
+      i = (i + 1) % n;
+    }
   }
+  benchmark::DoNotOptimize(s);
   if (read(Widen("Section7"), key) != 705) state.SkipWithError("wrong integer read");
 }
 
