@@ -7,7 +7,8 @@
 #     through bench/win32_host (W1, W2);
 #   - memory: the peak of `dezodi commands` on a 256-function fixture;
 #   - instructions: callgrind's count per call of W1 and its yardsticks
-#     (bench/callgrind_ratios.sh), which no load on the machine changes.
+#     (bench/callgrind_ratios.sh), which no load on the machine changes;
+#   - the tool: bench/cli_bench.py, dezodi's own ratios at scale.
 # Installs what is missing first (Debian packages) and says what.
 #
 #   scripts/bench.sh [--no-win32] [--quick]
@@ -145,6 +146,12 @@ callgrind_sizes=(64 256 1024)
 [ "$repetitions" -le 2 ] && callgrind_sizes=(64)
 taskset -c "$cpu" bash "$DEZODI_ROOT/bench/callgrind_ratios.sh" "$native_dir/bench/dezodi_bench" \
   "$out/callgrind.tsv" "${callgrind_sizes[@]}" >/dev/null
+
+echo "== the tool: dezodi's goals at scale"
+python3 "$DEZODI_ROOT/bench/cli_bench.py" --dezodi "$native_dir/tools/dezodi/dezodi" \
+  --fixture-writer "$native_dir/bench/dezodi_bench" --library-dir "$native_dir/src" \
+  --seed-reg "$DEZODI_ROOT/samples/registry/os-power.reg" --out "$out/cli" --cpu "$cpu" \
+  --rounds "$((repetitions + 2))" | tee "$out/cli.txt" || true
 
 echo
 python3 "$DEZODI_ROOT/bench/report.py" --native "$out/native.json" "${wine_args[@]}" \
