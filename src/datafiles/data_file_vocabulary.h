@@ -30,9 +30,6 @@ inline constexpr char kDcSide[] = "DC";
 inline constexpr char kCountKey[] = "Count";
 inline constexpr char kLabelKey[] = "Label";
 inline constexpr char kOptionKey[] = "Option";
-// The option keys whole, as the default value reader reads them.
-inline constexpr char kAcOptionKey[] = "ACOption";
-inline constexpr char kDcOptionKey[] = "DCOption";
 
 // Command definitions: "[Command<id>]", "Count", then per record k "Id<k>",
 // "Param<k>0", "Param<k>1", "Event<k>", "State<k>", "Flag<k>".
