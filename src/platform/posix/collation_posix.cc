@@ -46,22 +46,34 @@ std::u16string Rules() {
 }
 
 // Made once per process and only read afterwards, which ICU allows from
-// several threads at once. Null when ICU cannot build it.
-const UCollator* WindowsLikeCollator() {
-  static const UCollator* const collator = [] {
+// several threads at once; closed when the library is unloaded, so a host
+// that loads it again and again does not leak one each time. Null when ICU
+// cannot build it.
+class WindowsLikeCollator {
+ public:
+  WindowsLikeCollator() {
     const std::u16string rules = Rules();
     UErrorCode status = U_ZERO_ERROR;
     UParseError where;
-    UCollator* made = ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_ON,
-                                     UCOL_TERTIARY, &where, &status);
+    collator_ = ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_ON,
+                               UCOL_TERTIARY, &where, &status);
     if (U_FAILURE(status)) {
-      ucol_close(made);
-      return static_cast<UCollator*>(nullptr);
+      ucol_close(collator_);
+      collator_ = nullptr;
     }
-    return made;
-  }();
-  return collator;
-}
+  }
+  ~WindowsLikeCollator() { ucol_close(collator_); }
+  WindowsLikeCollator(const WindowsLikeCollator&) = delete;
+  WindowsLikeCollator& operator=(const WindowsLikeCollator&) = delete;
+
+  static const UCollator* Get() {
+    static const WindowsLikeCollator made;
+    return made.collator_;
+  }
+
+ private:
+  UCollator* collator_ = nullptr;
+};
 
 std::u16string_view UpToNull(const ZELString& text) {
   return std::u16string_view(text).substr(0, text.find(u'\0'));
@@ -76,7 +88,7 @@ bool PosixCollation::Equal(const ZELString& left, const ZELString& right) {
   // Texts are never longer than a registry or profile text here, far below
   // what ICU's 32-bit lengths hold.
   if (a.size() > INT32_MAX || b.size() > INT32_MAX) return false;
-  const UCollator* collator = WindowsLikeCollator();
+  const UCollator* collator = WindowsLikeCollator::Get();
   if (!collator) return false;
   return ucol_strcoll(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
                       static_cast<int32_t>(b.size())) == UCOL_EQUAL;
