@@ -140,15 +140,29 @@ void ReportCommits(benchmark::State& state, const Commits& commits) {
 
 // Every call starts with an empty per-user store, so that it writes the
 // defaults of every function and the list (the library does not replace
-// values a user has stored).
-void Generate(benchmark::State& state, const FixtureSpec& spec) {
+// values a user has stored). Steady: every call finds the defaults stored
+// by the call before, as every call after a host's first does; with
+// nothing machine-wide it still reads the defaults and stores them again,
+// unchanged.
+void Generate(benchmark::State& state, const FixtureSpec& spec, bool steady = false) {
   const int n = spec.functions;
   const Exports& exports = Env().Use(spec);
   const Fixture& fixture = Env().FixtureFor(spec);
   const int64_t expected = int64_t{n} * fixture.spec.records;
-  ReportCommits(state, MeasureCommits(fixture, [&] { exports.GetCommandCount(kGenerateScheme); }));
+  auto clear = [&] { Env().ClearUserStore(fixture); };
+  auto prime = [&] {
+    clear();
+    exports.GetCommandCount(kGenerateScheme);
+  };
+  auto call = [&] { exports.GetCommandCount(kGenerateScheme); };
+  ReportCommits(
+      state, steady ? MeasureCommits(fixture, prime, call) : MeasureCommits(fixture, clear, call));
+  if (steady) prime();
   TimeEach(
-      state, [&] { Env().ClearUserStore(fixture); },
+      state,
+      [&] {
+        if (!steady) clear();
+      },
       [&] {
         int32_t count = exports.GetCommandCount(kGenerateScheme);
         if (count == expected) return true;
@@ -186,32 +200,8 @@ void BM_W1_LargeDataFile(benchmark::State& state) {
   Generate(state, spec);
 }
 
-// ---- W1_Steady: the generation with the defaults already stored, as at
-// every call after a host's first; only the list is written
-
 void BM_W1_Steady(benchmark::State& state) {
-  const FixtureSpec spec = Spec(static_cast<int>(state.range(0)));
-  const int n = spec.functions;
-  const Exports& exports = Env().Use(spec);
-  const Fixture& fixture = Env().FixtureFor(spec);
-  const int64_t expected = int64_t{n} * fixture.spec.records;
-  auto prime = [&] {
-    Env().ClearUserStore(fixture);
-    exports.GetCommandCount(kGenerateScheme);
-  };
-  ReportCommits(state,
-                MeasureCommits(fixture, prime, [&] { exports.GetCommandCount(kGenerateScheme); }));
-  prime();
-  TimeEach(
-      state, [] {},
-      [&] {
-        int32_t count = exports.GetCommandCount(kGenerateScheme);
-        if (count == expected) return true;
-        CheckEqual(state, count, expected, "ZEL_cmd_GetCommandCount");
-        return false;
-      });
-  state.counters["functions"] = n;
-  state.counters["records"] = static_cast<double>(expected);
+  Generate(state, Spec(static_cast<int>(state.range(0))), /*steady=*/true);
 }
 
 // ---- the yardstick: the least registry work of one generation
