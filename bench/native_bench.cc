@@ -8,9 +8,14 @@
 //                [--dezodi_data_bytes=<size of data.ini>]
 //       writes one fixture (library copy, data files, seeded registry in
 //       <dir>/registry) and exits, for measurements from outside.
+//   dezodi_bench --dezodi_count=<W1_Generate|W1_Steady|W1_Limit|W1_LimitSteady>/<N>
+//                [--dezodi_calls=<K>]
+//       runs K counted calls for callgrind (bench/callgrind_ratios.sh).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +28,7 @@
 
 #include "bench/bench_environment.h"
 #include "bench/bench_fixture.h"
+#include "bench/hashed_profile_reader.h"
 #include "bench/naive_profile_reader.h"
 #include "bench/registry_limit.h"
 #include "bench/registry_trace.h"
@@ -71,13 +77,14 @@ struct Commits {
 // starting with an empty per-user store (writing what a key already holds
 // changes no page, and SQLite then commits nothing). A call during which a
 // log started over is not counted.
-template <typename Call>
-Commits MeasureCommits(const Fixture& fixture, Call call) {
+// The most commits per hive that one call made, each after `prepare`.
+template <typename Prepare, typename Call>
+Commits MeasureCommits(const Fixture& fixture, Prepare prepare, Call call) {
   const std::string user = (fixture.registry_dir / "user.hive").string();
   const std::string machine = (fixture.registry_dir / "machine.hive").string();
   Commits most;
   for (int i = 0; i < 5; ++i) {
-    Env().ClearUserStore(fixture);
+    prepare();
     WalState user_before = ReadWalState(user), machine_before = ReadWalState(machine);
     call();
     int64_t u = CommitsBetween(user_before, ReadWalState(user));
@@ -88,6 +95,28 @@ Commits MeasureCommits(const Fixture& fixture, Call call) {
   }
   return most;
 }
+
+template <typename Call>
+Commits MeasureCommits(const Fixture& fixture, Call call) {
+  return MeasureCommits(
+      fixture, [&] { Env().ClearUserStore(fixture); }, call);
+}
+
+// A file open for reading, closed when it goes.
+class UniqueFile {
+ public:
+  explicit UniqueFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~UniqueFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  UniqueFile(const UniqueFile&) = delete;
+  UniqueFile& operator=(const UniqueFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Times `call` alone, each time after `prepare`.
 template <typename Prepare, typename Call>
@@ -111,15 +140,29 @@ void ReportCommits(benchmark::State& state, const Commits& commits) {
 
 // Every call starts with an empty per-user store, so that it writes the
 // defaults of every function and the list (the library does not replace
-// values a user has stored).
-void Generate(benchmark::State& state, const FixtureSpec& spec) {
+// values a user has stored). Steady: every call finds the defaults stored
+// by the call before, as every call after a host's first does; with
+// nothing machine-wide it still reads the defaults and stores them again,
+// unchanged.
+void Generate(benchmark::State& state, const FixtureSpec& spec, bool steady = false) {
   const int n = spec.functions;
   const Exports& exports = Env().Use(spec);
   const Fixture& fixture = Env().FixtureFor(spec);
   const int64_t expected = int64_t{n} * fixture.spec.records;
-  ReportCommits(state, MeasureCommits(fixture, [&] { exports.GetCommandCount(kGenerateScheme); }));
+  auto clear = [&] { Env().ClearUserStore(fixture); };
+  auto prime = [&] {
+    clear();
+    exports.GetCommandCount(kGenerateScheme);
+  };
+  auto call = [&] { exports.GetCommandCount(kGenerateScheme); };
+  ReportCommits(
+      state, steady ? MeasureCommits(fixture, prime, call) : MeasureCommits(fixture, clear, call));
+  if (steady) prime();
   TimeEach(
-      state, [&] { Env().ClearUserStore(fixture); },
+      state,
+      [&] {
+        if (!steady) clear();
+      },
       [&] {
         int32_t count = exports.GetCommandCount(kGenerateScheme);
         if (count == expected) return true;
@@ -157,6 +200,10 @@ void BM_W1_LargeDataFile(benchmark::State& state) {
   Generate(state, spec);
 }
 
+void BM_W1_Steady(benchmark::State& state) {
+  Generate(state, Spec(static_cast<int>(state.range(0))), /*steady=*/true);
+}
+
 // ---- the yardstick: the least registry work of one generation
 
 void BM_W1_Limit(benchmark::State& state) {
@@ -171,6 +218,35 @@ void BM_W1_Limit(benchmark::State& state) {
   ReportCommits(state, MeasureCommits(fixture, [&] { limit.Run(); }));
   TimeEach(
       state, [&] { Env().ClearUserStore(fixture); },
+      [&] {
+        if (limit.Run()) return true;
+        state.SkipWithError("the yardstick failed");
+        return false;
+      });
+  state.counters["functions"] = spec.functions;
+  state.counters["statements"] = limit.statements();
+}
+
+// The yardstick of W1_Steady: the defaults stored once by the yardstick
+// itself, then the steady work.
+void BM_W1_LimitSteady(benchmark::State& state) {
+  const FixtureSpec spec = Spec(static_cast<int>(state.range(0)));
+  const Fixture& fixture = Env().FixtureFor(spec);
+  Env().ClearUserStore(fixture);
+  RegistryLimit store(fixture.registry_dir.string(), spec);
+  RegistryLimit limit(fixture.registry_dir.string(), spec, /*steady=*/true);
+  auto prime = [&] {
+    Env().ClearUserStore(fixture);
+    return store.Run();
+  };
+  if (!store.ok() || !limit.ok() || !prime() || !limit.Run()) {
+    state.SkipWithError("the yardstick could not run on the fixture's hives");
+    return;
+  }
+  ReportCommits(state, MeasureCommits(fixture, prime, [&] { limit.Run(); }));
+  prime();
+  TimeEach(
+      state, [] {},
       [&] {
         if (limit.Run()) return true;
         state.SkipWithError("the yardstick failed");
@@ -314,14 +390,24 @@ void BM_W2_StoredList(benchmark::State& state) {
 
 // ---- W3: the function manager's one load
 
-void BM_W3_FirstLoad(benchmark::State& state) {
+// The fixture of the first-load workloads: N functions, and a data.ini
+// padded to `bytes` when that is not 0.
+FixtureSpec FirstLoadSpec(int n, size_t bytes) {
+  FixtureSpec spec = Spec(n);
+  spec.data_file_bytes = bytes;
+  return spec;
+}
+
+void FirstLoad(benchmark::State& state, size_t bytes) {
   const int n = static_cast<int>(state.range(0));
   // No other copy of the library may be loaded: it would be found first.
   Env().Unload();
-  static std::map<int, Fixture> copies;
-  if (!copies.count(n))
-    copies[n] = Env().CopyFixture(Env().FixtureFor(n), "load" + std::to_string(n));
-  const Fixture& fixture = copies[n];
+  static std::map<std::pair<int, size_t>, Fixture> copies;
+  const std::pair<int, size_t> which(n, bytes);
+  if (!copies.count(which))
+    copies[which] = Env().CopyFixture(Env().FixtureFor(FirstLoadSpec(n, bytes)),
+                                      "load" + std::to_string(n) + "b" + std::to_string(bytes));
+  const Fixture& fixture = copies[which];
   BenchEnvironment::PointRegistryAt(fixture);
   for (auto _ : state) {
     std::string error;
@@ -347,6 +433,48 @@ void BM_W3_FirstLoad(benchmark::State& state) {
   }
   state.counters["functions"] = n;
 }
+
+void BM_W3_FirstLoad(benchmark::State& state) { FirstLoad(state, 0); }
+void BM_W3_FirstLoadLargeFile(benchmark::State& state) { FirstLoad(state, kLargeFileBytes); }
+
+// The yardstick of the first load: the fixture's data.ini read into memory
+// the library has not touched before, and its line breaks found, once. A
+// first load cannot do less: it must read the whole file and see where
+// its lines are.
+void ReadAndScan(benchmark::State& state, size_t bytes) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path =
+      (Env().FixtureFor(FirstLoadSpec(n, bytes)).dir / "data" / "data.ini").string();
+  int64_t lines = -1;
+  TimeEach(
+      state, [] {},
+      [&] {
+        UniqueFile file(path);
+        struct stat st;
+        if (!file.ok() || fstat(file.fd(), &st) != 0) return false;
+        const size_t size = static_cast<size_t>(st.st_size);
+        std::unique_ptr<char[]> text(new char[size]);
+        size_t got = 0;
+        while (got < size) {
+          const ssize_t r = read(file.fd(), text.get() + got, size - got);
+          if (r <= 0) return false;
+          got += static_cast<size_t>(r);
+        }
+        int64_t count = 0;
+        for (const char* at = text.get();
+             (at = static_cast<const char*>(std::memchr(at, '\n', text.get() + size - at))); ++at)
+          ++count;
+        benchmark::DoNotOptimize(count);
+        lines = count;
+        return true;
+      });
+  if (lines < 0) state.SkipWithError("cannot read data.ini");
+  state.counters["functions"] = n;
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+void BM_Ref_ReadAndScan(benchmark::State& state) { ReadAndScan(state, 0); }
+void BM_Ref_ReadAndScanLargeFile(benchmark::State& state) { ReadAndScan(state, kLargeFileBytes); }
 
 // ---- W4: parameters
 
@@ -486,36 +614,6 @@ void BM_Ref_StatOfTheFile(benchmark::State& state) {
   }
 }
 
-// The reference for reads on the large file: one memory access that
-// depends on the one before, at a random place in 16 MB (about what the
-// 10 MB file's text and index take), so neither the caches nor the
-// prefetcher can hide it. A read there cannot cost less than one of these.
-void BM_Ref_RandomMemoryAccess(benchmark::State& state) {
-  struct alignas(64) Line {
-    uint32_t next;
-  };
-  static const std::vector<Line>* lines = [] {
-    const size_t count = (size_t{16} << 20) / sizeof(Line);
-    std::vector<uint32_t> order(count);
-    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
-    uint64_t seed = 88172645463325252u;  // xorshift: the same cycle in every run
-    for (size_t i = count - 1; i > 1; --i) {
-      seed ^= seed << 13;
-      seed ^= seed >> 7;
-      seed ^= seed << 17;
-      std::swap(order[i], order[1 + seed % i]);
-    }
-    auto* v = new std::vector<Line>(count);
-    for (size_t i = 0; i < count; ++i) (*v)[order[i]].next = order[(i + 1) % count];
-    return v;
-  }();
-  uint32_t at = 0;
-  for (auto _ : state) {
-    at = (*lines)[at].next;
-    benchmark::DoNotOptimize(at);
-  }
-}
-
 void BM_W5_IntCached(benchmark::State& state) {
   ProfileIntReads<platform::PosixProfileReader>(state);
 }
@@ -526,9 +624,78 @@ void BM_W5_IntInCall(benchmark::State& state) {
 void BM_W5_TextInCall(benchmark::State& state) {
   ProfileTextReads<InCall<platform::PosixProfileReader>>(state);
 }
-void BM_W5_IntInCallLargeFile(benchmark::State& state) {
-  ProfileIntReads<InCall<platform::PosixProfileReader>>(state, LargeSections());
+// Integer reads on the 10 MB file by `read(section, key)`: independent (the
+// next section does not wait for this read) or dependent (the next section
+// is named by the value read, so no two reads overlap).
+template <typename Read>
+void LargeFileIntReads(benchmark::State& state, bool dependent, Read read) {
+  const SectionsFile& file = LargeSections();
+  const size_t n = file.sections.size();
+  // The dependent walk: section s is followed by after[s], one cycle through
+  // every section in a scattered order (Sattolo's shuffle, the same in
+  // every run); by_number[s] names section s.
+  static const std::vector<uint32_t>* after = [n] {
+    auto* v = new std::vector<uint32_t>(n);
+    for (size_t i = 0; i < n; ++i) (*v)[i] = static_cast<uint32_t>(i);
+    uint64_t seed = 88172645463325252u;  // xorshift
+    for (size_t i = n - 1; i > 0; --i) {
+      seed ^= seed << 13;
+      seed ^= seed >> 7;
+      seed ^= seed << 17;
+      std::swap((*v)[i], (*v)[seed % i]);
+    }
+    return v;
+  }();
+  static const std::vector<ZELString>* by_number = [n] {
+    auto* v = new std::vector<ZELString>;
+    for (size_t s = 0; s < n; ++s)
+      v->push_back(Widen("Section") + FormatInt(static_cast<int32_t>(s)));
+    return v;
+  }();
+  const ZELString key = Widen("Key5");
+  read(file.sections[0], key);  // the first read parses
+  size_t i = 0;
+  uint32_t s = 0;
+  for (auto _ : state) {
+    if (dependent) {
+      // Section<s> holds Key5 = 100 s + 5.
+      const uint32_t value = read((*by_number)[s], key);
+      s = (*after)[(value / 100) % n];
+    } else {
+      const uint32_t value = read(file.sections[i], key);
+      benchmark::DoNotOptimize(value);
+      i = (i + 1) % n;
+    }
+  }
+  benchmark::DoNotOptimize(s);
+  if (read(Widen("Section7"), key) != 705) state.SkipWithError("wrong integer read");
 }
+
+void LibraryLargeFileReads(benchmark::State& state, bool dependent) {
+  InCall<platform::PosixProfileReader> reader;
+  const ZELString& path = LargeSections().path;
+  LargeFileIntReads(state, dependent, [&](const ZELString& section, const ZELString& key) {
+    return reader.ReadProfileInt(section, key, -1, path);
+  });
+}
+
+void HashedLargeFileReads(benchmark::State& state, bool dependent) {
+  HashedProfileReader reader(ToUtf8(LargeSections().path));
+  if (!reader.ok()) {
+    state.SkipWithError("the hashed reader cannot read the file");
+    return;
+  }
+  LargeFileIntReads(state, dependent, [&](const ZELString& section, const ZELString& key) {
+    return reader.ReadInt(section, key, -1);
+  });
+}
+
+void BM_W5_IntInCallLargeFile(benchmark::State& state) { LibraryLargeFileReads(state, false); }
+void BM_W5_IntInCallLargeFileDependent(benchmark::State& state) {
+  LibraryLargeFileReads(state, true);
+}
+void BM_Ref_HashedLargeFile(benchmark::State& state) { HashedLargeFileReads(state, false); }
+void BM_Ref_HashedLargeFileDependent(benchmark::State& state) { HashedLargeFileReads(state, true); }
 void BM_W5_TextCached(benchmark::State& state) {
   ProfileTextReads<platform::PosixProfileReader>(state);
 }
@@ -542,6 +709,10 @@ void RegisterAll() {
   for (int n : {16, 64, 256, 1024, 4096}) {
     timed("W1_Generate", BM_W1_Generate, n);
     timed("W1_Limit", BM_W1_Limit, n);
+  }
+  for (int n : {64, 256, 1024}) {
+    timed("W1_Steady", BM_W1_Steady, n);
+    timed("W1_LimitSteady", BM_W1_LimitSteady, n);
   }
   timed("W1_Floor", BM_W1_Floor, 64);
   timed("W1_Records16", BM_W1_Records16, 64);
@@ -562,11 +733,10 @@ void RegisterAll() {
       ->UseManualTime()
       ->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("W2_StoredList", BM_W2_StoredList)->Unit(kMicrosecond);
-  for (int n : {16, 64, 256})
-    benchmark::RegisterBenchmark("W3_FirstLoad", BM_W3_FirstLoad)
-        ->Arg(n)
-        ->UseManualTime()
-        ->Unit(kMicrosecond);
+  for (int n : {16, 64, 256}) timed("W3_FirstLoad", BM_W3_FirstLoad, n);
+  timed("Ref_ReadAndScan", BM_Ref_ReadAndScan, 256);
+  timed("W3_FirstLoadLargeFile", BM_W3_FirstLoadLargeFile, 64);
+  timed("Ref_ReadAndScanLargeFile", BM_Ref_ReadAndScanLargeFile, 64);
   for (int n : {16, 64, 256}) {
     benchmark::RegisterBenchmark("W4_GetStored", BM_W4_GetStored)->Arg(n)->Unit(kMicrosecond);
     benchmark::RegisterBenchmark("W4_GetDefaults", BM_W4_GetDefaults)->Arg(n)->Unit(kMicrosecond);
@@ -582,8 +752,62 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("W5_TextInCall", BM_W5_TextInCall)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("W5_IntInCallLargeFile", BM_W5_IntInCallLargeFile)
       ->Unit(benchmark::kNanosecond);
-  benchmark::RegisterBenchmark("Ref_RandomMemoryAccess", BM_Ref_RandomMemoryAccess)
+  benchmark::RegisterBenchmark("W5_IntInCallLargeFileDependent", BM_W5_IntInCallLargeFileDependent)
       ->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("Ref_HashedLargeFile", BM_Ref_HashedLargeFile)
+      ->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("Ref_HashedLargeFileDependent", BM_Ref_HashedLargeFileDependent)
+      ->Unit(benchmark::kNanosecond);
+}
+
+// ---- instruction counts: one workload's calls, for callgrind
+
+// Runs `calls` calls of a W1 workload or its yardstick after one that is
+// not counted (it loads the function manager or prepares the statements),
+// with callgrind collecting during the calls alone: run under
+// `valgrind --tool=callgrind --collect-atstart=no`, the collected total
+// divided by `calls` is the instructions of one call. Without valgrind the
+// toggles do nothing.
+int CountInstructions(const std::string& workload, int calls) {
+  const size_t slash = workload.find('/');
+  const std::string name = workload.substr(0, slash);
+  const FixtureSpec spec =
+      Spec(slash == std::string::npos ? 64 : std::stoi(workload.substr(slash + 1)));
+  const Fixture& fixture = Env().FixtureFor(spec);
+  const int32_t expected = spec.functions * fixture.spec.records;
+  auto counted = [](auto&& call) {
+    CALLGRIND_TOGGLE_COLLECT;
+    const bool ok = call();
+    CALLGRIND_TOGGLE_COLLECT;
+    return ok;
+  };
+  if (name == "W1_Generate" || name == "W1_Steady") {
+    const Exports& exports = Env().Use(spec);
+    const bool steady = name == "W1_Steady";
+    Env().ClearUserStore(fixture);
+    if (exports.GetCommandCount(kGenerateScheme) != expected) return 1;
+    for (int i = 0; i < calls; ++i) {
+      if (!steady) Env().ClearUserStore(fixture);
+      if (!counted([&] { return exports.GetCommandCount(kGenerateScheme) == expected; })) return 1;
+    }
+  } else if (name == "W1_Limit" || name == "W1_LimitSteady") {
+    const bool steady = name == "W1_LimitSteady";
+    Env().ClearUserStore(fixture);
+    RegistryLimit store(fixture.registry_dir.string(), spec);
+    RegistryLimit limit(fixture.registry_dir.string(), spec, steady);
+    if (!store.ok() || !limit.ok() || (steady && !store.Run())) return 1;
+    if (!steady) Env().ClearUserStore(fixture);
+    if (!limit.Run()) return 1;
+    for (int i = 0; i < calls; ++i) {
+      if (!steady) Env().ClearUserStore(fixture);
+      if (!counted([&] { return limit.Run(); })) return 1;
+    }
+  } else {
+    std::fprintf(stderr, "no such workload to count: %s\n", workload.c_str());
+    return 2;
+  }
+  std::printf("%s\t%d calls\n", workload.c_str(), calls);
+  return 0;
 }
 
 // Our own flags, taken out of argv before Google Benchmark sees it.
@@ -593,6 +817,8 @@ struct Options {
   std::string write_fixture;
   int functions = 256;
   size_t data_file_bytes = 0;
+  std::string count;
+  int calls = 8;
 };
 
 bool TakeFlag(const char* arg, const char* name, std::string* value) {
@@ -615,6 +841,10 @@ Options TakeOptions(int* argc, char** argv) {
       options.write_fixture = value;
     } else if (TakeFlag(argv[i], "--dezodi_functions", &value)) {
       options.functions = std::stoi(value);
+    } else if (TakeFlag(argv[i], "--dezodi_count", &value)) {
+      options.count = value;
+    } else if (TakeFlag(argv[i], "--dezodi_calls", &value)) {
+      options.calls = std::stoi(value);
     } else if (TakeFlag(argv[i], "--dezodi_data_bytes", &value)) {
       options.data_file_bytes = std::stoul(value);
     } else {
@@ -644,6 +874,7 @@ int main(int argc, char** argv) {
   fs::path root = fs::temp_directory_path() / ("dezodi-bench-" + std::to_string(getpid()));
   BenchEnvironment environment(options.library, root, options.keep);
   g_environment = &environment;
+  if (!options.count.empty()) return CountInstructions(options.count, options.calls);
   RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

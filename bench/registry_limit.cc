@@ -31,9 +31,10 @@ std::unique_ptr<HiveDb> OpenHive(const std::string& path) {
 
 }  // namespace
 
-RegistryLimit::RegistryLimit(const std::string& registry_dir, const FixtureSpec& spec)
+RegistryLimit::RegistryLimit(const std::string& registry_dir, const FixtureSpec& spec, bool steady)
     : machine_(OpenHive(registry_dir + "/machine.hive")),
-      user_(OpenHive(registry_dir + "/user.hive")) {
+      user_(OpenHive(registry_dir + "/user.hive")),
+      steady_(steady) {
   auto named = [](const ZELString& name) { return Name{name, platform::FoldName(name)}; };
   const std::string scheme = std::to_string(kGenerateScheme);
   for (const ZELString& part : Split(std::string(kSchemeBase) + "\\" + scheme))
@@ -90,7 +91,26 @@ bool RegistryLimit::Run() {
 
   // User hive: one write transaction, one commit.
   if (user_->BeginWrite() != WinError::kSuccess) return false;
-  int64_t key = HiveDb::kRootKey, base = HiveDb::kRootKey;
+  const uint8_t value[4] = {40, 0, 0, 0};
+  int64_t list_key = 0;
+  ok = steady_ ? RewriteStored(value, &list_key) : WriteGeneration(value, &list_key);
+  bool found = false;
+  statements_ += 2;
+  ok = ok &&
+       user_->WriteValue(list_key, cmd_.name, cmd_.fold, 3, list_.data(),
+                         static_cast<uint32_t>(list_.size()), &found,
+                         /*key_exists=*/true) == WinError::kSuccess &&
+       found;
+  if (!ok) {
+    user_->Rollback();
+    return false;
+  }
+  return user_->Commit() == WinError::kSuccess;
+}
+
+bool RegistryLimit::WriteGeneration(const uint8_t* value, int64_t* list_key) {
+  bool ok = true;
+  int64_t key = HiveDb::kRootKey, base = HiveDb::kRootKey, child = 0;
   for (const Name& part : policy_path_) {
     if (!ok) break;
     base = key;  // the parent of the scheme key: PowerPolicies
@@ -103,7 +123,6 @@ bool RegistryLimit::Run() {
     ok = e == WinError::kSuccess;
     key = child;
   }
-  const uint8_t value[4] = {40, 0, 0, 0};
   bool found = false;
   for (const Function& f : functions_) {
     if (!ok) break;
@@ -113,19 +132,39 @@ bool RegistryLimit::Run() {
          WinError::kSuccess;
     for (int k = 0; ok && k < f.parameters; ++k) {
       ++statements_;
-      ok = user_->WriteValue(function_key, params_[k].name, params_[k].fold, 4, value, 4, &found) ==
-               WinError::kSuccess &&
+      ok = user_->WriteValue(function_key, params_[k].name, params_[k].fold, 4, value, 4, &found,
+                             /*key_exists=*/true) == WinError::kSuccess &&
            found;
     }
   }
-  statements_ += 2;
-  ok = ok && user_->WriteValue(key, cmd_.name, cmd_.fold, 3, list_.data(),
-                               static_cast<uint32_t>(list_.size()), &found) == WinError::kSuccess;
-  if (!ok) {
-    user_->Rollback();
-    return false;
+  *list_key = key;
+  return ok;
+}
+
+bool RegistryLimit::RewriteStored(const uint8_t* value, int64_t* list_key) {
+  bool ok = true;
+  int64_t key = HiveDb::kRootKey, base = HiveDb::kRootKey;
+  for (const Name& part : policy_path_) {
+    if (!ok) break;
+    base = key;
+    ++statements_;
+    ok = user_->FindChild(key, part.fold, &key) == WinError::kSuccess;
   }
-  return user_->Commit() == WinError::kSuccess;
+  bool found = false;
+  for (const Function& f : functions_) {
+    if (!ok) break;
+    int64_t function_key = 0;
+    ++statements_;
+    ok = user_->FindChild(f.common ? base : key, f.key.fold, &function_key) == WinError::kSuccess;
+    for (int k = 0; ok && k < f.parameters; ++k) {
+      ++statements_;
+      ok = user_->WriteValue(function_key, params_[k].name, params_[k].fold, 4, value, 4, &found,
+                             /*key_exists=*/true) == WinError::kSuccess &&
+           found;
+    }
+  }
+  *list_key = key;
+  return ok;
 }
 
 }  // namespace dezodi::bench

@@ -8,7 +8,17 @@
 // key resolved and its name read, and per function one child lookup (the
 // machine-wide values, a miss). User hive, one write transaction: the
 // policy key resolved or created once, per function one key inserted and
-// one value written per parameter, the list written, one commit.
+// one value written per parameter, the list written, one commit. Every
+// value is written as the library writes it into a key it has just made:
+// without looking for the key again (the key was found or made in the same
+// transaction). Both hives are opened by the hive layer itself (HiveDb), so
+// they commit as the library's hives commit.
+//
+// Steady (defaults already stored, every call after a host's first): the
+// same machine hive work; in the user hive, one write transaction: the
+// policy key resolved once, per function one key found and the defaults
+// written again (with nothing machine-wide, every call falls back to the
+// defaults and stores them), the list written, one commit.
 #ifndef DEZODI_BENCH_REGISTRY_LIMIT_H_
 #define DEZODI_BENCH_REGISTRY_LIMIT_H_
 
@@ -29,7 +39,7 @@ namespace dezodi::bench {
 class RegistryLimit {
  public:
   // Opens the fixture's two hives; both must exist (seeded).
-  RegistryLimit(const std::string& registry_dir, const FixtureSpec& spec);
+  RegistryLimit(const std::string& registry_dir, const FixtureSpec& spec, bool steady = false);
   ~RegistryLimit();
   RegistryLimit(const RegistryLimit&) = delete;
   RegistryLimit& operator=(const RegistryLimit&) = delete;
@@ -52,6 +62,9 @@ class RegistryLimit {
   };
 
   bool ResolveMachine(const std::vector<Name>& path, int64_t* key);
+  // The user hive's part, from nothing stored or with the defaults stored.
+  bool WriteGeneration(const uint8_t* value, int64_t* list_key);
+  bool RewriteStored(const uint8_t* value, int64_t* list_key);
 
   std::unique_ptr<platform::HiveDb> machine_;
   std::unique_ptr<platform::HiveDb> user_;
@@ -62,6 +75,7 @@ class RegistryLimit {
   std::vector<Name> params_;
   std::vector<Function> functions_;
   std::vector<uint8_t> list_;
+  bool steady_;
   int statements_ = 0;
 };
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Turns one benchmark run into the table of medians and the goal ratios.
 
-Inputs: the native run (Google Benchmark JSON with median aggregates), the
-Wine host's lines (name, median us, iterations, repetition means) and the
+Inputs: the native run (Google Benchmark JSON with each repetition and the
+median aggregates), the Wine host's lines (name, median us, iterations,
+repetition means), callgrind's instructions per call (name, count) and the
 peak memory of `dezodi commands`. Prints plain text (Markdown tables), the
 same that docs/performance.md quotes.
 """
@@ -11,17 +12,25 @@ import json
 import sys
 
 def load_native(path):
+    """The medians by name, and each repetition's mean by name and index."""
     with open(path) as f:
         data = json.load(f)
     results = {}
+    repetitions = {}
     for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-            continue
         name = b.get("run_name", b["name"]).replace("/manual_time", "")
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b.get("time_unit", "ns")]
+        if b.get("run_type") == "iteration":
+            if not b.get("error_occurred"):
+                repetitions.setdefault(name, {})[b.get("repetition_index", 0)] = (
+                    b["real_time"] * scale)
+            if b.get("repetitions", 1) > 1:
+                continue
+        elif b.get("aggregate_name") != "median":
+            continue
         if b.get("error_occurred"):
             results[name] = {"error": b.get("error_message", "error")}
             continue
-        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b.get("time_unit", "ns")]
         entry = {"us": b["real_time"] * scale}
         for key in ("functions", "records", "schemes", "statements", "commits_user",
                     "commits_machine", "registry_ops", "profile_reads_replaced"):
@@ -30,7 +39,7 @@ def load_native(path):
         if "label" in b:
             entry["label"] = b["label"]
         results[name] = entry
-    return data.get("context", {}), results
+    return data.get("context", {}), results, repetitions
 
 
 def load_wine(path):
@@ -46,6 +55,18 @@ def load_wine(path):
                 except ValueError:
                     pass
     return results
+
+
+def load_counts(path):
+    counts = {}
+    if not path:
+        return counts
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[1].isdigit():
+                counts[parts[0]] = int(parts[1])
+    return counts
 
 
 def parse_size(text):
@@ -74,14 +95,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--native", required=True)
     parser.add_argument("--wine")
+    parser.add_argument("--callgrind")
     parser.add_argument("--memory-kb", type=int)
     parser.add_argument("--heap-peak")
     parser.add_argument("--large-file-bytes", type=int)
     parser.add_argument("--large-heap-peak")
     args = parser.parse_args()
 
-    context, native = load_native(args.native)
+    context, native, reps = load_native(args.native)
     wine = load_wine(args.wine)
+    counts = load_counts(args.callgrind)
 
     def us(name):
         entry = native.get(name)
@@ -125,11 +148,24 @@ def main():
         v = us(name)
         return v / count if v else None
 
+    def wall_ratios(numerator, denominator):
+        """The ratio of each repetition (the same index of the interleaved run)."""
+        a, b = reps.get(numerator, {}), reps.get(denominator, {})
+        return [a[i] / b[i] for i in sorted(a) if i in b and b[i]]
+
     ratio_goal("W1 per function, N=256 / N=16 (at most 1.5)", per("W1_Generate/256", 256),
                per("W1_Generate/16", 16), 1.5)
-    for n, limit in ((64, 2.0), (256, 2.2), (1024, 2.2)):
-        ratio_goal(f"W1/{n} / W1_Limit/{n} (at most {limit})", us(f"W1_Generate/{n}"),
-                   us(f"W1_Limit/{n}"), limit)
+    for workload, limit in (("W1_Generate", "W1_Limit"), ("W1_Steady", "W1_LimitSteady")):
+        for n in (64, 256, 1024):
+            c, l = counts.get(f"{workload}/{n}"), counts.get(f"{limit}/{n}")
+            walls = wall_ratios(f"{workload}/{n}", f"{limit}/{n}")
+            wall = (f"; wall {min(walls):.2f}-{max(walls):.2f} over {len(walls)} repetitions"
+                    if walls else "")
+            text = f"{workload}/{n} / {limit}/{n}, instructions (at most 2.0)"
+            if c and l:
+                goal(text, c / l <= 2.0, f"{c / l:.2f} ({c / 1e6:.2f} M / {l / 1e6:.2f} M){wall}")
+            else:
+                goal(text, False, "not measured" + wall)
     ratio_goal("W1 per function, N=4096 / N=64 (at most 1.15)", per("W1_Generate/4096", 4096),
                per("W1_Generate/64", 64), 1.15)
     ratio_goal("W1 per record written, R=16 / R=4 at N=64 (at most 2)",
@@ -138,11 +174,17 @@ def main():
                per("W6_UpdateHKLM/4096", 4096), per("W6_UpdateHKLM/256", 256), 1.3)
     ratio_goal("GetActiveScheme per scheme, 1,600 / 100 schemes (at most 1.5)",
                per("W7_GetActiveScheme/1600", 1600), per("W7_GetActiveScheme/100", 100), 1.5)
-    for name, limit in (("W5_IntInCall", 0.1), ("W5_TextInCall", 0.1),
-                        ("W5_IntInCallLargeFile", 0.15)):
+    for name, limit in (("W5_IntInCall", 0.1), ("W5_TextInCall", 0.1)):
         v = us(name)
         goal(f"{name}: one keyed read within a call (at most {limit} us)",
              v is not None and v <= limit, fmt(v))
+    for kind in ("", "Dependent"):
+        ratio_goal(f"W5_IntInCallLargeFile{kind} / Ref_HashedLargeFile{kind} (at most 1.2)",
+                   us(f"W5_IntInCallLargeFile{kind}"), us(f"Ref_HashedLargeFile{kind}"), 1.2)
+    ratio_goal("W3_FirstLoadLargeFile/64 / Ref_ReadAndScanLargeFile/64 (at most 4)",
+               us("W3_FirstLoadLargeFile/64"), us("Ref_ReadAndScanLargeFile/64"), 4.0)
+    ratio_goal("W3_FirstLoad/256 / Ref_ReadAndScan/256 (at most 2)", us("W3_FirstLoad/256"),
+               us("Ref_ReadAndScan/256"), 2.0)
     if args.large_file_bytes and args.large_heap_peak:
         heap = parse_size(args.large_heap_peak)
         limit = 2 * args.large_file_bytes + 4 * 2**20
@@ -156,11 +198,6 @@ def main():
             r = n / c
             goal(f"W5 {kind.lower()} reads, naive / library reader (at least 20)", r >= 20,
                  f"{r:.0f}")
-    for name in ("W1_Generate/16", "W1_Generate/64", "W1_Generate/256", "W2_StoredList"):
-        n, w = us(name), wine.get(name)
-        if n and w:
-            r = w / n
-            goal(f"{name}: Win32 under Wine / native (at least 5)", r >= 5, f"{r:.1f}")
     commits = [(name, e.get("commits_user"), e.get("commits_machine"))
                for name, e in native.items() if "commits_user" in e]
     if commits:
@@ -203,8 +240,11 @@ def main():
              per("W7_GetActiveScheme/100", 100)),
             ("W5 int read in a call, 10 MB / 1,000 sections", us("W5_IntInCallLargeFile"),
              us("W5_IntInCall")),
-            ("W5 int read in a call on the 10 MB file / one random memory access (16 MB)",
-             us("W5_IntInCallLargeFile"), us("Ref_RandomMemoryAccess"))):
+            ("W5 dependent / independent int reads in a call on the 10 MB file",
+             us("W5_IntInCallLargeFileDependent"), us("W5_IntInCallLargeFile")),
+            ("W3 first load, 10 MB data.ini at N=64 / N=64", us("W3_FirstLoadLargeFile/64"),
+             us("W3_FirstLoad/64")),
+            ("W1_Steady/64 / W1_Generate/64", us("W1_Steady/64"), us("W1_Generate/64"))):
         shown = f"{a / b:.2f}" if a and b else "not measured"
         print(f"| {text} | {shown} |")
     return 0

@@ -6,6 +6,8 @@
 #   - Windows: build/win32 (preset win32), DEZODI.dll under 32-bit Wine
 #     through bench/win32_host (W1, W2);
 #   - memory: the peak of `dezodi commands` on a 256-function fixture;
+#   - instructions: callgrind's count per call of W1 and its yardsticks
+#     (bench/callgrind_ratios.sh), which no load on the machine changes;
 #   - the tool: bench/cli_bench.py, dezodi's own ratios at scale.
 # Installs what is missing first (Debian packages) and says what.
 #
@@ -39,7 +41,7 @@ win32_dir="${BENCH_WIN32_DIR:-$DEZODI_ROOT/build/win32}"
 out="${BENCH_OUT:-$DEZODI_ROOT/build/bench-results}"
 mkdir -p "$out"
 
-ensure_packages "${NATIVE_PACKAGES[@]}" python3 time util-linux heaptrack
+ensure_packages "${NATIVE_PACKAGES[@]}" python3 time util-linux heaptrack valgrind
 
 echo "== native: build ($native_dir)"
 cmake --preset native -B "$native_dir" -S "$DEZODI_ROOT" -DDEZODI_BUILD_BENCH=ON >/dev/null
@@ -67,7 +69,7 @@ echo "== machine"
 cpu="${BENCH_CPU:-$(($(nproc) - 1))}"
 echo "== native: run on CPU $cpu ($repetitions interleaved repetitions; progress in $out/native.log)"
 taskset -c "$cpu" "$native_dir/bench/dezodi_bench" \
-  --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  --benchmark_repetitions="$repetitions" --benchmark_display_aggregates_only=true \
   --benchmark_enable_random_interleaving=true \
   --benchmark_min_time="$min_time" \
   --benchmark_out="$out/native.json" --benchmark_out_format=json >"$out/native.log" 2>&1 || {
@@ -139,6 +141,12 @@ if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; the
   [ -n "$heap" ] && memory_args+=(--large-heap-peak "$heap")
 fi
 
+echo "== instructions: W1 and its yardsticks under callgrind"
+callgrind_sizes=(64 256 1024)
+[ "$repetitions" -le 2 ] && callgrind_sizes=(64)
+taskset -c "$cpu" bash "$DEZODI_ROOT/bench/callgrind_ratios.sh" "$native_dir/bench/dezodi_bench" \
+  "$out/callgrind.tsv" "${callgrind_sizes[@]}" >/dev/null
+
 echo "== the tool: dezodi's goals at scale"
 python3 "$DEZODI_ROOT/bench/cli_bench.py" --dezodi "$native_dir/tools/dezodi/dezodi" \
   --fixture-writer "$native_dir/bench/dezodi_bench" --library-dir "$native_dir/src" \
@@ -147,4 +155,4 @@ python3 "$DEZODI_ROOT/bench/cli_bench.py" --dezodi "$native_dir/tools/dezodi/dez
 
 echo
 python3 "$DEZODI_ROOT/bench/report.py" --native "$out/native.json" "${wine_args[@]}" \
-  "${memory_args[@]}" | tee "$out/report.md"
+  --callgrind "$out/callgrind.tsv" "${memory_args[@]}" | tee "$out/report.md"

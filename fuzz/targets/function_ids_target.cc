@@ -31,18 +31,27 @@ int32_t ReferenceHeaderNumber(const std::string& field) {
 int FunctionIdsTarget(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-  // Every line's first field, as the listing pass reads it.
+  // Every line's first field, as the listing pass reads it: the search
+  // over the whole text finds the numbers the line rule gives.
   size_t header_lines = 0;
+  ZELValueArray by_lines;
   size_t pos = 0;
   while (pos <= bytes.size()) {
     size_t end = bytes.find('\n', pos);
     if (end == std::string::npos) end = bytes.size();
-    std::string field = bytes.substr(pos, end - pos);
-    field = field.substr(0, field.find(','));
+    std::string line = bytes.substr(pos, end - pos);
+    if (end < bytes.size() && !line.empty() && line.back() == '\r') line.pop_back();
+    const std::string field = line.substr(0, line.find(','));
     FUZZ_CHECK(ParseFunctionHeaderNumber(field) == ReferenceHeaderNumber(field));
-    if (field.find("[Function") != std::string::npos) ++header_lines;
+    if (field.find("[Function") != std::string::npos) {
+      ++header_lines;
+      by_lines.push_back(static_cast<uint32_t>(ReferenceHeaderNumber(field)));
+    }
     pos = end + 1;
   }
+  ZELValueArray searched;
+  ListFunctionHeaders(bytes, &searched);
+  FUZZ_CHECK(searched == by_lines);
 
   FuzzPlatform platform;
   platform.PutFile("C:\\Tools\\data\\data.ini", bytes);

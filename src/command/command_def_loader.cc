@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "datafiles/data_file_locator.h"
-#include "datafiles/wide_names.h"
+#include "datafiles/data_file_vocabulary.h"
 
 namespace dezodi {
 namespace {
+
+using vocabulary::Wide;
 
 // Values per record in the section list: Id, Param<k>0, Param<k>1, Event,
 // State, Flag.
@@ -21,13 +23,13 @@ CZELCommandDefLoader::CZELCommandDefLoader(platform::Platform& platform) : platf
 CZELCommandDefLoader::~CZELCommandDefLoader() = default;
 
 void CZELCommandDefLoader::ReadCommandSection(uint32_t id, ZELValueArray& values) {
-  const WideNames& names = WideDataFileNames();
-  ResolveDataFilePath(platform_, kCommandFileEntry, names.command_file_builtin, &file_, nullptr);
-  const ZELString& section = section_.Of(names.command_section, static_cast<int32_t>(id));
+  ResolveDataFilePath(platform_, kCommandFileEntry, Wide<kCommandFileBuiltin>(), &file_, nullptr);
+  const ZELString& section =
+      section_.Of(Wide<vocabulary::kCommandSection>(), static_cast<int32_t>(id));
   platform::ProfileReader& profile = platform_.profile();
   auto read = [&](const ZELString& key) { return profile.ReadProfileInt(section, key, 0, file_); };
 
-  const uint32_t count = read(names.count_key);
+  const uint32_t count = read(Wide<vocabulary::kCountKey>());
   // Count is signed: a negative one gives no records. The cap keeps a
   // corrupt Count from reading billions of keys.
   const int32_t records = std::min(static_cast<int32_t>(count), kMaxCommandRecords);
@@ -43,13 +45,13 @@ void CZELCommandDefLoader::ReadCommandSection(uint32_t id, ZELValueArray& values
 
 const CZELCommandDefLoader::RecordKeys& CZELCommandDefLoader::KeysOfRecord(int32_t k) {
   static_assert(std::tuple_size<RecordKeys>::value == kValuesPerRecord);
-  const WideNames& names = WideDataFileNames();
+  using namespace vocabulary;
   while (record_keys_.size() <= static_cast<size_t>(k)) {
     const int32_t next = static_cast<int32_t>(record_keys_.size());
     record_keys_.push_back(
-        RecordKeys{key_.Of(names.id_key, next), key_.Of(names.param_key, next, 0),
-                   key_.Of(names.param_key, next, 1), key_.Of(names.event_key, next),
-                   key_.Of(names.state_key, next), key_.Of(names.flag_key, next)});
+        RecordKeys{key_.Of(Wide<kIdKey>(), next), key_.Of(Wide<kParamKey>(), next, 0),
+                   key_.Of(Wide<kParamKey>(), next, 1), key_.Of(Wide<kEventKey>(), next),
+                   key_.Of(Wide<kStateKey>(), next), key_.Of(Wide<kFlagKey>(), next)});
   }
   return record_keys_[static_cast<size_t>(k)];
 }

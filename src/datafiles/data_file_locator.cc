@@ -88,9 +88,9 @@ void LocateStringsFile(platform::Platform& platform, const ZELString& library_di
     }
   }
   // Used without checking that it exists: a missing file reads as defaults.
-  if (!FindStringsFile(platform, Widen(vocabulary::kStringsFile), path))
-    *path = Join(Join(library_dir, Widen(vocabulary::kFallbackLanguage)),
-                 Widen(vocabulary::kStringsFile));
+  using namespace vocabulary;
+  if (!FindStringsFile(platform, Wide<kStringsFile>(), path))
+    *path = Join(Join(library_dir, Wide<kFallbackLanguage>()), Wide<kStringsFile>());
   if (memo) memo->strings_files.push_back(platform::CallMemo::StringsFile{library_dir, *path});
 }
 

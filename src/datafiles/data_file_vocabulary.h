@@ -1,11 +1,16 @@
 // The words and numbers of the data files: section and key names, the
 // markers and limits the readers apply, the function types and flag bits.
-// The readers and the tool's data-file checker both spell them from here.
+// Each is spelled here once. The tool's checker reads files as 8-bit text
+// and takes the names as they are; the library's readers take them through
+// Wide<...>(), in the profile reader's form.
 #ifndef DEZODI_DATAFILES_DATA_FILE_VOCABULARY_H_
 #define DEZODI_DATAFILES_DATA_FILE_VOCABULARY_H_
 
 #include <cstddef>
 #include <cstdint>
+
+#include "dezodi/dezodi.h"
+#include "platform/text.h"
 
 namespace dezodi::vocabulary {
 
@@ -25,9 +30,6 @@ inline constexpr char kDcSide[] = "DC";
 inline constexpr char kCountKey[] = "Count";
 inline constexpr char kLabelKey[] = "Label";
 inline constexpr char kOptionKey[] = "Option";
-// The option keys whole, as the default value reader reads them.
-inline constexpr char kAcOptionKey[] = "ACOption";
-inline constexpr char kDcOptionKey[] = "DCOption";
 
 // Command definitions: "[Command<id>]", "Count", then per record k "Id<k>",
 // "Param<k>0", "Param<k>1", "Event<k>", "State<k>", "Flag<k>".
@@ -67,6 +69,15 @@ inline constexpr uint32_t kSelectOnOffType = 1;
 inline constexpr uint32_t kSwitchPowerStatusType = 2;
 // Flag bit 0: the parameters are common to all schemes.
 inline constexpr uint32_t kCommonParametersFlag = 1;
+
+// A name as the profile reader takes it: its parts joined and widened once
+// per process, so no read widens a constant. Wide<kAcSide, kCountKey>() is
+// "ACCount".
+template <const char*... kParts>
+const ZELString& Wide() {
+  static const ZELString name = (Widen(kParts) + ...);
+  return name;
+}
 
 }  // namespace dezodi::vocabulary
 

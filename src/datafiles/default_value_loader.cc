@@ -8,7 +8,6 @@
 #include "datafiles/data_file_vocabulary.h"
 #include "datafiles/friendly_name.h"
 #include "datafiles/guid_text.h"
-#include "datafiles/wide_names.h"
 #include "platform/text.h"
 #include "registry/scheme_identity.h"
 
@@ -17,27 +16,23 @@ namespace {
 
 constexpr uint32_t kGuidTextChars = 512;
 using namespace vocabulary;
-constexpr int32_t kNoPosition = kNone;
-constexpr int32_t kNoOption = kNone;
-constexpr int32_t kOsSchemeEntries = kSchemeEntries;
-constexpr int32_t kNamedSchemes = kSchemeEntries;
 
-// The entry keys every request reads whatever its function: made once.
+// The numbered entry keys every request reads whatever its function, made
+// once: kSchemeEntries OS scheme entries and as many named schemes.
 struct EntryNames {
-  ZELString os_scheme[kOsSchemeEntries];    // "OSScheme<j>"
-  ZELString os_param[kOsSchemeEntries][2];  // "OSParam<j><k>"
-  ZELString scheme[kNamedSchemes];          // "Scheme<i>"
+  ZELString os_scheme[kSchemeEntries];    // "OSScheme<j>"
+  ZELString os_param[kSchemeEntries][2];  // "OSParam<j><k>"
+  ZELString scheme[kSchemeEntries];       // "Scheme<i>"
 };
 
 EntryNames MakeEntryNames() {
-  const WideNames& names = WideDataFileNames();
   EntryNames entries;
   KeyName key;
-  for (int32_t j = 0; j < kOsSchemeEntries; ++j) {
-    entries.os_scheme[j] = key.Of(names.os_scheme_key, j);
-    for (int32_t k = 0; k < 2; ++k) entries.os_param[j][k] = key.Of(names.os_param_key, j, k);
+  for (int32_t j = 0; j < kSchemeEntries; ++j) {
+    entries.os_scheme[j] = key.Of(Wide<kOsSchemeKey>(), j);
+    for (int32_t k = 0; k < 2; ++k) entries.os_param[j][k] = key.Of(Wide<kOsParamKey>(), j, k);
   }
-  for (int32_t i = 0; i < kNamedSchemes; ++i) entries.scheme[i] = key.Of(names.scheme_key, i);
+  for (int32_t i = 0; i < kSchemeEntries; ++i) entries.scheme[i] = key.Of(Wide<kSchemeKey>(), i);
   return entries;
 }
 
@@ -83,8 +78,7 @@ CZELDefaultValueLoader::~CZELDefaultValueLoader() = default;
 
 int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, int32_t count,
                                                   ZELValueArray& values) {
-  const WideNames& names = WideDataFileNames();
-  ResolveDataFilePath(platform_, kDefaultFileEntry, names.default_file_builtin, &file_,
+  ResolveDataFilePath(platform_, kDefaultFileEntry, Wide<kDefaultFileBuiltin>(), &file_,
                       &library_dir_);
   LocateStringsFile(platform_, library_dir_, &strings_file_);
   // Emptied, not shrunk: a caller that reuses its array keeps the storage.
@@ -94,13 +88,13 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // defaults at all, not even from an OS scheme entry.
   if (!SchemeName(platform_, scheme, &friendly_name_)) return 0;
 
-  defaults_section_.Of(names.default_section, static_cast<int32_t>(id));
-  definition_section_.Of(names.function_section, static_cast<int32_t>(id));
+  defaults_section_.Of(Wide<kDefaultSection>(), static_cast<int32_t>(id));
+  definition_section_.Of(Wide<kFunctionSection>(), static_cast<int32_t>(id));
 
   // OS scheme entries: the first entry naming the scheme gives both
   // parameters, whatever the function's parameter count.
   const EntryNames& entries = Entries();
-  for (int32_t j = 0; j < kOsSchemeEntries; ++j) {
+  for (int32_t j = 0; j < kSchemeEntries; ++j) {
     if (Int(entries.os_scheme[j], kNoScheme) != scheme) continue;
     for (int32_t k = 0; k < 2; ++k) values.push_back(OptionAt(k, Int(entries.os_param[j][k], 0)));
     return 1;
@@ -109,15 +103,15 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // Named schemes: matched by the localised name against the friendly name,
   // compared as the platform compares names.
   platform::ProfileReader& profile = platform_.profile();
-  for (int32_t i = 0; i < kNamedSchemes; ++i) {
-    ReadProfileText256(profile, defaults_section_.name(), entries.scheme[i], names.end_of_list,
+  for (int32_t i = 0; i < kSchemeEntries; ++i) {
+    ReadProfileText256(profile, defaults_section_.name(), entries.scheme[i], Wide<kEndOfList>(),
                        file_, &scheme_key_);
-    if (scheme_key_ == names.end_of_list) break;
-    ReadProfileText256(profile, names.scheme_section, scheme_key_, names.end_of_list, strings_file_,
-                       &localised_);
+    if (scheme_key_ == Wide<kEndOfList>()) break;
+    ReadProfileText256(profile, Wide<kSchemeSection>(), scheme_key_, Wide<kEndOfList>(),
+                       strings_file_, &localised_);
     if (!platform_.collation().Equal(localised_, friendly_name_)) continue;
     for (int32_t j = 0; j < count; ++j)
-      values.push_back(OptionAt(j, Int(key_.Of(names.param_key, i, j), kNoPosition)));
+      values.push_back(OptionAt(j, Int(key_.Of(Wide<kParamKey>(), i, j), kNone)));
     return 1;
   }
 
@@ -125,8 +119,8 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // a value for every parameter.
   int32_t result = 1;
   for (int32_t j = 0; j < count; ++j) {
-    const int32_t position = Int(key_.Of(names.param_key, j), kNoPosition);
-    if (position == kNoPosition) result = 0;
+    const int32_t position = Int(key_.Of(Wide<kParamKey>(), j), kNone);
+    if (position == kNone) result = 0;
     values.push_back(OptionAt(j, position));
   }
   return result;
@@ -139,11 +133,10 @@ int32_t CZELDefaultValueLoader::Int(const ZELString& key, int32_t default_value)
 
 // The AC options for parameter 0, the DC options for every later one.
 uint32_t CZELDefaultValueLoader::OptionAt(int32_t parameter, int32_t position) {
-  const WideNames& names = WideDataFileNames();
   return platform_.profile().ReadProfileInt(
       definition_section_.name(),
-      key_.Of(parameter == 0 ? names.ac_option_key : names.dc_option_key, position), kNoOption,
-      file_);
+      key_.Of(parameter == 0 ? Wide<kAcSide, kOptionKey>() : Wide<kDcSide, kOptionKey>(), position),
+      kNone, file_);
 }
 
 }  // namespace dezodi

@@ -3,6 +3,8 @@
 #define DEZODI_DATAFILES_FUNCTION_DEF_LOADER_H_
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "datafiles/key_name.h"
 #include "dezodi/dezodi.h"
@@ -48,6 +50,13 @@ class CZELFunctionDefLoader {
 // digits give 0). Beyond the 32-bit range it saturates at INT32_MIN or
 // INT32_MAX. Exposed for tests and fuzzing.
 int32_t ParseFunctionHeaderNumber(const std::string& first_field);
+
+// Appends the number of each header line of a function definition file's
+// text (lines end at a line feed; a carriage return before it is dropped):
+// a line whose first comma-separated field holds "[Function" gives
+// ParseFunctionHeaderNumber of that field, in file order. Exposed for tests
+// and fuzzing.
+void ListFunctionHeaders(std::string_view text, ZELValueArray* numbers);
 
 }  // namespace dezodi
 

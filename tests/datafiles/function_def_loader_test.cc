@@ -117,6 +117,45 @@ TEST(ParseFunctionHeaderNumber, SignedDecimalAfterNineCharacters) {
     EXPECT_EQ(ParseFunctionHeaderNumber(c.field), c.expected) << "field: " << c.field;
 }
 
+// The listing over a whole text, as a backend hands it over (carriage
+// returns kept): the same numbers as the line rule gives.
+TEST(ListFunctionHeaders, OneNumberPerHeaderLineInFileOrder) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<uint32_t> numbers;
+  };
+  const Case cases[] = {
+      {"LF", "[Function7]\nEnable=1\n[Function2]\n", {7, 2}},
+      {"CRLF", "[Function7]\r\nEnable=1\r\n[Function2]\r\n", {7, 2}},
+      {"last line without a line end", "x\n[Function3]", {3}},
+      {"mark at the very end", "x\n[Function", {0}},
+      {"mark then CR at the end", "x\n[Function\r", {0}},
+      {"mark then CRLF", "[Function\r\n[Function5\r\n", {0, 5}},
+      {"first line", "[Function1]", {1}},
+      {"two marks in a line count once", "[Function1][Function2]\n", {1}},
+      {"comma before the mark", "a,[Function1]\n[Function2]\n", {2}},
+      {"comma before a second mark", "[Function1],[Function2]\n", {1}},
+      {"comma right after the number", "[Function12,x]\n", {12}},
+      {"text before the mark", ";[Function7]\n", {0}},
+      {"CR inside a line: white space before the number", "[Function\r8]\n", {8}},
+      {"NUL in the line", std::string("[Function9\0]\n", 13), {9}},
+      {"case counts", "[function7]\n[FUNCTION8]\n", {}},
+      {"partial mark", "[Functio\n[Function4]\n", {4}},
+      {"no header", "; nothing\n[Other]\n", {}},
+      {"empty", "", {}},
+      {"only line ends", "\n\r\n\n", {}},
+      {"saturates", "[Function99999999999]\n[Function-99999999999]\n", {2147483647u, 0x80000000u}},
+  };
+  for (const Case& c : cases) {
+    ZELValueArray numbers = {42};  // appended to
+    ListFunctionHeaders(c.text, &numbers);
+    std::vector<uint32_t> expected = {42};
+    expected.insert(expected.end(), c.numbers.begin(), c.numbers.end());
+    EXPECT_EQ(numbers, expected) << c.name;
+  }
+}
+
 TEST(ReadFunctionIDs, ReadsTheFileAfreshEachTime) {
   FakePlatform platform;
   platform.files().Put(kDataFile, "[Function1]\nEnable=1\n");

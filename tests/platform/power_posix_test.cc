@@ -91,6 +91,9 @@ TEST_F(PosixPowerTest, DirectAndIndirectNames) {
       {"indirect, comma in the file", "@C:\\a,b\\x.dll,-5,Name, with comma", ValueType::kString,
        true, "Name, with comma"},
       {"'@' but not the indirect form", "@home", ValueType::kString, true, "@home"},
+      {"indirect without a text, no table", "@powrprof.dll,-12", ValueType::kString, true,
+       "@powrprof.dll,-12"},
+      {"digits not ending the file", "@a,-1x,-5,Name", ValueType::kString, true, "Name"},
       {"without terminator", "Balanced", ValueType::kString, false, "Balanced"},
       {"expandable string", "High performance", ValueType::kExpandString, true, "High performance"},
       {"255 characters fill the buffer", long_name, ValueType::kString, true, long_name},
@@ -112,7 +115,7 @@ TEST_F(PosixPowerTest, DirectAndIndirectNames) {
 // module; the text after the number where the table has nothing.
 TEST_F(PosixPowerTest, IndirectNamesComeFromTheModulesTableInTheUsersLanguage) {
   const std::string table = dir_.File("powrprof-de.ini");
-  std::ofstream(table) << "[Strings]\n2=Ausbalanciert\n6=Energiesparmodus\n9=\n"
+  std::ofstream(table) << "[Strings]\n0=Null\n2=Ausbalanciert\n6=Energiesparmodus\n9=\n"
                        << "255=" << std::string(255, 'n') << "\n256=" << std::string(256, 'n')
                        << "\n";
   language_.files[{"de-DE", "powrprof.dll.ini"}] = table;
@@ -128,9 +131,19 @@ TEST_F(PosixPowerTest, IndirectNamesComeFromTheModulesTableInTheUsersLanguage) {
       {"@a,b\\powrprof.dll,-2,Balanced", "Ausbalanciert"},
       {"@powrprof.dll,-4,High performance", "High performance"},  // not in the table
       {"@powrprof.dll,-9,Quiet", "Quiet"},                        // empty in the table
-      // Not a 16-bit number: never taken for 2.
-      {"@powrprof.dll,-65538,Balanced", "Balanced"},
-      {"@powrprof.dll,-4294967298,Balanced", "Balanced"},
+      // Without a text: the table's string, else the value as written.
+      {"@powrprof.dll,-2", "Ausbalanciert"},
+      {"@%SystemRoot%\\system32\\powrprof.dll,-6", "Energiesparmodus"},
+      {"@powrprof.dll,-4", "@powrprof.dll,-4"},
+      // String numbers are 16-bit: the low 16 bits name the string.
+      {"@powrprof.dll,-65538,Balanced", "Ausbalanciert"},
+      {"@powrprof.dll,-65536,Balanced", "Null"},
+      // Beyond 31 bits the number saturates at 2^31, whose low bits are 0.
+      {"@powrprof.dll,-4294967298,Balanced", "Null"},
+      {"@powrprof.dll,-2147483650,Balanced", "Null"},
+      {"@powrprof.dll,-2147483647,Balanced", "Balanced"},  // 0xFFFF: not in the table
+      // Number 0 is no string at all.
+      {"@powrprof.dll,-0,Balanced", "Balanced"},
       {"@other.dll,-2,Balanced", "Balanced"},  // no table for the module
       {"@,-2,Balanced", "Balanced"},
       {"@powrprof.dll,-255,x", std::string(255, 'n')},

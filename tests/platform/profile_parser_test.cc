@@ -515,5 +515,21 @@ TEST(ProfileParserLargeInputTest, BinaryGarbageAndOddUtf16AreReadSafely) {
   }
 }
 
+// A byte of 0x80 or more anywhere, in a block of words or in the tail,
+// makes the text not ASCII.
+TEST(ProfileDocumentAscii, AnyHighByteAnywhere) {
+  for (size_t size : {0, 1, 31, 32, 33, 64, 70}) {
+    const std::string ascii(size, '\x7f');
+    EXPECT_TRUE(ProfileDocument::IsAsciiText(ascii)) << size;
+    for (size_t at = 0; at < size; ++at) {
+      for (char high : {'\x80', '\xff'}) {
+        std::string text = ascii;
+        text[at] = high;
+        EXPECT_FALSE(ProfileDocument::IsAsciiText(text)) << size << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dezodi::platform

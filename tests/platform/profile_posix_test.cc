@@ -403,5 +403,71 @@ TEST_F(PosixTextFileTest, FailsWhenThePathIsNoReadableFile) {
   EXPECT_EQ(lines, std::vector<std::string>{"one"});
 }
 
+// The whole text, with and without a profile reader to share it with.
+class PosixWholeTextTest : public PosixFileTest {
+ protected:
+  // The text handed over, or "<failed>".
+  static std::string Text(PosixTextFileReader& reader, const std::string& path) {
+    std::string text = "<failed>";
+    int calls = 0;
+    const bool read = reader.ReadText(FromUtf8(path), [&](std::string_view whole) {
+      text.assign(whole);
+      ++calls;
+    });
+    EXPECT_EQ(calls, read ? 1 : 0);
+    return text;
+  }
+};
+
+TEST_F(PosixWholeTextTest, HandsOverTheBytesAsTheyAre) {
+  PosixProfileReader profile;
+  PosixTextFileReader alone;
+  PosixTextFileReader shared(&profile);
+  const std::string cases[] = {
+      "[Function1]\r\nEnable=1\r\n",                 // ASCII: the profile reader's text
+      "a\rb\r\r\nc\r",                               // carriage returns stay
+      "\xEF\xBB\xBF[Function1]\nName=Gr\xC3\xBC\n",  // not ASCII: read here
+      "\xFF\xFE[\0F\0",                              // UTF-16: the bytes, not the text
+      std::string("a\0b\n", 4),
+      "",
+      std::string(200000, 'x') + "\n[Function2]",  // longer than one read
+  };
+  for (const std::string& bytes : cases) {
+    Write("t.ini", bytes);
+    EXPECT_EQ(Text(alone, PathOf("t.ini")), bytes);
+    EXPECT_EQ(Text(shared, PathOf("t.ini")), bytes);
+  }
+}
+
+TEST_F(PosixWholeTextTest, FailsWhereReadingLinesFails) {
+  PosixProfileReader profile;
+  ASSERT_TRUE(fs::create_directory(PathOf("dir")));
+  ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  for (PosixTextFileReader reader : {PosixTextFileReader(), PosixTextFileReader(&profile)}) {
+    // A missing file reads as an empty profile, but has no lines.
+    EXPECT_EQ(Text(reader, PathOf("missing.ini")), "<failed>");
+    EXPECT_EQ(Text(reader, PathOf("dir")), "<failed>");
+    EXPECT_EQ(Text(reader, PathOf("fifo")), "<failed>");
+  }
+}
+
+// Listed, then read by key in the same call: one read and parse of the
+// file, and the keyed reads see the version that was listed.
+TEST_F(PosixWholeTextTest, ACallListsAndReadsOneVersionOfTheFile) {
+  Write("data.ini", "[Function1]\r\nEnable=1\r\n");
+  SetModified("data.ini", std::time(nullptr) - 3600, 0);
+  PosixProfileReader profile;
+  PosixTextFileReader text_files(&profile);
+  const ZELString file = FromUtf8(PathOf("data.ini"));
+  profile.BeginCallScope();
+  EXPECT_EQ(Text(text_files, PathOf("data.ini")), "[Function1]\r\nEnable=1\r\n");
+  Overwrite("data.ini", "[Function1]\r\nEnable=7\r\n");
+  EXPECT_EQ(profile.ReadProfileInt(FromUtf8("Function1"), FromUtf8("Enable"), 0, file), 1u);
+  profile.EndCallScope();
+  EXPECT_EQ(profile.parse_count(), 1u);
+  // The next call sees the change.
+  EXPECT_EQ(profile.ReadProfileInt(FromUtf8("Function1"), FromUtf8("Enable"), 0, file), 7u);
+}
+
 }  // namespace
 }  // namespace dezodi::platform

@@ -313,9 +313,20 @@ ProfileDocument ProfileDocument::FromAsciiText(std::string&& text) {
   return doc;
 }
 
+// Eight bytes at a time: a large file is looked at whole before it is
+// parsed, and a byte at a time cost a twentieth of the parse.
 bool ProfileDocument::IsAsciiText(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t i = 0;
+  uint64_t high = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, bytes.data() + i, sizeof w);
+    high |= (w[0] | w[1] | w[2] | w[3]) & kHighBits;
+    if (high != 0) return false;
+  }
+  for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]) & 0x80u;
+  return high == 0;
 }
 
 namespace {

@@ -71,6 +71,9 @@ class ProfileDocument {
   // the value where it lies.
   uint32_t ReadIntIn(const Section* section, const ZELString& key, int32_t default_value) const;
 
+  // The file's bytes when it was all ASCII (they are its text), else null.
+  const std::string* ascii_text() const { return ascii_ ? &ascii_text_ : nullptr; }
+
   // Heap bytes held, for cache budgets.
   size_t memory_bytes() const;
 

@@ -13,7 +13,7 @@ namespace {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() : power_(registry_, language_, profile_) {}
+  PosixPlatform() : text_files_(&profile_), power_(registry_, language_, profile_) {}
 
   Registry& registry() override { return registry_; }
   ProfileReader& profile() override { return profile_; }

@@ -204,6 +204,19 @@ uint32_t PosixProfileReader::Read(const ZELString& file, const ZELString& sectio
   return answer(State::kDocument, opened.document.get(), has ? &found : nullptr);
 }
 
+bool PosixProfileReader::WithAsciiText(const ZELString& file,
+                                       const std::function<void(std::string_view text)>& on_text) {
+  const bool in_scope = OwnsScope();
+  const ScopeFile* seen = in_scope ? FindInScope(file) : nullptr;
+  const Opened opened = seen ? seen->opened : Open(file, in_scope);
+  if (opened.state != State::kDocument) return false;
+  const std::string* text = opened.document->ascii_text();
+  // A file of kMaxBytes may have been cut.
+  if (text == nullptr || text->size() >= ProfileDocument::kMaxBytes) return false;
+  on_text(*text);
+  return true;
+}
+
 bool PosixProfileReader::OwnsScope() const {
   return scope_owner_.load(std::memory_order_acquire) == std::this_thread::get_id();
 }

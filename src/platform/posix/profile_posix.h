@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -63,6 +65,14 @@ class PosixProfileReader : public ProfileReader {
 
   void BeginCallScope() override;
   void EndCallScope() override;
+
+  // Calls on_text with the bytes of `file` when it reads as a whole
+  // all-ASCII file, opened and checked as a keyed read opens it (the call
+  // scope's version of it, parsed and kept as usual); false, without a
+  // call, when it is not such a file (missing, unreadable, other text,
+  // longer than is read).
+  bool WithAsciiText(const ZELString& file,
+                     const std::function<void(std::string_view text)>& on_text);
 
   // How many times a file was read and parsed (tests and benchmarks).
   uint64_t parse_count() const;

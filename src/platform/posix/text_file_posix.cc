@@ -9,12 +9,23 @@
 #include <vector>
 
 #include "platform/posix/path_posix.h"
+#include "platform/posix/profile_posix.h"
 #include "platform/posix/unique_fd.h"
 
 namespace dezodi::platform {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+
+// A regular file opened for reading without blocking (so a FIFO cannot
+// hang us; it is refused).
+UniqueFd OpenRegularFile(const ZELString& path) {
+  const std::string posix_path = ToPosixPath(path);
+  UniqueFd fd(open(posix_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat st;
+  if (fd.valid() && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return UniqueFd();
+  return fd;
+}
 
 void EmitLine(std::string* line, const std::function<void(const std::string& line)>& on_line) {
   if (!line->empty() && line->back() == '\r') line->pop_back();
@@ -26,12 +37,8 @@ void EmitLine(std::string* line, const std::function<void(const std::string& lin
 
 bool PosixTextFileReader::ReadLines(const ZELString& path,
                                     const std::function<void(const std::string& line)>& on_line) {
-  std::string posix_path = ToPosixPath(path);
-  // Non-blocking open, so a FIFO cannot hang us; it is refused below.
-  UniqueFd fd(open(posix_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  UniqueFd fd = OpenRegularFile(path);
   if (!fd.valid()) return false;
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
   std::vector<char> chunk(kChunk);
   std::string line;
@@ -55,6 +62,24 @@ bool PosixTextFileReader::ReadLines(const ZELString& path,
   }
   // The last line needs no line end; its CR, with no LF after it, stays.
   if (!line.empty()) on_line(line);
+  return true;
+}
+
+bool PosixTextFileReader::ReadText(const ZELString& path,
+                                   const std::function<void(std::string_view text)>& on_text) {
+  if (profile_ && profile_->WithAsciiText(path, on_text)) return true;
+  UniqueFd fd = OpenRegularFile(path);
+  if (!fd.valid()) return false;
+  std::string text;
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    ssize_t got = read(fd.get(), chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    text.append(chunk.data(), static_cast<size_t>(got));
+  }
+  on_text(text);
   return true;
 }
 

@@ -48,7 +48,8 @@ class DefaultChecker {
       // and is stored as its "param1".
       if (f_.type == kSelectOnOffType) {
         const int32_t p = defaults_.Int(section_, kOsParamKey + n + "1", 0);
-        if (!functions_.Has(kFunctionSection + Id(f_.id), kDcOptionKey + std::to_string(p))) {
+        if (!functions_.Has(kFunctionSection + Id(f_.id),
+                            std::string(kDcSide) + kOptionKey + std::to_string(p))) {
           findings_.Warning(defaults_.name(), defaults_.Line(section_, kOsSchemeKey + n),
                             section_ + ": OSScheme" + n +
                                 " of a select on/off function also gives a second value, "

@@ -47,7 +47,7 @@ std::string RefusedDataFile(const std::string& dir, const DataFileNames& names) 
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir), ec))
     if (entry.is_directory(ec))
-      files.push_back(InDirectory(entry.path().u8string(), "ZELStrings.ini"));
+      files.push_back(InDirectory(entry.path().u8string(), vocabulary::kStringsFile));
   for (const std::string& file : files) {
     auto status = std::filesystem::status(std::filesystem::u8path(file), ec);
     if (status.type() == std::filesystem::file_type::not_found) continue;
