@@ -203,7 +203,7 @@ WinError CreateHiveFile(const HiveLocation& location) {
     close(fd);
     return WinError::kSuccess;
   }
-  return errno == EEXIST ? WinError::kSuccess : WinErrorFromErrno(errno);
+  return errno == EEXIST ? WinError::kSuccess : WinErrorFromErrno(errno, IoStep::kWrite);
 }
 
 HiveDirectoryLock::HiveDirectoryLock(const std::string& directory)
