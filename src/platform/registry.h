@@ -61,6 +61,9 @@ struct ScopeResult {
   // kFailed at the commit of a later hive: the roots whose writes were
   // already committed and stay stored.
   std::vector<RegistryRoot> stored;
+  // kFailed by a fault that struck after MarkSideEffect: every read before
+  // the mark went well, only the writes after it (or their commit) failed.
+  bool side_effect_only = false;
 };
 
 // What a look at where a root's data lie found, for a person to read:
@@ -167,6 +170,12 @@ class Registry {
   // Fails the open scope: its End stores nothing of it and answers kFailed
   // with `error`. Outside a scope it does nothing.
   virtual void FailAtomicScope(WinError error) { (void)error; }
+
+  // What the open scope does from here on is a side effect of what it read:
+  // a fault after this point still fails the scope (nothing is stored), but
+  // its End then says so (ScopeResult::side_effect_only). The first mark of
+  // a scope counts; outside a scope it does nothing.
+  virtual void MarkSideEffect() {}
 };
 
 // Subkey `index` of `key` through a name buffer of `room` characters: the

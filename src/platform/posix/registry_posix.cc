@@ -656,6 +656,7 @@ ScopeResult PosixRegistry::EndAtomicScope() {
     result.end = ScopeEnd::kFailed;
     result.error = scope_.fault();
     result.hive = scope_.fault_hive();
+    result.side_effect_only = scope_.fault_in_side_effect();
   } else if (scope_.conflicted()) {
     result.end = ScopeEnd::kRetry;
   }

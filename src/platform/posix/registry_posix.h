@@ -99,6 +99,7 @@ class PosixRegistry : public Registry {
   void BeginAtomicScope() override;
   ScopeResult EndAtomicScope() override;
   void FailAtomicScope(WinError error) override;
+  void MarkSideEffect() override { scope_.MarkSideEffect(); }
   // Looks at the existing hive files only: creates and opens nothing.
   std::string LockedHive() override;
 
