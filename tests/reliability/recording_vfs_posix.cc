@@ -36,6 +36,7 @@ struct RecordingVfs::File {
     return Of(f)->real()->pMethods->xRead(Of(f)->real(), data, size, offset);
   }
   static int Write(sqlite3_file* f, const void* data, int size, sqlite3_int64 offset) {
+    if (Of(f)->owner->CountWrite()) return SQLITE_IOERR_WRITE;
     int rc = Of(f)->real()->pMethods->xWrite(Of(f)->real(), data, size, offset);
     if (rc == SQLITE_OK) Of(f)->Record(FileOp::kWrite, offset, data, size);
     return rc;
@@ -46,6 +47,7 @@ struct RecordingVfs::File {
     return rc;
   }
   static int Sync(sqlite3_file* f, int flags) {
+    if (Of(f)->owner->CountWrite()) return SQLITE_IOERR_FSYNC;
     int rc = Of(f)->real()->pMethods->xSync(Of(f)->real(), flags);
     if (rc == SQLITE_OK) Of(f)->Record(FileOp::kSync, 0, nullptr, 0);
     return rc;
@@ -226,6 +228,19 @@ bool RecordingVfs::CountOpen(const std::string& file) {
   if (fail_at_ == 0 || opens_ != fail_at_) return false;
   last_errno_ = fail_errno_;
   return true;
+}
+
+bool RecordingVfs::CountWrite() {
+  ++writes_;
+  if (write_fail_at_ == 0 || writes_ != write_fail_at_) return false;
+  last_errno_ = write_errno_;
+  return true;
+}
+
+void RecordingVfs::FailWrite(long nth, int error) {
+  write_fail_at_ = nth;
+  write_errno_ = error;
+  writes_ = 0;
 }
 
 void RecordingVfs::FailOpen(long nth, int error) {

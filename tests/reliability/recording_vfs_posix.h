@@ -54,6 +54,9 @@ class RecordingVfs {
   // open in opens_counted().
   void FailOpen(long nth, int error);
   long opens_counted() const { return opens_; }
+  // The same for the writes and syncs of the hive files and their logs.
+  void FailWrite(long nth, int error);
+  long writes_counted() const { return writes_; }
 
   // The wrapper of one open file (its methods forward to the default layer).
   struct File;
@@ -72,6 +75,7 @@ class RecordingVfs {
   bool Recorded(const std::string& file) const;
   // True when this open is the one to fail.
   bool CountOpen(const std::string& file);
+  bool CountWrite();
 
   sqlite3_vfs vfs_{};
   sqlite3_vfs* real_ = nullptr;
@@ -82,6 +86,9 @@ class RecordingVfs {
   long fail_at_ = 0;
   int fail_errno_ = 0;
   long opens_ = 0;
+  long write_fail_at_ = 0;
+  int write_errno_ = 0;
+  long writes_ = 0;
   int last_errno_ = 0;
 };
 
