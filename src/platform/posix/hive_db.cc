@@ -264,6 +264,7 @@ void HiveDb::NextSerial() {
 // statement's) budget is spent; then the statement fails as busy.
 int HiveDb::WaitForLock(void* self, int count) {
   auto* db = static_cast<HiveDb*>(self);
+  if (db->no_wait_) return 0;
   auto now = HiveCallScope::Clock::now();
   if (count == 0) db->wait_start_ = now;
   auto deadline = db->scope_ ? db->scope_->Deadline(db->wait_start_)
@@ -611,6 +612,19 @@ WinError HiveDb::Step(Query query) {
 }
 
 WinError HiveDb::BeginWrite() { return Step(kBegin); }
+
+WinError HiveDb::TryBeginWrite() {
+  NextSerial();
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kBegin, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  no_wait_ = true;
+  int rc = sqlite3_step(s);
+  no_wait_ = false;
+  if ((rc & 0xFF) == SQLITE_BUSY) return WinError::kSharingViolation;
+  return Failure(rc);
+}
 
 WinError HiveDb::BeginRead() { return Step(kBeginRead); }
 

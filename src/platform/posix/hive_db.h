@@ -74,6 +74,9 @@ class HiveDb {
   // Transactions. BeginWrite takes the write lock at once (waiting for
   // other writers up to the busy timeout).
   WinError BeginWrite();
+  // The same without waiting: kSharingViolation, with no fault reported,
+  // when another connection holds the write lock.
+  WinError TryBeginWrite();
   // A read transaction: every read until Commit sees one snapshot, and
   // pays the log's locks once instead of once per statement.
   WinError BeginRead();
@@ -180,6 +183,7 @@ class HiveDb {
   std::string path_;
   HiveCallScope* scope_ = nullptr;
   HiveCallScope::Clock::time_point wait_start_{};
+  bool no_wait_ = false;
   std::unique_ptr<sqlite3_stmt*[]> statements_;
   uint64_t serial_ = 0;
   std::string fold_bytes_;  // scratch, reused to spare an allocation per call

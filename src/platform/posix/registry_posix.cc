@@ -687,7 +687,7 @@ WinError PosixRegistry::JoinReadScope(Hive& hive) {
   if (!scope_.active() || hive.db->InTransaction()) return WinError::kSuccess;
   if (scope_.lock_first(IndexOf(hive)) && Succeeded(WriteRefusal(hive))) {
     // The run again after a conflict: read and write under the lock.
-    return hive.db->BeginWrite();
+    return BeginWriteInOrder(hive);
   }
   WinError e = hive.db->BeginRead();
   hive.reading = Succeeded(e);
@@ -707,6 +707,32 @@ WinError PosixRegistry::JoinScope(Hive& hive) {
     return e;
   }
   hive.reading = false;
+  return BeginWriteInOrder(hive);
+}
+
+// One order for the two write locks, machine first, then user, so that two
+// calls writing both hives never wait for each other: a run again that will
+// write the machine hive takes its lock before the user hive's, and a call
+// never waits for the machine hive's lock while it holds the user hive's;
+// it runs again instead, then taking both in order.
+WinError PosixRegistry::BeginWriteInOrder(Hive& hive) {
+  Hive& machine = *hives_[0];
+  Hive& user = *hives_[1];
+  if (&hive == &user && scope_.lock_first(0) && Succeeded(EnsureOpen(machine)) &&
+      !machine.db->InTransaction() && Succeeded(WriteRefusal(machine))) {
+    WinError e = machine.db->BeginWrite();
+    if (!Succeeded(e)) return e;
+    machine.reading = false;
+  }
+  if (&hive == &machine && scope_.active() && user.db && user.db->InTransaction() &&
+      !user.reading) {
+    WinError e = machine.db->TryBeginWrite();
+    if (e == WinError::kSharingViolation && !scope_.failed()) {
+      scope_.Conflict(0);
+      scope_.Conflict(1);
+    }
+    return e;
+  }
   return hive.db->BeginWrite();
 }
 

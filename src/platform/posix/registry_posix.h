@@ -131,6 +131,7 @@ class PosixRegistry : public Registry {
   WinError BeginWrites(Hive& hive, bool* own);
   WinError FinishWrites(Hive& hive, bool own, WinError result);
   WinError JoinScope(Hive& hive);
+  WinError BeginWriteInOrder(Hive& hive);
   // Inside a scope, makes the hive's reads share one transaction.
   WinError JoinReadScope(Hive& hive);
   int IndexOf(const Hive& hive) const;
