@@ -59,6 +59,11 @@ class LoggingPlatform : public testing::FakePlatform {
   Files files_{&log};
 };
 
+// The steps of a call whose scope was failed (kGenFailure) before its end.
+std::vector<std::string> FailedCall() {
+  return {"registry begin", "files begin", "fail 31", "files end", "registry end"};
+}
+
 TEST(CallContext, OpensBothScopesAndTheMemoForItsLengthOnly) {
   LoggingPlatform platform;
   LoggingPlatform other;
@@ -96,9 +101,7 @@ TEST(CallContext, LeftWithoutEndItFailsItsScopeBeforeEndingIt) {
   LoggingPlatform platform;
   { CallContext call(platform); }
   EXPECT_EQ(nullptr, platform.call_memo());
-  EXPECT_EQ((std::vector<std::string>{"registry begin", "files begin", "fail 31", "files end",
-                                      "registry end"}),
-            platform.log);
+  EXPECT_EQ(FailedCall(), platform.log);
 }
 
 TEST(CallContext, EndsOnceAndFailingAfterTheEndDoesNothing) {
@@ -153,9 +156,7 @@ TEST(RunInCall, AThrowingBodyFailsItsRunAndGivesTheFailureValue) {
   platform.logging_registry().EndScopesWith({ScopeEnd::kFailed});
   EXPECT_EQ(
       -1, RunInCall<int32_t>(platform, -1, []() -> int32_t { throw std::runtime_error("body"); }));
-  EXPECT_EQ((std::vector<std::string>{"registry begin", "files begin", "fail 31", "files end",
-                                      "registry end"}),
-            platform.log);
+  EXPECT_EQ(FailedCall(), platform.log);
 }
 
 TEST(RunInCall, AnExhaustedHeapLeavesAndTheCallStoresNothing) {
@@ -163,9 +164,7 @@ TEST(RunInCall, AnExhaustedHeapLeavesAndTheCallStoresNothing) {
   EXPECT_THROW(RunInCall<int32_t>(platform, -1, []() -> int32_t { throw std::bad_alloc(); }),
                std::bad_alloc);
   EXPECT_EQ(nullptr, platform.call_memo());
-  EXPECT_EQ((std::vector<std::string>{"registry begin", "files begin", "fail 31", "files end",
-                                      "registry end"}),
-            platform.log);
+  EXPECT_EQ(FailedCall(), platform.log);
 }
 
 TEST(RunInCall, AnswersOtherResultTypes) {

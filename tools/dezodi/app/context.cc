@@ -6,11 +6,10 @@
 
 #include "core/core_session.h"
 #include "core/data_dir.h"
+#include "core/library.h"
 #include "core/library_strings.h"
 #include "dezodi/dezodi.h"
 #include "overlay/overlay_registry.h"
-#include "platform/common/win_error_text.h"
-#include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {
@@ -43,15 +42,17 @@ void PrepareRegistryDirectory(const std::string& dir, bool init) {
 
 }  // namespace
 
-Context::Context() = default;
+Context::Context(std::ostream& out, std::ostream& err) : out_stream_(out), err_stream_(err) {}
 Context::~Context() {
   // The core's objects close their keys before the registry goes.
   ForgetReading();
   stored_.reset();
+  library_power_.reset();
+  library_language_.reset();
 }
 
 Output& Context::out() {
-  if (!out_) out_ = std::make_unique<Output>(json);
+  if (!out_) out_ = std::make_unique<Output>(json, out_stream_, err_stream_);
   return *out_;
 }
 
@@ -118,6 +119,7 @@ CoreSession& Context::reading() {
     } else {
       reading_ = std::make_unique<CoreSession>(services, library, *overlay_);
     }
+    if (one_call) reading_->BeginCallScope();
   }
   return *reading_;
 }
@@ -134,7 +136,17 @@ CZELRegistry& Context::stored() {
 
 LibraryServices Context::library_services() {
   if (!library_resources_) library_resources_ = std::make_unique<LibraryResources>(*this);
-  return {*library_resources_, LibraryLanguage(*this), LibraryPower(*this)};
+  return {*library_resources_, library_language(), library_power()};
+}
+
+platform::Language& Context::library_language() {
+  if (!library_language_) library_language_ = NewLibraryLanguage(*this);
+  return *library_language_;
+}
+
+platform::Power& Context::library_power() {
+  if (!library_power_) library_power_ = NewLibraryPower(*this);
+  return *library_power_;
 }
 
 std::string Context::StoreName(platform::RegistryRoot root) {

@@ -6,11 +6,11 @@
 #define DEZODI_TOOLS_DEZODI_APP_CONTEXT_H_
 
 #include <memory>
+#include <ostream>
 #include <string>
 
+#include "core/library.h"
 #include "output/output.h"
-#include "platform/platform.h"
-#include "registry/zel_registry.h"
 
 namespace dezodi::cli {
 
@@ -20,10 +20,15 @@ struct LibraryServices;
 
 class Context {
  public:
-  Context();
+  // `out` and `err` stand for standard output and standard error.
+  Context(std::ostream& out, std::ostream& err);
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
+
+  // Set before the command runs when it only reads: its reading session is
+  // then one call scope.
+  bool one_call = false;
 
   // Global options, filled by the command-line parser.
   bool json = false;
@@ -60,6 +65,10 @@ class Context {
 
   // The services the core must find as the library finds them.
   LibraryServices library_services();
+  // The library's language and power services, made at the first call and
+  // kept for this run (one definition of the making per platform).
+  platform::Language& library_language();
+  platform::Power& library_power();
 
   // The store of `root` as a user finds it: the hive file on POSIX, the
   // registry root on Windows.
@@ -74,9 +83,13 @@ class Context {
   // a relative or empty location is a UsageError.
   void CheckRegistryLocation();
 
+  std::ostream& out_stream_;
+  std::ostream& err_stream_;
   std::unique_ptr<Output> out_;
   std::unique_ptr<platform::Platform> platform_;
   std::unique_ptr<platform::Resources> library_resources_;
+  std::unique_ptr<platform::Language> library_language_;
+  std::unique_ptr<platform::Power> library_power_;
   std::unique_ptr<OverlayRegistry> overlay_;
   std::unique_ptr<CoreSession> reading_;
   std::unique_ptr<platform::Module> data_module_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

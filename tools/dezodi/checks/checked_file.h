@@ -8,7 +8,7 @@
 
 #include "checks/check_findings.h"
 #include "checks/ini_index.h"
-#include "platform/profile.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

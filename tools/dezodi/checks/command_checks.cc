@@ -2,7 +2,7 @@
 #include <set>
 
 #include "checks/section_checks.h"
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

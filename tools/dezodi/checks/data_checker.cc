@@ -5,7 +5,7 @@
 #include "checks/check_findings.h"
 #include "checks/checked_file.h"
 #include "checks/section_checks.h"
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

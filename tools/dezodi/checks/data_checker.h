@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
-#include "platform/text_file.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

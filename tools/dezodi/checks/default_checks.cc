@@ -1,7 +1,7 @@
 // The "Default%i" sections: each position against the option list the
 // default reader takes it from.
 #include "checks/section_checks.h"
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

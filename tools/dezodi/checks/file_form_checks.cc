@@ -2,7 +2,7 @@
 // profile readers take it, lines that read otherwise than they look, and
 // repeats.
 #include "checks/section_checks.h"
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

@@ -4,8 +4,7 @@
 #include <set>
 
 #include "checks/section_checks.h"
-#include "datafiles/data_file_vocabulary.h"
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

@@ -4,8 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/common/profile_decoding.h"
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

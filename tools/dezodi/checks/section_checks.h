@@ -11,8 +11,7 @@
 
 #include "checks/check_findings.h"
 #include "checks/checked_file.h"
-#include "platform/profile.h"
-#include "platform/text_file.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

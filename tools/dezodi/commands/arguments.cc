@@ -53,9 +53,9 @@ uint32_t ParseValue(const std::string& text, const char* what) {
 
 namespace dezodi::cli {
 
-std::shared_ptr<SchemeOption> AddSchemeOption(CLI::App* command) {
+std::shared_ptr<SchemeOption> AddSchemeOption(CLI::App* command, const char* description) {
   auto option = std::make_shared<SchemeOption>();
-  command->add_option("--scheme", option->text, "Scheme number (default: the active scheme)");
+  command->add_option("--scheme", option->text, description);
   command->add_flag("--force", option->force,
                     "Use a --scheme number that is no known scheme (for data-file developers)");
   return option;

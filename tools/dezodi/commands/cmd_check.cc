@@ -8,8 +8,8 @@
 
 #include "checks/data_checker.h"
 #include "commands/commands.h"
+#include "core/library.h"
 #include "core/library_strings.h"
-#include "platform/text.h"
 #include "system/tool_files.h"
 
 namespace dezodi::cli {

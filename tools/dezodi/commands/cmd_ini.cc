@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "platform/text.h"
-#include "regfile/reg_file.h"
+#include "core/library.h"
 #include "system/tool_files.h"
 
 namespace dezodi::cli {
@@ -26,7 +25,7 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
   for (const auto& w : report.warnings) {
     std::string text = file + ": " + regfile::FormatRegIssue(w);
     warnings.push_back(text);
-    std::cerr << "dezodi: " << text << "\n";
+    out.error_stream() << "dezodi: " << text << "\n";
   }
   out.doc()["file"] = file;
   out.doc()["lenient"] = lenient;
@@ -95,7 +94,7 @@ void RunExport(Context& ctx, const std::string& key, const std::string& file, bo
   if (out.json_mode()) {
     out.doc()["text"] = utf8;
   } else {
-    std::cout << utf8;
+    out.text() << utf8;
   }
 }
 

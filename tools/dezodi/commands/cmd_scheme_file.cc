@@ -19,9 +19,9 @@
 #include "commands/commands.h"
 #include "core/core_session.h"
 #include "core/function_info.h"
+#include "core/library.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
-#include "regfile/reg_file.h"
 
 namespace dezodi::cli {
 namespace {
@@ -257,7 +257,7 @@ void AddSchemeFileCommands(CLI::App& app, Context& ctx) {
       "too), after checking every id, value and label; nothing when any is wrong");
   auto import = std::make_shared<ImportRequest>();
   imp->add_option("FILE", import->file, "A file of export-scheme")->required();
-  auto scheme = AddSchemeOption(imp);
+  auto scheme = AddSchemeOption(imp, "Scheme number to store into (default: the file's scheme)");
   imp->add_flag("--apply", import->apply, "Also make them the host's, as apply does");
   imp->callback([&ctx, import, scheme] { RunImport(ctx, *import, *scheme); });
 }

@@ -4,9 +4,9 @@
 
 #include "commands/commands.h"
 #include "core/core_session.h"
+#include "core/library.h"
 #include "core/schemes.h"
 #include "output/text_table.h"
-#include "registry/scheme_identity.h"
 #include "system/active_scheme.h"
 
 namespace dezodi::cli {

@@ -35,12 +35,14 @@ void AddDiffCommand(CLI::App& app, Context& context);
 // export-scheme, import-scheme
 void AddSchemeFileCommands(CLI::App& app, Context& context);
 
-// --scheme N and --force of a command; the scheme defaults to the active one.
+// --scheme N and --force of a command; the scheme defaults to the active one
+// unless `description` says otherwise.
 struct SchemeOption {
   std::string text;
   bool force = false;
 };
-std::shared_ptr<SchemeOption> AddSchemeOption(CLI::App* command);
+std::shared_ptr<SchemeOption> AddSchemeOption(
+    CLI::App* command, const char* description = "Scheme number (default: the active scheme)");
 
 // Makes the current user's pending values of `scheme` the host's: the list
 // generated from them and the values copied machine-wide, then the records

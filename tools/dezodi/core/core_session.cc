@@ -30,8 +30,16 @@ CoreSession::CoreSession(platform::Platform& services, const LibraryServices& li
       commands_(*platform_, [this]() -> CZELFunctionManager& { return functions(); }),
       store_(platform_->registry()) {}
 
-// The function manager goes first, as when the library unloads.
-CoreSession::~CoreSession() { functions_.reset(); }
+// The function manager goes first, as when the library unloads; the call
+// ends before the platform it runs on goes.
+CoreSession::~CoreSession() {
+  functions_.reset();
+  if (call_scope_) call_scope_->End();
+}
+
+void CoreSession::BeginCallScope() {
+  if (!call_scope_) call_scope_.emplace(*platform_);
+}
 
 platform::Platform& CoreSession::platform() { return *platform_; }
 

@@ -6,11 +6,9 @@
 #define DEZODI_TOOLS_DEZODI_CORE_CORE_SESSION_H_
 
 #include <memory>
+#include <optional>
 
-#include "command/command_manager.h"
-#include "function/function_manager.h"
-#include "platform/platform.h"
-#include "registry/zel_registry.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 
@@ -42,12 +40,20 @@ class CoreSession {
   CZELFunctionManager& functions();
   CZELCommandManager& commands() { return commands_; }
 
+  // Makes the rest of the session one call, as an export's body is: one
+  // snapshot of the registry, one look at each data file, the scheme's
+  // identity and the files' locations looked up once. Ends with the
+  // session. Only for a command that stores nothing through anything else
+  // meanwhile.
+  void BeginCallScope();
+
  private:
   class SessionPlatform;
   std::unique_ptr<SessionPlatform> platform_;
   CZELCommandManager commands_;
   CZELRegistry store_;
   std::unique_ptr<CZELFunctionManager> functions_;
+  std::optional<CallContext> call_scope_;
 };
 
 }  // namespace dezodi::cli

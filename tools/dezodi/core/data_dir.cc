@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {
@@ -32,15 +32,6 @@ bool DataDirLanguage::FindLanguageFile(const ZELString& file_name, const ZELStri
   if (!std::filesystem::is_regular_file(std::filesystem::u8path(candidate), ec)) return false;
   *path = FromUtf8(candidate);
   return true;
-}
-
-bool WritesThroughTheLibrary(const std::string& command) {
-  static const char* const kWriting[] = {"set",           "apply",           "reset",
-                                         "import-scheme", "create-commands", "update-machine"};
-  for (const char* name : kWriting) {
-    if (command == name) return true;
-  }
-  return false;
 }
 
 }  // namespace dezodi::cli

@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "platform/language.h"
-#include "platform/module.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 
@@ -37,10 +36,6 @@ class DataDirLanguage : public platform::Language {
   platform::Language& real_;
   std::string dir_;
 };
-
-// The commands that store through the library's exports, which read the
-// library's own data files: they refuse --data.
-bool WritesThroughTheLibrary(const std::string& command);
 
 }  // namespace dezodi::cli
 

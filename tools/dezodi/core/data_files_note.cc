@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "datafiles/data_file_locator.h"
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 std::string ShownFilePath(const ZELString& path) {

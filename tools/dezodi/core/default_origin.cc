@@ -3,9 +3,7 @@
 #include "checks/ini_index.h"
 #include "core/data_files_note.h"
 #include "core/function_info.h"
-#include "datafiles/data_file_locator.h"
-#include "datafiles/data_file_vocabulary.h"
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "commands/commands.h"
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 #include "output/output.h"
-#include "platform/text.h"
 
 namespace dezodi::cli {
 namespace {

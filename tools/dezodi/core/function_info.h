@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/data_file_vocabulary.h"
+#include "core/library.h"
 #include "dezodi/dezodi.h"
-#include "function/function_manager.h"
 
 namespace dezodi::cli {
 

@@ -1,6 +1,6 @@
 #include "core/library_strings.h"
 
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

@@ -4,12 +4,11 @@
 #define DEZODI_TOOLS_DEZODI_CORE_LIBRARY_STRINGS_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/context.h"
-#include "platform/language.h"
-#include "platform/power.h"
-#include "platform/resources.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 
@@ -36,12 +35,13 @@ class LibraryResources : public platform::Resources {
 
 // The language service the core finds the strings file with: the
 // library's language folders are beside the library, not beside the tool.
-// One definition per platform; lives as long as `context`.
-platform::Language& LibraryLanguage(Context& context);
+// One definition per platform; must not outlive `context`
+// (Context::library_language keeps the one of a run).
+std::unique_ptr<platform::Language> NewLibraryLanguage(Context& context);
 
 // The power library as the library sees it, its scheme names looked up
-// with LibraryLanguage. One definition per platform.
-platform::Power& LibraryPower(Context& context);
+// with the context's library language. One definition per platform.
+std::unique_ptr<platform::Power> NewLibraryPower(Context& context);
 
 }  // namespace dezodi::cli
 

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <vector>
 
+#include "core/library.h"
 #include "dezodi/dezodi.h"
 #include "output/output.h"
-#include "registry/command_object.h"
 
 namespace dezodi::cli {
 

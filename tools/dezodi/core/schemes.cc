@@ -1,12 +1,7 @@
 #include "core/schemes.h"
 
 #include "commands/commands.h"
-#include "datafiles/friendly_name.h"
-#include "datafiles/guid_text.h"
-#include "platform/text.h"
-#include "registry/registry_paths.h"
-#include "registry/scheme_identity.h"
-#include "registry/string_value.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

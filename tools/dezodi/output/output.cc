@@ -22,8 +22,10 @@ const char* ResultName(int exit) {
 
 }  // namespace
 
-Output::Output(bool json)
+Output::Output(bool json, std::ostream& out, std::ostream& err)
     : json_(json),
+      out_(out),
+      err_(err),
       doc_({{"command", nullptr},
             {"result", nullptr},
             {"exit", nullptr},
@@ -33,7 +35,7 @@ Output::Output(bool json)
 std::ostream& Output::text() {
   static NullBuffer null_buffer;
   static std::ostream null_stream(&null_buffer);
-  return json_ ? null_stream : std::cout;
+  return json_ ? null_stream : out_;
 }
 
 void Output::Called(const std::string& call, int64_t returned) {
@@ -57,18 +59,18 @@ void Output::WriteFailed(const std::string& call, int64_t result, const std::str
 
 void Output::Fail(const std::string& message) {
   if (exit_ == kExitOk) exit_ = kExitFailure;
-  std::cerr << "dezodi: " << message << "\n";
+  err_ << "dezodi: " << message << "\n";
   doc_["errors"].push_back(message);
 }
 
 void Output::Usage(const std::string& message) {
   exit_ = kExitUsage;
-  std::cerr << "dezodi: " << message << "\n";
+  err_ << "dezodi: " << message << "\n";
   doc_["errors"].push_back(message);
 }
 
 void Output::Warn(const std::string& message) {
-  std::cerr << "dezodi: warning: " << message << "\n";
+  err_ << "dezodi: warning: " << message << "\n";
   doc_["warnings"].push_back(message);
 }
 
@@ -76,13 +78,12 @@ int Output::Finish() {
   doc_["result"] = ResultName(exit_);
   doc_["exit"] = exit_;
   // Paths from the command line need not be UTF-8: replace, never throw.
-  if (json_)
-    std::cout << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  std::cout.flush();
+  if (json_) out_ << doc_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  out_.flush();
   // A full disk or a closed pipe behind standard output fails the command.
-  if (!std::cout || std::ferror(stdout)) {
+  if (!out_ || (&out_ == &std::cout && std::ferror(stdout))) {
     int error = errno;
-    std::cout.clear();
+    out_.clear();
     Fail(std::string("cannot write to standard output") +
          (error ? std::string(": ") + std::strerror(error) : std::string()));
   }

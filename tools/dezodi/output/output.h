@@ -37,13 +37,17 @@ class LockedOut : public std::runtime_error {
 
 class Output {
  public:
-  explicit Output(bool json);
+  // `out` and `err` stand for standard output and standard error; they
+  // outlive the Output.
+  Output(bool json, std::ostream& out, std::ostream& err);
 
   bool json_mode() const { return json_; }
   // The document printed at the end in --json mode.
   nlohmann::json& doc() { return doc_; }
   // Standard output in text mode; a stream that drops everything in --json mode.
   std::ostream& text();
+  // Standard error, for notes that are not in the document.
+  std::ostream& error_stream() { return err_; }
 
   // Records an export call and its answer in the document's "calls".
   void Called(const std::string& call, int64_t returned);
@@ -69,6 +73,8 @@ class Output {
 
  private:
   bool json_;
+  std::ostream& out_;
+  std::ostream& err_;
   int exit_ = kExitOk;
   std::function<std::string()> lock_check_;
   nlohmann::json doc_;

@@ -1,6 +1,4 @@
-#include "platform/common/win_error_text.h"
-#include "platform/text.h"
-#include "registry/registry_paths.h"
+#include "core/library.h"
 #include "system/active_scheme.h"
 
 namespace dezodi::cli {

@@ -6,8 +6,7 @@
 #endif
 #include <windows.h>
 
-#include "datafiles/guid_text.h"
-#include "platform/text.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {

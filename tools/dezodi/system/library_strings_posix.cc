@@ -1,9 +1,7 @@
 #include <sys/stat.h>
 
+#include "core/library.h"
 #include "core/library_strings.h"
-#include "datafiles/data_file_locator.h"
-#include "platform/posix/power_posix.h"
-#include "platform/text.h"
 
 namespace dezodi::cli {
 
@@ -53,15 +51,13 @@ class LanguageBesideLibrary : public platform::Language {
 
 }  // namespace
 
-platform::Language& LibraryLanguage(Context& context) {
-  static LanguageBesideLibrary language(context);
-  return language;
+std::unique_ptr<platform::Language> NewLibraryLanguage(Context& context) {
+  return std::make_unique<LanguageBesideLibrary>(context);
 }
 
-platform::Power& LibraryPower(Context& context) {
-  static platform::PosixPower power(context.platform().registry(), LibraryLanguage(context),
-                                    context.platform().profile());
-  return power;
+std::unique_ptr<platform::Power> NewLibraryPower(Context& context) {
+  return std::make_unique<platform::PosixPower>(
+      context.platform().registry(), context.library_language(), context.platform().profile());
 }
 
 }  // namespace dezodi::cli

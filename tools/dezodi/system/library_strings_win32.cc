@@ -20,8 +20,44 @@ bool LookupLibraryString(Context& context, uint32_t id, ZELString* text) {
   return true;
 }
 
-// The tool lies beside DEZODI.dll, where the system looks.
-platform::Language& LibraryLanguage(Context& context) { return context.platform().language(); }
-platform::Power& LibraryPower(Context& context) { return context.platform().power(); }
+namespace {
+
+// The tool lies beside DEZODI.dll, where the system looks: the tool's own
+// services are the library's.
+class PlatformLanguage : public platform::Language {
+ public:
+  explicit PlatformLanguage(Context& context) : context_(context) {}
+  bool GetUserLanguageName(ZELString* name) override {
+    return context_.platform().language().GetUserLanguageName(name);
+  }
+  bool FindLanguageFile(const ZELString& file_name, const ZELString& language,
+                        ZELString* path) override {
+    return context_.platform().language().FindLanguageFile(file_name, language, path);
+  }
+
+ private:
+  Context& context_;
+};
+
+class PlatformPower : public platform::Power {
+ public:
+  explicit PlatformPower(Context& context) : context_(context) {}
+  std::unique_ptr<platform::PowerLibrary> LoadPowerLibrary() override {
+    return context_.platform().power().LoadPowerLibrary();
+  }
+
+ private:
+  Context& context_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Language> NewLibraryLanguage(Context& context) {
+  return std::make_unique<PlatformLanguage>(context);
+}
+
+std::unique_ptr<platform::Power> NewLibraryPower(Context& context) {
+  return std::make_unique<PlatformPower>(context);
+}
 
 }  // namespace dezodi::cli

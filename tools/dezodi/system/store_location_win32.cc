@@ -1,6 +1,6 @@
 // The stores are the system registry's roots.
 #include "app/context.h"
-#include "registry/registry_paths.h"
+#include "core/library.h"
 
 namespace dezodi::cli {
 

@@ -9,11 +9,10 @@
 #include <optional>
 
 #include "core/core_session.h"
+#include "core/library.h"
 #include "core/library_strings.h"
 #include "overlay/overlay_registry.h"
 #include "overlay/split_registry.h"
-#include "platform/common/win_error_text.h"
-#include "platform/text.h"
 #include "system/user_store.h"
 
 namespace dezodi::cli {
