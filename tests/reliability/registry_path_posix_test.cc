@@ -98,5 +98,38 @@ TEST(RegistryPathPosixTest, NoDirectoryOnTheWayMayBeOneAnotherUserCanReplace) {
   }
 }
 
+// Reading a registry that has no hives yet reads it as empty and makes
+// nothing: no directory, no file; the first write makes them.
+TEST(RegistryPathPosixTest, AMissingHiveReadsAsEmptyAndOnlyAWriteMakesIt) {
+  ScratchDir dir("missing-hive");
+  const fs::path registry = dir.path() / "not" / "yet";
+  ScopedEnv registry_dir("DEZODI_REGISTRY_DIR", registry.c_str());
+  ScopedEnv writable("DEZODI_MACHINE_HIVE_READONLY", nullptr);
+  platform::PosixRegistry hives;
+  for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
+    hives.BeginAtomicScope();
+    std::unique_ptr<platform::RegistryKey> key;
+    EXPECT_EQ(hives.OpenKey(root, ZELString(), KeyAccess::kRead, &key), WinError::kSuccess);
+    ZELCHAR name[64];
+    uint32_t chars = 64;
+    EXPECT_EQ(hives.EnumKey(*key, 0, name, &chars), WinError::kNoMoreItems);
+    std::unique_ptr<platform::RegistryKey> sub;
+    EXPECT_EQ(hives.OpenKey(root, Widen("Software"), KeyAccess::kRead, &sub),
+              WinError::kFileNotFound);
+    EXPECT_EQ(hives.EndAtomicScope().end, platform::ScopeEnd::kCommitted);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "not"));
+  // A call that read the missing hive and then writes it.
+  hives.BeginAtomicScope();
+  std::unique_ptr<platform::RegistryKey> key;
+  EXPECT_EQ(hives.OpenKey(RegistryRoot::kCurrentUser, Widen("Software"), KeyAccess::kRead, &key),
+            WinError::kFileNotFound);
+  EXPECT_EQ(hives.CreateKey(RegistryRoot::kCurrentUser, Widen("Software"), KeyAccess::kWrite, &key),
+            WinError::kSuccess);
+  EXPECT_EQ(hives.EndAtomicScope().end, platform::ScopeEnd::kCommitted);
+  EXPECT_TRUE(fs::exists(registry / "user.hive"));
+  EXPECT_FALSE(fs::exists(registry / "machine.hive"));
+}
+
 }  // namespace
 }  // namespace dezodi::reliability

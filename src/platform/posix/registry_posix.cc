@@ -153,7 +153,7 @@ RootDiagnosis PosixRegistry::DiagnoseRoot(RegistryRoot root) {
   return diagnosis;
 }
 
-WinError PosixRegistry::EnsureOpen(Hive& hive) {
+WinError PosixRegistry::EnsureOpen(Hive& hive, bool for_write) {
   if (hive.db && !hive.stand_in) {
     if (hive.identity_checked) return WinError::kSuccess;
     // Inside an export call once, outside at every open.
@@ -165,10 +165,10 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
     hive.db.reset();
     ++hive.generation;
   }
-  return OpenHiveFile(hive);
+  return OpenHiveFile(hive, for_write);
 }
 
-WinError PosixRegistry::OpenHiveFile(Hive& hive) {
+WinError PosixRegistry::OpenHiveFile(Hive& hive, bool for_write) {
   HiveLocation location;
   std::string problem;
   WinError e = LocateHive(hive.root, &location, &problem);
@@ -176,7 +176,8 @@ WinError PosixRegistry::OpenHiveFile(Hive& hive) {
   bool forced_read_only = MachineForcedReadOnly(hive.root);
   struct stat st;
   bool exists = lstat(location.file.c_str(), &st) == 0;
-  if (!exists && !forced_read_only) {
+  // A missing hive reads as empty: only a write makes its directory and file.
+  if (!exists && !forced_read_only && for_write) {
     e = MakeHiveDirectory(location, /*create=*/true, &problem);
     if (!Succeeded(e)) return e;
   }
@@ -191,7 +192,7 @@ WinError PosixRegistry::OpenHiveFile(Hive& hive) {
   e = WinError::kFileNotFound;
   if (exists) {
     e = HiveDb::Open(location.file, writable, may_create, &db);
-  } else if (may_create) {
+  } else if (may_create && for_write) {
     {
       // Making the file a hive below waits for other processes' locks of
       // it, so the directory's lock ends with the file's creation.
@@ -203,6 +204,9 @@ WinError PosixRegistry::OpenHiveFile(Hive& hive) {
     if (Succeeded(e)) e = HiveDb::Open(location.file, writable, may_create, &db);
   }
   if (Succeeded(e)) {
+    // The call read the empty stand-in: another process may have made the
+    // hive meanwhile, so what it read may be stale. It runs again.
+    const bool read_stand_in = hive.stand_in && hive.db && hive.db->InTransaction();
     hive.db = std::move(db);
     hive.db->AttachScope(&scope_);
     hive.writable = writable;
@@ -213,6 +217,25 @@ WinError PosixRegistry::OpenHiveFile(Hive& hive) {
     if (lstat(location.file.c_str(), &st) == 0) {
       hive.device = st.st_dev;
       hive.inode = st.st_ino;
+    }
+    if (read_stand_in && scope_.active() && !scope_.failed()) {
+      // Still empty in the snapshot the call goes on with: what it read
+      // holds. Otherwise it runs again.
+      e = JoinReadScope(hive);
+      if (!Succeeded(e)) return e;
+      bool has_keys = false;
+      e = hive.db->HasChildrenFrom(kRootKey, &has_keys);
+      if (!Succeeded(e)) return e;
+      ZELString name;
+      uint32_t type = 0;
+      std::vector<uint8_t> data;
+      std::string fold;
+      e = hive.db->ValueAt(kRootKey, 0, &name, &type, &data, &fold);
+      if (e != WinError::kNoMoreItems && !Succeeded(e)) return e;
+      if (has_keys || Succeeded(e)) {
+        scope_.Conflict(IndexOf(hive));
+        return WinError::kSharingViolation;
+      }
     }
     return WinError::kSuccess;
   }
@@ -311,7 +334,7 @@ WinError PosixRegistry::OpenKey(RegistryRoot root, const ZELString& path, KeyAcc
   WinError e = scope_.refusal();
   if (!Succeeded(e)) return e;
   Hive& hive = HiveOf(root);
-  e = EnsureOpen(hive);
+  e = EnsureOpen(hive, CanWrite(access));
   if (!Succeeded(e)) return e;
   return OpenFrom(hive, kRootKey, path, access, key);
 }
@@ -335,7 +358,7 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   e = scope_.refusal();
   if (!Succeeded(e)) return e;
   Hive& hive = HiveOf(root);
-  e = EnsureOpen(hive);
+  e = EnsureOpen(hive, /*for_write=*/true);
   if (!Succeeded(e)) return e;
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
@@ -662,8 +685,9 @@ WinError PosixRegistry::JoinScope(Hive& hive) {
 WinError PosixRegistry::BeginWriteInOrder(Hive& hive) {
   Hive& machine = *hives_[0];
   Hive& user = *hives_[1];
-  if (&hive == &user && scope_.lock_first(0) && Succeeded(EnsureOpen(machine)) &&
-      !machine.db->InTransaction() && Succeeded(WriteRefusal(machine))) {
+  if (&hive == &user && scope_.lock_first(0) &&
+      Succeeded(EnsureOpen(machine, /*for_write=*/true)) && !machine.db->InTransaction() &&
+      Succeeded(WriteRefusal(machine))) {
     WinError e = machine.db->BeginWrite();
     if (!Succeeded(e)) return e;
     machine.reading = false;
