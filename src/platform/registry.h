@@ -163,8 +163,9 @@ class Registry {
   virtual void BeginAtomicScope() {}
   virtual ScopeResult EndAtomicScope() { return {}; }
   // The file (or name) of a hive whose lock another process holds right
-  // now, for telling people why a call failed; "" when none is, or where the
-  // backend cannot tell.
+  // now, with that process's id and name when the system tells them, for
+  // telling people why a call failed; "" when none is, or where the backend
+  // cannot tell. Looking changes no lock of this process.
   virtual std::string LockedHive() { return std::string(); }
 
   // Fails the open scope: its End stores nothing of it and answers kFailed

@@ -6,6 +6,7 @@
 // 150).
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -105,6 +107,79 @@ TEST(LockOrderPosixTest, CallsWritingBothHivesInEitherOrderNeverWaitOutEachOther
               static_cast<unsigned long long>(failed), seconds);
   EXPECT_EQ(failed, 0u);
   munmap(memory, sizeof(Shared));
+}
+
+// Whether this process holds a write lock on byte 120 of `file` (the log's
+// write lock in the shared-memory file), as the kernel's table says.
+bool HoldsLogWriteLock(const std::string& file) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) return false;
+  std::ifstream table("/proc/locks");
+  std::string line;
+  const std::string self = " " + std::to_string(getpid()) + " ";
+  char device[64];
+  std::snprintf(device, sizeof device, ":%llu 120 ", static_cast<unsigned long long>(st.st_ino));
+  while (std::getline(table, line))
+    if (line.find("WRITE") != std::string::npos && line.find(self) != std::string::npos &&
+        line.find(device) != std::string::npos)
+      return true;
+  return false;
+}
+
+// Holds `root`'s write lock in an open call: a value written, not yet
+// committed.
+void HoldWriteLock(platform::Registry& registry, RegistryRoot root) {
+  registry.BeginAtomicScope();
+  std::unique_ptr<RegistryKey> key;
+  ASSERT_EQ(registry.CreateKey(root, Widen("Software\\Held"), KeyAccess::kWrite, &key),
+            WinError::kSuccess);
+  uint32_t one = 1;
+  ASSERT_EQ(registry.SetValue(*key, Widen("v"), platform::ValueType::kDword,
+                              reinterpret_cast<const uint8_t*>(&one), sizeof one),
+            WinError::kSuccess);
+}
+
+TEST(LockOrderPosixTest, TheLockProbeNamesTheHolderAndDropsNoLockOfItsOwnProcess) {
+  LibraryStateTestHelper::Reload(std::make_unique<testing::FakePlatform>());
+  ScratchDir dir("lock-probe");
+  ScopedEnv registry_dir("DEZODI_REGISTRY_DIR", dir.path().c_str());
+  ScopedEnv writable("DEZODI_MACHINE_HIVE_READONLY", nullptr);
+  const std::string shm = (dir.path() / "user.hive-shm").string();
+  {
+    // Held by this process: no other holder, and still held after looking.
+    platform::PosixRegistry holder;
+    HoldWriteLock(holder, RegistryRoot::kCurrentUser);
+    ASSERT_TRUE(HoldsLogWriteLock(shm));
+    platform::PosixRegistry prober;
+    EXPECT_EQ(prober.LockedHive(), "");
+    EXPECT_TRUE(HoldsLogWriteLock(shm)) << "looking dropped this process's lock";
+    EXPECT_EQ(holder.EndAtomicScope().end, platform::ScopeEnd::kCommitted);
+  }
+  // Held by another process: named with its id.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::PosixRegistry holder;
+    HoldWriteLock(holder, RegistryRoot::kCurrentUser);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    if (read(done[0], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  platform::PosixRegistry prober;
+  const std::string locked = prober.LockedHive();
+  c = 1;
+  ASSERT_EQ(write(done[1], &c, 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_NE(locked.find((dir.path() / "user.hive").string()), std::string::npos) << locked;
+  EXPECT_NE(locked.find("held by process " + std::to_string(child)), std::string::npos) << locked;
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,29 +73,69 @@ bool MachineForcedReadOnly(RegistryRoot root) {
   return value && std::strcmp(value, "0") != 0;
 }
 
-// Whether another process holds a lock on `length` bytes at `offset` of
-// `path` that keeps others from writing.
-bool LockHeld(const std::string& path, off_t offset, off_t length) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = offset;
-  lock.l_len = length;
-  bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-  close(fd);
-  return held;
+// Another process's lock on `length` bytes at `offset` of `path` that
+// keeps others from writing: its process id (-1 when the lock belongs to
+// no process, an open file description's), or 0 when there is none.
+// Read from the kernel's table of locks, never by opening the file: closing
+// any descriptor of a file drops every lock this process holds on it, also
+// those of this process's own SQLite connections.
+long WriteLockHolder(const std::string& path, off_t offset, off_t length) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  FILE* table = std::fopen("/proc/locks", "re");
+  if (!table) return 0;
+  const long self = static_cast<long>(getpid());
+  long holder = 0;
+  char line[512];
+  while (holder == 0 && std::fgets(line, sizeof line, table)) {
+    // "1: POSIX  ADVISORY  WRITE 1422 fe:00:11723327 120 120"; a waiter's
+    // line has "->" after the number and holds nothing.
+    char kind[16], mode[16], access[16], end_text[24];
+    long pid = 0;
+    unsigned major_number = 0, minor_number = 0;
+    unsigned long long inode = 0, start = 0;
+    if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu %llu %23s", kind, mode, access, &pid,
+                    &major_number, &minor_number, &inode, &start, end_text) != 9)
+      continue;
+    if (std::strcmp(access, "WRITE") != 0 || std::strcmp(kind, "FLOCK") == 0) continue;
+    if (major_number != major(st.st_dev) || minor_number != minor(st.st_dev) ||
+        inode != static_cast<unsigned long long>(st.st_ino) || pid == self)
+      continue;
+    const unsigned long long last =
+        std::strcmp(end_text, "EOF") == 0 ? ~0ULL : std::strtoull(end_text, nullptr, 10);
+    const auto first_byte = static_cast<unsigned long long>(offset);
+    const auto last_byte = static_cast<unsigned long long>(offset + length - 1);
+    if (start <= last_byte && last >= first_byte) holder = pid;
+  }
+  std::fclose(table);
+  return holder;
+}
+
+// "process 1234, name" for a holder the system names; "" otherwise.
+std::string HolderText(long pid) {
+  if (pid <= 0) return std::string();
+  std::string text = "process " + std::to_string(pid);
+  if (FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
+    char name[64] = {};
+    if (std::fgets(name, sizeof name, comm)) {
+      std::string n(name);
+      while (!n.empty() && (n.back() == '\n' || n.back() == '\r')) n.pop_back();
+      if (!n.empty()) text += ", " + n;
+    }
+    std::fclose(comm);
+  }
+  return text;
 }
 
 // SQLite's lock bytes: the log's write lock in the shared-memory file, and
 // the main file's pending, reserved and shared bytes (a writer in another
 // journal mode, or a connection holding the file exclusively).
-bool HiveLocked(const std::string& file) {
+long HiveLockHolder(const std::string& file) {
   constexpr off_t kLogWriteLock = 120;
   constexpr off_t kPendingByte = 0x40000000;
   constexpr off_t kLockBytes = 2 + 510;
-  return LockHeld(file + "-shm", kLogWriteLock, 1) || LockHeld(file, kPendingByte, kLockBytes);
+  long holder = WriteLockHolder(file + "-shm", kLogWriteLock, 1);
+  return holder != 0 ? holder : WriteLockHolder(file, kPendingByte, kLockBytes);
 }
 
 }  // namespace
@@ -636,8 +678,11 @@ std::string PosixRegistry::LockedHive() {
   for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
     HiveLocation location;
     std::string problem;
-    if (Succeeded(LocateHive(root, &location, &problem)) && HiveLocked(location.file))
-      return location.file;
+    if (!Succeeded(LocateHive(root, &location, &problem))) continue;
+    const long holder = HiveLockHolder(location.file);
+    if (holder == 0) continue;
+    const std::string who = HolderText(holder);
+    return who.empty() ? location.file : location.file + " (held by " + who + ")";
   }
   return std::string();
 }
