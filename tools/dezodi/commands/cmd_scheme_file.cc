@@ -8,9 +8,6 @@
 //
 // "values" are what the host gets (machine-wide, else the defaults); names
 // and labels are there for people and checked on import where given.
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +19,7 @@
 #include "core/library.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
+#include "system/tool_files.h"
 
 namespace dezodi::cli {
 namespace {
@@ -72,8 +70,9 @@ void RunExport(Context& ctx, const ExportRequest& request) {
   file["functions"] = functions;
   const std::string text =
       file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (!regfile::WriteBytesToFile(request.file, text)) {
-    out.Fail("cannot write " + request.file);
+  std::string write_error;
+  if (!WriteFileReplacing(request.file, text, &write_error)) {
+    out.Fail("cannot write " + write_error);
     return;
   }
   out.doc()["file"] = request.file;
@@ -181,12 +180,12 @@ void RunImport(Context& ctx, const ImportRequest& request, const SchemeOption& o
   Output& out = ctx.out();
   out.doc()["command"] = "import-scheme";
   out.doc()["file"] = request.file;
-  std::ifstream in(std::filesystem::u8path(request.file), std::ios::binary);
-  if (!in) {
-    out.Fail("cannot read " + request.file);
+  // A regular file of at most 32 MiB: never a FIFO read for ever.
+  std::string text, read_error;
+  if (!ReadInputFile(request.file, &text, &read_error)) {
+    out.Fail("cannot read " + read_error + "; nothing imported");
     return;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const nlohmann::json file = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (file.is_discarded()) {
     out.Fail(request.file + ": not JSON; nothing imported");
