@@ -214,5 +214,47 @@ TEST_F(CliFaultTest, AFullDiskFailsTheWriteKeepsWhatWasStoredAndTheNextWriteWork
   EXPECT_NE(RunSmall({"--json", "get", "1", "--scheme", "0", "--user"}).out, stored);
 }
 
+// delete-stored answers from what it reads back, never from the export's
+// constant 1: every fault point either removes every list (exit 0) or says
+// they are still there or cannot be told (exit 1).
+TEST_F(CliFaultTest, DeleteStoredSaysOnlyWhatItDidUnderEveryFault) {
+  Reseed();
+  for (const char* scheme : {"0", "1"})
+    ASSERT_EQ(Run({"apply", "--scheme", scheme}).code, 0) << Run({"apply", "--scheme", scheme});
+  SaveTemplate();
+  const std::string count_file = (dir() / "count").string();
+  auto ListsLeft = [&](HiveHolder& holder) {
+    const std::string machine = holder.Dump(RegistryRoot::kLocalMachine);
+    return machine.find("\"cmd\"=") != std::string::npos;
+  };
+  {
+    HiveHolder holder(registry());
+    ASSERT_TRUE(ListsLeft(holder));
+    CliResult r = Run({"delete-stored"}, FaultEnv(0, count_file));
+    ASSERT_EQ(r.code, 0) << r;
+    ASSERT_FALSE(ListsLeft(holder));
+  }
+  const long operations = std::stol(ReadWholeFile(count_file));
+  ASSERT_GT(operations, 0);
+  int removed = 0, told = 0;
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("fault at operation " + std::to_string(n) + " of " + std::to_string(operations));
+    RestoreTemplate();
+    HiveHolder holder(registry());
+    CliResult r = Run({"delete-stored"}, FaultEnv(n));
+    if (r.code == 0) {
+      ++removed;
+      EXPECT_FALSE(ListsLeft(holder)) << r;
+      continue;
+    }
+    ++told;
+    EXPECT_EQ(r.code, 1) << r;
+    EXPECT_EQ(r.out.find("are removed"), std::string::npos) << r;
+  }
+  std::printf("[ sweep    ] delete-stored: %ld fault points: %d removed, %d said not\n", operations,
+              removed, told);
+  EXPECT_GT(told, 0);
+}
+
 }  // namespace
 }  // namespace dezodi::testing
