@@ -214,6 +214,44 @@ TEST_F(CliFaultTest, AFullDiskFailsTheWriteKeepsWhatWasStoredAndTheNextWriteWork
   EXPECT_NE(RunSmall({"--json", "get", "1", "--scheme", "0", "--user"}).out, stored);
 }
 
+// A full disk with no hive open: the log and shared memory cannot be made.
+// A reading command then fails (exit 1, the store named) or answers in
+// full, never "no schemes"; a writer's scheme check is no usage error.
+TEST_F(CliFaultTest, OnAFullDiskReadingCommandsFailOrAnswerInFullAndNoneIsAUsageError) {
+  const fs::path mount_point = dir() / "full";
+  fs::create_directories(mount_point);
+  if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount_point.string()};
+  const std::string small = (mount_point / "registry").string();
+  fs::create_directories(small);
+  auto RunSmall = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--registry", small});
+    return Run(args, {}, /*with_registry=*/false);
+  };
+  ASSERT_EQ(RunSmall({"reg", "import", SamplePath("registry/os-power.reg")}).code, 0);
+  const std::string listed = RunSmall({"--json", "schemes"}).out;
+  {
+    std::ofstream filler(mount_point / "filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  CliResult r = RunSmall({"--json", "schemes"});
+  if (r.code == 0) {
+    EXPECT_EQ(r.out, listed) << r;
+  } else {
+    EXPECT_EQ(r.code, 1) << r;
+    EXPECT_NE(r.err.find("could not be read"), std::string::npos) << r;
+  }
+  r = RunSmall({"set", "1", "--scheme", "0", "300", "600"});
+  EXPECT_EQ(r.code, 1) << r;
+  EXPECT_EQ(r.err.find("is not known"), std::string::npos) << r;
+}
+
 // delete-stored answers from what it reads back, never from the export's
 // constant 1: every fault point either removes every list (exit 0) or says
 // they are still there or cannot be told (exit 1).
