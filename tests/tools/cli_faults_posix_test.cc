@@ -214,6 +214,51 @@ TEST_F(CliFaultTest, AFullDiskFailsTheWriteKeepsWhatWasStoredAndTheNextWriteWork
   EXPECT_NE(RunSmall({"--json", "get", "1", "--scheme", "0", "--user"}).out, stored);
 }
 
+// One failed open of a hive's log or shared-memory file (the tool alone,
+// so each run makes them), with each errno a full disk or a failing device
+// gives: set --ac either stores AC with DC kept (exit 0) or nothing (exit
+// 1); it never stores the defaults over the stored DC value.
+TEST_F(CliFaultTest, OneFailedOpenOfALogOrSharedMemoryStoresTheRightValuesOrNothing) {
+  Reseed();
+  ASSERT_EQ(Run({"set", "1", "--scheme", "0", "15 minutes", "NEVER"}).code, 0);
+  const std::string before = Run({"--json", "get", "1", "--scheme", "0", "--user"}).out;
+  SaveTemplate();
+  ASSERT_EQ(Run({"set", "1", "--scheme", "0", "--ac", "1 minute"}).code, 0);
+  const std::string after = Run({"--json", "get", "1", "--scheme", "0", "--user"}).out;
+  ASSERT_NE(before, after);
+  const std::string count_file = (dir() / "count").string();
+  for (int error : {EIO, ENOSPC, EDQUOT}) {
+    SCOPED_TRACE("errno " + std::to_string(error));
+    RestoreTemplate();
+    auto env = FaultEnv(0, count_file);
+    env["DEZODI_FAULT_OPENS"] = "1";
+    ASSERT_EQ(Run({"set", "1", "--scheme", "0", "--ac", "1 minute"}, env).code, 0);
+    const long opens = std::stol(ReadWholeFile(count_file));
+    ASSERT_GT(opens, 0) << "no log or shared-memory file was opened: is the shim preloaded?";
+    int stored = 0, nothing = 0;
+    for (long n = 1; n <= opens; ++n) {
+      SCOPED_TRACE("fault at open " + std::to_string(n) + " of " + std::to_string(opens));
+      RestoreTemplate();
+      env = FaultEnv(n);
+      env["DEZODI_FAULT_OPENS"] = "1";
+      env["DEZODI_FAULT_ERRNO"] = std::to_string(error);
+      CliResult r = Run({"set", "1", "--scheme", "0", "--ac", "1 minute"}, env);
+      const std::string now = Run({"--json", "get", "1", "--scheme", "0", "--user"}).out;
+      if (r.code == 0) {
+        ++stored;
+        EXPECT_EQ(now, after) << r;
+      } else {
+        ++nothing;
+        EXPECT_EQ(r.code, 1) << r;
+        EXPECT_EQ(now, before) << r;
+      }
+    }
+    std::printf("[ sweep    ] set --ac, errno %d: %ld opens: %d stored, %d nothing stored\n", error,
+                opens, stored, nothing);
+    EXPECT_GT(nothing, 0) << "no fault reached the command";
+  }
+}
+
 // A full disk with no hive open: the log and shared memory cannot be made.
 // A reading command then fails (exit 1, the store named) or answers in
 // full, never "no schemes"; a writer's scheme check is no usage error.
