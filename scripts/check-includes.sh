@@ -13,7 +13,8 @@
 #   platform, and nothing of the library includes it. Quoted includes name
 #   their folder below src/ ("dezodi/" is the public header).
 # - a library header included by the dezodi tool anywhere but its door,
-#   tools/dezodi/core/library.h.
+#   tools/dezodi/core/library.h; CLI11 anywhere in the tool but
+#   tools/dezodi/app/cli.cc.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 status=0
@@ -72,6 +73,16 @@ bad+=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.\./' \
          --include='*.h' --include='*.cc' tools/dezodi 2>/dev/null || true)
 if [ -n "$bad" ]; then
   echo "library headers included in the dezodi tool past its door (tools/dezodi/core/library.h):" >&2
+  echo "$bad" >&2
+  status=1
+fi
+
+# The command-line parser's headers cost seconds per translation unit: one
+# compiles them, tools/dezodi/app/cli.cc.
+bad=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<CLI/' --include='*.h' --include='*.cc' tools 2>/dev/null |
+      grep -vE '^tools/dezodi/app/cli\.cc:' || true)
+if [ -n "$bad" ]; then
+  echo "CLI11 included outside tools/dezodi/app/cli.cc:" >&2
   echo "$bad" >&2
   status=1
 fi

@@ -1,11 +1,31 @@
 #include "platform/posix/hive_call_scope.h"
 
+#include <atomic>
+
+#include "platform/posix/hive_lock_budget_test_helper.h"
+
 namespace dezodi::platform {
+namespace {
+
+constexpr std::chrono::milliseconds kBusyBudget{10000};
+std::atomic<int64_t> budget_ms{kBusyBudget.count()};
+
+}  // namespace
+
+std::chrono::milliseconds HiveCallScope::BusyBudget() {
+  return std::chrono::milliseconds(budget_ms.load(std::memory_order_relaxed));
+}
+
+void HiveLockBudgetTestHelper::Set(std::chrono::milliseconds budget) {
+  budget_ms.store(budget.count(), std::memory_order_relaxed);
+}
+
+void HiveLockBudgetTestHelper::Reset() { Set(kBusyBudget); }
 
 bool HiveCallScope::Enter() {
   if (depth_++ > 0) return false;
   if (!rerun_) {
-    deadline_ = Clock::now() + kBusyBudget;
+    deadline_ = Clock::now() + BusyBudget();
     for (bool& lock : lock_first_) lock = false;
   }
   rerun_ = false;
@@ -26,7 +46,7 @@ void HiveCallScope::Leave() {
 }
 
 HiveCallScope::Clock::time_point HiveCallScope::Deadline(Clock::time_point statement_start) const {
-  return active() ? deadline_ : statement_start + kBusyBudget;
+  return active() ? deadline_ : statement_start + BusyBudget();
 }
 
 void HiveCallScope::Fault(WinError error, const std::string& hive) {

@@ -17,8 +17,9 @@ class HiveCallScope {
  public:
   using Clock = std::chrono::steady_clock;
   // The longest a call waits for locks, all its statements together (and a
-  // statement outside a call by itself).
-  static constexpr std::chrono::milliseconds kBusyBudget{10000};
+  // statement outside a call by itself): 10 s, shorter only in tests
+  // (hive_lock_budget_test_helper.h).
+  static std::chrono::milliseconds BusyBudget();
   static constexpr int kHives = 2;
 
   // True for the outermost Enter: the call starts. A call run again after a

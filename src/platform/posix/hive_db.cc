@@ -21,8 +21,7 @@ namespace {
 
 // Several processes may use a hive at once; a writer waits for another
 // one's transaction (an export call) up to the call's budget
-// (HiveCallScope::kBusyBudget). Making a hive waits this long by itself.
-constexpr int kBusyTimeoutMs = 10000;
+// (HiveCallScope::BusyBudget()). Making a hive waits that long by itself.
 
 // Marks a database as a hive of ours ("DZod"), so that another program's
 // SQLite file is refused like any other file that is not a hive.
@@ -268,7 +267,7 @@ int HiveDb::WaitForLock(void* self, int count) {
   auto now = HiveCallScope::Clock::now();
   if (count == 0) db->wait_start_ = now;
   auto deadline = db->scope_ ? db->scope_->Deadline(db->wait_start_)
-                             : db->wait_start_ + HiveCallScope::kBusyBudget;
+                             : db->wait_start_ + HiveCallScope::BusyBudget();
   if (now >= deadline) return 0;
   auto nap = std::chrono::milliseconds(count < 10 ? 1 : count < 40 ? 5 : 20);
   std::this_thread::sleep_for(std::min<HiveCallScope::Clock::duration>(nap, deadline - now));
@@ -520,7 +519,7 @@ int HiveDb::Initialize() {
 // Switching modes needs a moment without other connections; that only
 // happens while several processes create the same hive, so wait a little.
 int HiveDb::UseWriteAheadLog() {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  auto deadline = std::chrono::steady_clock::now() + HiveCallScope::BusyBudget();
   for (;;) {
     int rc = sqlite3_exec(connection_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     int primary = rc & 0xFF;

@@ -59,7 +59,7 @@ enum class HiveMemory { kNone, kPerTransaction };
 //   next scope (the call run again) then takes that hive's write lock at its
 //   first access. Outside a scope each operation commits by itself.
 // - An I/O or corruption error, a failed begin, or a lock wait beyond the
-//   call's budget (HiveCallScope::kBusyBudget for all its statements) fails
+//   call's budget (HiveCallScope::BusyBudget() for all its statements) fails
 //   the scope: every later operation of the call answers that error and
 //   writes nothing, and the End rolls back and answers kFailed with the
 //   hive file. "Absent" and "refused" are no faults.

@@ -75,6 +75,9 @@ const std::vector<CommandSpec>& CommandTable() {
       {"import-scheme", "FILE [--scheme N] [--force] [--apply]",
        "the file's values for the current user (pending); with --apply also what apply writes",
        true, DataFiles::kLibrary, "", "", "import-scheme"},
+      {"ui", "[--port N] [--no-open]",
+       "what set, apply, reset and set-active write, when the page asks for a change", true,
+       DataFiles::kPreview, "", "", "ui"},
   };
   return table;
 }

@@ -53,7 +53,7 @@ uint32_t ParseValue(const std::string& text, const char* what) {
 
 namespace dezodi::cli {
 
-std::shared_ptr<SchemeOption> AddSchemeOption(CLI::App* command, const char* description) {
+std::shared_ptr<SchemeOption> AddSchemeOption(CommandApp* command, const char* description) {
   auto option = std::make_shared<SchemeOption>();
   command->add_option("--scheme", option->text, description);
   command->add_flag("--force", option->force,

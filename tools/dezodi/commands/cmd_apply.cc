@@ -146,7 +146,7 @@ bool ApplyScheme(Context& ctx, int32_t scheme) {
   return true;
 }
 
-void AddApplyCommands(CLI::App& app, Context& ctx) {
+void AddApplyCommands(CommandApp& app, Context& ctx) {
   auto* apply = app.add_subcommand(
       "apply",
       "Make the current user's pending values of a scheme the host's: generate the list from "

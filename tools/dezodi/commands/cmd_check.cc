@@ -123,7 +123,7 @@ void RunCheck(Context& ctx, const CheckOptions& options) {
 
 }  // namespace
 
-void AddCheckCommand(CLI::App& app, Context& ctx) {
+void AddCheckCommand(CommandApp& app, Context& ctx) {
   auto* check = app.add_subcommand(
       "check", "Check the data files beside the library (or in DIR) and report problems");
   auto options = std::make_shared<CheckOptions>();

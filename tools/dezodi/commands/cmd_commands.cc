@@ -133,7 +133,7 @@ void RunCreate(Context& ctx, const SchemeOption& option, bool user) {
 
 }  // namespace
 
-void AddCommandRecordCommands(CLI::App& app, Context& ctx) {
+void AddCommandRecordCommands(CommandApp& app, Context& ctx) {
   auto* commands = app.add_subcommand(
       "commands", "The command records the host gets for a scheme; stores nothing (but --store)");
   auto request = std::make_shared<CommandsRequest>();

@@ -124,7 +124,7 @@ void RunDiff(Context& ctx, const DiffRequest& request, const SchemeOption& optio
 
 }  // namespace
 
-void AddDiffCommand(CLI::App& app, Context& ctx) {
+void AddDiffCommand(CommandApp& app, Context& ctx) {
   auto* diff = app.add_subcommand(
       "diff",
       "Per function and parameter: what the host gets and the scheme's default, only where they "

@@ -281,7 +281,7 @@ void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option)
 
 }  // namespace
 
-void AddFunctionCommands(CLI::App& app, Context& ctx) {
+void AddFunctionCommands(CommandApp& app, Context& ctx) {
   auto* functions = app.add_subcommand(
       "functions", "List the functions; with --scheme also what the host gets and what is pending");
   auto functions_scheme = std::make_shared<SchemeOption>();

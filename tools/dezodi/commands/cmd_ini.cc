@@ -47,7 +47,7 @@ void RunIni(Context& ctx, const IniArgs& a) {
 
 }  // namespace
 
-void AddIniCommand(CLI::App& app, Context& ctx) {
+void AddIniCommand(CommandApp& app, Context& ctx) {
   auto* ini = app.add_subcommand(
       "ini", "What the library's profile reader returns for a key of an INI file");
   auto a = std::make_shared<IniArgs>();
@@ -59,7 +59,7 @@ void AddIniCommand(CLI::App& app, Context& ctx) {
       ->each([a](const std::string&) { a->has_default = true; });
   ini->add_option("--size", a->size, "Buffer size in characters, terminator included")
       ->default_val(256)
-      ->check(CLI::Range(0u, 1u << 20));
+      ->range(0, 1u << 20);
   ini->callback([&ctx, a] { RunIni(ctx, *a); });
 }
 

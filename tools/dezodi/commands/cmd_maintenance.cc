@@ -128,7 +128,7 @@ void RunRepair(Context& ctx, bool remove) {
 
 }  // namespace
 
-void AddMaintenanceCommands(CLI::App& app, Context& ctx) {
+void AddMaintenanceCommands(CommandApp& app, Context& ctx) {
   auto* update = app.add_subcommand(
       "update-machine",
       "ZEL_cmd_UpdateHKLM: copy the current user's data of a scheme machine-wide (apply does "

@@ -100,7 +100,7 @@ void RunExport(Context& ctx, const std::string& key, const std::string& file, bo
 
 }  // namespace
 
-void AddRegCommands(CLI::App& app, Context& ctx) {
+void AddRegCommands(CommandApp& app, Context& ctx) {
   auto* reg = app.add_subcommand("reg", ".reg files: import into and export from the registry");
   reg->require_subcommand(1);
 

@@ -135,7 +135,7 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
 
 }  // namespace
 
-void AddResetCommand(CLI::App& app, Context& ctx) {
+void AddResetCommand(CommandApp& app, Context& ctx) {
   auto* reset = app.add_subcommand(
       "reset",
       "Functions' values back to the scheme's defaults for the current user (--apply: for the "

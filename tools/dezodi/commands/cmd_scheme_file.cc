@@ -239,7 +239,7 @@ void RunImport(Context& ctx, const ImportRequest& request, const SchemeOption& o
 
 }  // namespace
 
-void AddSchemeFileCommands(CLI::App& app, Context& ctx) {
+void AddSchemeFileCommands(CommandApp& app, Context& ctx) {
   auto* exp =
       app.add_subcommand("export-scheme",
                          "Write a scheme's values (those the host gets, common ones included) to a "

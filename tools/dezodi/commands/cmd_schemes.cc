@@ -93,7 +93,7 @@ void RunSetActive(Context& ctx, const std::string& text) {
 
 }  // namespace
 
-void AddSchemeCommands(CLI::App& app, Context& ctx) {
+void AddSchemeCommands(CommandApp& app, Context& ctx) {
   app.add_subcommand("schemes", "The power schemes the library sees; * marks the active one")
       ->callback([&ctx] { RunSchemes(ctx); });
   app.add_subcommand("active-scheme", "The operating system's active scheme")->callback([&ctx] {

@@ -3,37 +3,37 @@
 #ifndef DEZODI_TOOLS_DEZODI_COMMANDS_COMMANDS_H_
 #define DEZODI_TOOLS_DEZODI_COMMANDS_COMMANDS_H_
 
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/cli.h"
 #include "app/context.h"
 
 namespace dezodi::cli {
 
 // functions, show, get, set, defaults
-void AddFunctionCommands(CLI::App& app, Context& context);
+void AddFunctionCommands(CommandApp& app, Context& context);
 // commands, create-commands
-void AddCommandRecordCommands(CLI::App& app, Context& context);
+void AddCommandRecordCommands(CommandApp& app, Context& context);
 // apply, status
-void AddApplyCommands(CLI::App& app, Context& context);
+void AddApplyCommands(CommandApp& app, Context& context);
 // schemes, active-scheme, set-active
-void AddSchemeCommands(CLI::App& app, Context& context);
+void AddSchemeCommands(CommandApp& app, Context& context);
 // update-machine, delete-stored, repair
-void AddMaintenanceCommands(CLI::App& app, Context& context);
+void AddMaintenanceCommands(CommandApp& app, Context& context);
 // reg import, reg export
-void AddRegCommands(CLI::App& app, Context& context);
+void AddRegCommands(CommandApp& app, Context& context);
 // ini
-void AddIniCommand(CLI::App& app, Context& context);
+void AddIniCommand(CommandApp& app, Context& context);
 // check
-void AddCheckCommand(CLI::App& app, Context& context);
+void AddCheckCommand(CommandApp& app, Context& context);
 // reset
-void AddResetCommand(CLI::App& app, Context& context);
+void AddResetCommand(CommandApp& app, Context& context);
 // diff
-void AddDiffCommand(CLI::App& app, Context& context);
+void AddDiffCommand(CommandApp& app, Context& context);
 // export-scheme, import-scheme
-void AddSchemeFileCommands(CLI::App& app, Context& context);
+void AddSchemeFileCommands(CommandApp& app, Context& context);
 
 // --scheme N and --force of a command; the scheme defaults to the active one
 // unless `description` says otherwise.
@@ -42,7 +42,7 @@ struct SchemeOption {
   bool force = false;
 };
 std::shared_ptr<SchemeOption> AddSchemeOption(
-    CLI::App* command, const char* description = "Scheme number (default: the active scheme)");
+    CommandApp* command, const char* description = "Scheme number (default: the active scheme)");
 
 // Makes the current user's pending values of `scheme` the host's: the list
 // generated from them and the values copied machine-wide, then the records

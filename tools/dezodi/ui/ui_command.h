@@ -1,0 +1,41 @@
+// ui: the settings page, served on this machine until Ctrl-C.
+#ifndef DEZODI_TOOLS_DEZODI_UI_UI_COMMAND_H_
+#define DEZODI_TOOLS_DEZODI_UI_UI_COMMAND_H_
+
+#include <string>
+
+#include "app/cli.h"
+#include "app/context.h"
+
+namespace dezodi::cli {
+
+void AddUiCommand(CommandApp& app, Context& context);
+
+namespace ui {
+
+// The page's language for the tool's: one the page has words for, by the
+// whole name or else by its first part ("de-AT" gives "de-DE"); en-US
+// otherwise.
+std::string PageLanguage(const std::string& tool_language);
+
+// Opens an address in the user's browser without putting it on a command
+// line that other users could read; what it leaves for the browser is
+// removed when it goes.
+class Browser {
+ public:
+  Browser() = default;
+  ~Browser();
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // False with *error when no browser could be started.
+  bool Open(const std::string& address, std::string* error);
+
+ private:
+  std::string left_;
+};
+
+}  // namespace ui
+}  // namespace dezodi::cli
+
+#endif  // DEZODI_TOOLS_DEZODI_UI_UI_COMMAND_H_
