@@ -150,6 +150,7 @@ TEST_F(CliFaultTest, EveryFailedWriteSyncOrTruncateLeavesTheStateBeforeOrAfterAn
        {"update-machine", "--scheme", "1"}},
       {"create-commands --user", {}, {"create-commands", "--scheme", "2", "--user"}},
       {"reg import", {}, {"reg", "import", import_file}},
+      {"reg import --lenient", {}, {"reg", "import", "--lenient", import_file}},
   };
   const std::string count_file = (dir() / "count").string();
   for (const SweepCase& c : kCases) {
@@ -199,7 +200,7 @@ TEST_F(CliFaultTest, EveryFailedWriteSyncOrTruncateLeavesTheStateBeforeOrAfterAn
       // Only an import spans two hives whose commits can part: each hive
       // whole, and the message names the one that holds its part.
       ++part;
-      ASSERT_EQ(std::string(c.name), "reg import") << r;
+      ASSERT_EQ(std::string(c.name).rfind("reg import", 0), 0u) << r;
       for (int root = 0; root < 2; ++root) {
         EXPECT_TRUE(now[root] == before[root] || now[root] == after[root]) << r;
         const char* name = root == 0 ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
@@ -345,6 +346,88 @@ TEST_F(CliFaultTest, DeleteStoredSaysOnlyWhatItDidUnderEveryFault) {
   std::printf("[ sweep    ] delete-stored: %ld fault points: %d removed, %d said not\n", operations,
               removed, told);
   EXPECT_GT(told, 0);
+}
+
+// reset and repair --delete answer from what they read back: under one
+// fault anywhere (a write, a sync, or the open of a log or shared-memory
+// file, where reads fail too) a run either leaves the state of a clean run
+// and exits 0, or exits 1 without claiming the work; a read that failed is
+// never "already the defaults".
+TEST_F(CliFaultTest, ResetAndRepairSayOnlyWhatTheyDidUnderEveryFault) {
+  WriteWholeFile(dir() / "broken.reg",
+                 "Windows Registry Editor Version 5.00\n\n"
+                 "[HKEY_CURRENT_USER\\Control Panel\\PowerCfg]\n\"CurrentPowerPolicy\"=\"3\"\n\n"
+                 "[HKEY_CURRENT_USER\\Control Panel\\PowerCfg\\PowerPolicies\\3]\n\"Name\"=-\n");
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> setup;
+    std::vector<std::string> args;
+    const char* claim;  // what only a run that did the work may say
+  };
+  const Case kCases[] = {
+      {"reset --all",
+       {{"set", "1", "--scheme", "0", "15 minutes", "NEVER"}, {"set", "7", "--scheme", "0", "off"}},
+       {"reset", "--all", "--scheme", "0"},
+       "already are the defaults"},
+      {"repair --delete",
+       {{"reg", "import", (dir() / "broken.reg").string()}},
+       {"repair", "--delete"},
+       "no broken policy is left"},
+  };
+  struct Fault {
+    const char* name;
+    bool opens;
+  };
+  const Fault kFaults[] = {{"write, sync or truncate", false},
+                           {"open of a log or shared memory", true}};
+  const std::string count_file = (dir() / "count").string();
+  auto Now = [&] {
+    HiveHolder holder(registry());
+    return holder.Dump(RegistryRoot::kLocalMachine) + holder.Dump(RegistryRoot::kCurrentUser);
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reseed();
+    for (const auto& args : c.setup) ASSERT_EQ(Run(args).code, 0) << Run(args);
+    SaveTemplate();
+    const std::string before = Now();
+    for (const Fault& fault : kFaults) {
+      SCOPED_TRACE(fault.name);
+      RestoreTemplate();
+      auto env = FaultEnv(0, count_file);
+      if (fault.opens) env["DEZODI_FAULT_OPENS"] = "1";
+      CliResult clean = Run(c.args, env);
+      ASSERT_EQ(clean.code, 0) << clean;
+      const std::string after = Now();
+      ASSERT_TRUE(before != after) << "the command changes nothing";
+      const long operations = std::stol(ReadWholeFile(count_file));
+      ASSERT_GT(operations, 0) << "no fault point: is the shim preloaded?";
+      int done = 0, told = 0;
+      for (long n = 1; n <= operations; ++n) {
+        SCOPED_TRACE("fault at " + std::to_string(n) + " of " + std::to_string(operations));
+        RestoreTemplate();
+        env = FaultEnv(n);
+        if (fault.opens) env["DEZODI_FAULT_OPENS"] = "1";
+        CliResult r = Run(c.args, env);
+        const std::string now = Now();
+        if (r.code == 0) {
+          ++done;
+          EXPECT_TRUE(now == after) << "exit 0 without the state of a clean run: " << r;
+          continue;
+        }
+        ++told;
+        EXPECT_EQ(r.code, 1) << r;
+        EXPECT_EQ(r.out.find(c.claim), std::string::npos) << r;
+        // A failure with the work done is one the command could not check.
+        if (now == after) {
+          EXPECT_NE(r.err.find("cannot be told"), std::string::npos) << r;
+        }
+      }
+      std::printf("[ sweep    ] %s, %s: %ld fault points: %d done, %d said not\n", c.name,
+                  fault.name, operations, done, told);
+      EXPECT_GT(told, 0) << "no fault reached the command";
+    }
+  }
 }
 
 }  // namespace

@@ -56,6 +56,41 @@ std::optional<std::vector<std::string>> StoredLists(platform::Registry& registry
   return std::nullopt;
 }
 
+// The per-user policies that are still broken (no name to read), read back
+// in one call so that a fault is not taken for "none"; nullopt, with the
+// cause in `why`, when the store could not be read.
+std::optional<std::vector<std::string>> BrokenPolicies(platform::Platform& platform,
+                                                       std::string* why) {
+  platform::Registry& registry = platform.registry();
+  std::vector<std::string> broken;
+  WinError e = WinError::kSuccess;
+  {
+    CallContext call(platform);
+    std::unique_ptr<platform::RegistryKey> policies;
+    e = registry.OpenKey(RegistryRoot::kCurrentUser, Widen(paths::kPowerPoliciesKey),
+                         KeyAccess::kRead, &policies);
+    for (uint32_t i = 0; e == WinError::kSuccess; ++i) {
+      ZELCHAR name[256];
+      uint32_t chars = 256;
+      e = registry.EnumKey(*policies, i, name, &chars);
+      if (e != WinError::kSuccess) break;
+      const ZELString policy(name, chars);
+      std::unique_ptr<platform::RegistryKey> key;
+      e = registry.OpenSubKey(*policies, policy, KeyAccess::kRead, &key);
+      if (e != WinError::kSuccess) break;
+      // The library's own test of an intact policy: a name it can read.
+      if (!ReadStringValue(registry, *key, Widen(paths::kPolicyNameValue), 256, nullptr))
+        broken.push_back(ToUtf8(policy));
+    }
+    const platform::ScopeResult end = call.End();
+    if (end.end == platform::ScopeEnd::kFailed)
+      e = end.error == WinError::kSuccess ? WinError::kGenFailure : end.error;
+  }
+  if (e == WinError::kFileNotFound || e == WinError::kNoMoreItems) return broken;
+  *why = platform::DescribeWinError(e);
+  return std::nullopt;
+}
+
 void RunUpdateMachine(Context& ctx, const SchemeOption& option) {
   Output& out = ctx.out();
   out.doc()["command"] = "update-machine";
@@ -124,6 +159,26 @@ void RunRepair(Context& ctx, bool remove) {
     out.text() << "nothing to fall back to (the current policy is intact, no intact policy "
                   "exists, or the policies cannot be read)\n";
   }
+  if (!remove) return;
+  // The answer says nothing of what was deleted: what is left tells.
+  std::string why;
+  const std::optional<std::vector<std::string>> broken = BrokenPolicies(ctx.platform(), &why);
+  const std::string store = ctx.StoreName(RegistryRoot::kCurrentUser);
+  if (!broken) {
+    out.Fail(call + " = " + std::to_string(policy) + ", but the per-user store (" + store +
+             ") could not be read back (" + why +
+             "): whether the broken policies are deleted cannot be told");
+    return;
+  }
+  if (!broken->empty()) {
+    std::string names;
+    for (const std::string& p : *broken) names += (names.empty() ? "" : ", ") + p;
+    out.doc()["still_broken"] = *broken;
+    out.Fail(call + " = " + std::to_string(policy) + ", but the per-user store (" + store +
+             ") still holds the broken policies " + names + ": they could not be deleted");
+    return;
+  }
+  out.text() << "no broken policy is left (read back)\n";
 }
 
 }  // namespace

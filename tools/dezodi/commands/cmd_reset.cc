@@ -70,6 +70,13 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
     }
     const int32_t n = f.parameter_count;
     SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
+    if (v.fault != platform::WinError::kSuccess) {
+      // Unread values are not "the defaults": nothing may be decided on them.
+      out.Fail("function " + IdText(f.id) + " \"" + f.name + "\", scheme " +
+               std::to_string(*scheme) + ": " + v.fault_text +
+               ", so whether its values are the defaults cannot be told; nothing written");
+      return;
+    }
     const bool user_is_default = v.user && SameValues(*v.user, plan.defaults, n);
     plan.machine_differs = v.machine && !SameValues(*v.machine, plan.defaults, n);
     // The copy machine-wide takes the user's values: they must be the
@@ -120,9 +127,22 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
       return;
     }
     ++stored;
+    // The export's 1 is not the store's word: what is stored now tells.
+    const std::string function =
+        "function " + IdText(p.function.id) + ", scheme " + std::to_string(*scheme);
+    const SchemeValues back = ReadSchemeValues(ctx, p.function, *scheme);
+    if (back.fault != platform::WinError::kSuccess) {
+      out.Fail(call + " = 1, but " + back.fault_text + " when read back: whether " + function +
+               " is back to the defaults cannot be told");
+      return;
+    }
+    if (!back.user || !SameValues(*back.user, p.defaults, p.function.parameter_count)) {
+      out.Fail(call + " = 1, but " + function + " reads back other values than the defaults (" +
+               ctx.StoreName(RegistryRoot::kCurrentUser) + "): not reset");
+      return;
+    }
     Choices choices = LoadChoices(session.functions(), p.function);
-    t << "function " << IdText(p.function.id) << ", scheme " << *scheme
-      << ": back to the defaults for the current user: "
+    t << function << ": back to the defaults for the current user (read back): "
       << ValuesText(p.function, p.defaults, choices) << "\n";
   }
   if (!apply) {
