@@ -13,6 +13,9 @@
 
 // Built into the in-process suite only: the budget is this process's.
 #ifdef DEZODI_TOOL_IN_PROCESS
+#include <sqlite3.h>
+
+#include "frame/library_state_test_helper.h"
 #include "platform/posix/hive_lock_budget_test_helper.h"
 #include "platform/posix/registry_posix.h"
 #include "platform/text.h"
@@ -20,11 +23,25 @@
 namespace dezodi::testing {
 namespace {
 
-// A child process that holds the per-user hive's write lock (an open
-// transaction) of `registry` until Release.
+// How the holder keeps others out: its own open transaction (the write
+// lock; readers go on), or SQLite's exclusive locking mode, as another
+// program may leave a hive (readers are kept out too).
+enum class Hold { kWriteLock, kExclusiveMode };
+
+// SQLite's exclusive locking mode on `file` after one write: the lock stays
+// with the connection until it closes. True when held.
+bool HoldExclusively(const std::string& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+  return sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr,
+                      nullptr, nullptr) == SQLITE_OK;
+}
+
+// A child process that holds the per-user hive of `registry` as `hold`
+// says until Release.
 class LockHolder {
  public:
-  explicit LockHolder(const std::string& registry) {
+  explicit LockHolder(const std::string& registry, Hold hold = Hold::kWriteLock) {
     int ready[2];
     int release[2];
     if (pipe(ready) != 0 || pipe(release) != 0) return;
@@ -32,6 +49,14 @@ class LockHolder {
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
+      if (hold == Hold::kExclusiveMode) {
+        char held = HoldExclusively(registry + "/user.hive") ? 'y' : 'n';
+        if (write(ready[1], &held, 1) != 1) _exit(1);
+        char byte;
+        while (read(release[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+      }
       setenv("DEZODI_REGISTRY_DIR", registry.c_str(), 1);
       platform::PosixRegistry holder;
       holder.BeginAtomicScope();
@@ -59,6 +84,7 @@ class LockHolder {
   ~LockHolder() { Release(); }
 
   bool held() const { return held_; }
+  pid_t pid() const { return pid_; }
   void Release() {
     if (release_ >= 0) close(release_);
     release_ = -1;
@@ -72,11 +98,14 @@ class LockHolder {
   bool held_ = false;
 };
 
+// Short, so that a wait for a held lock costs the test little.
+constexpr std::chrono::milliseconds kBudget{300};
+
 class CliLockTest : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    platform::HiveLockBudgetTestHelper::Set(std::chrono::milliseconds(300));
+    platform::HiveLockBudgetTestHelper::Set(kBudget);
   }
   void TearDown() override {
     platform::HiveLockBudgetTestHelper::Reset();
@@ -114,6 +143,30 @@ TEST_F(CliLockTest, AHeldHiveEndsWritingCommandsWithinOneBudgetAndReadingOnesAns
   }
   holder.Release();
   EXPECT_EQ(Run({"--json", "get", "1", "--scheme", "0", "--user"}).out, stored);
+}
+
+// A hive in another process's exclusive locking mode cannot even be read:
+// a reading command gives up once for the whole command, not once per
+// statement (which here would be dozens of budgets), and names the holder.
+TEST_F(CliLockTest, AHiveHeldExclusivelyEndsReadingCommandsWithinOneBudgetNamingTheHolder) {
+  ASSERT_EQ(Run({"set", "1", "--scheme", "0", "15 minutes", "NEVER"}).code, 0);
+  // The last run's library lets go of the hives, as its process would.
+  LibraryStateTestHelper::Reload();
+  LockHolder holder(registry(), Hold::kExclusiveMode);
+  ASSERT_TRUE(holder.held());
+  const std::string named = "user.hive (held by process " + std::to_string(holder.pid());
+  const std::vector<std::string> kCommands[] = {
+      {"functions", "--scheme", "0"}, {"commands", "--scheme", "0"}, {"status", "--scheme", "0"}};
+  for (const auto& command : kCommands) {
+    SCOPED_TRACE(command[0]);
+    auto start = std::chrono::steady_clock::now();
+    CliResult r = Run(command);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.code, 1) << r;
+    EXPECT_NE(r.err.find(named), std::string::npos) << r;
+    // Loose: a budget per statement would pass it many times over.
+    EXPECT_LT(waited, 5 * kBudget) << r;
+  }
 }
 
 }  // namespace

@@ -469,6 +469,7 @@ int ParseAndRun(Context& context, const std::vector<std::string>& given, std::os
     std::vector<const char*> pointers;
     for (const auto& a : args) pointers.push_back(a.c_str());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+    context.FinishReading();
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e, out, err);
   } catch (const CLI::CallForAllHelp& e) {

@@ -133,6 +133,24 @@ CoreSession& Context::reading() {
   return *reading_;
 }
 
+void Context::FinishReading() {
+  if (!one_call || !reading_) return;
+  const platform::ScopeResult end = reading_->EndCallScope();
+  if (end.end != platform::ScopeEnd::kFailed) return;
+  const platform::WinError error =
+      end.error == platform::WinError::kSuccess ? platform::WinError::kGenFailure : end.error;
+  const std::string locked = platform().registry().LockedHive();
+  if (!locked.empty()) {
+    out().Fail(locked + ": another process holds this hive locked, and the command gave up " +
+               "waiting for it; what it showed is not what is stored (run it again once that " +
+               "process has let go)");
+    return;
+  }
+  out().Fail("the store" + (end.hive.empty() ? std::string() : " " + end.hive) +
+             " could not be read (" + platform::DescribeWinError(error) +
+             "); what the command showed is not what is stored");
+}
+
 void Context::ForgetReading() {
   reading_.reset();
   overlay_.reset();

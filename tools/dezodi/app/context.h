@@ -60,6 +60,10 @@ class Context {
   // The library's core over an overlay of the registry: reads see the
   // stores, writes stay in memory and are dropped at the end of the run.
   CoreSession& reading();
+  // After a reading command: when its one call failed (a fault, or a lock
+  // held past the budget), fails the command naming the hive, its holder
+  // when the system tells it, and the cause.
+  void FinishReading();
   // Drops what the overlay holds, so the next reading() sees what a writing
   // command has just stored.
   void ForgetReading();

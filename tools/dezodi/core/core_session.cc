@@ -41,6 +41,10 @@ void CoreSession::BeginCallScope() {
   if (!call_scope_) call_scope_.emplace(*platform_);
 }
 
+platform::ScopeResult CoreSession::EndCallScope() {
+  return call_scope_ ? call_scope_->End() : platform::ScopeResult{};
+}
+
 platform::Platform& CoreSession::platform() { return *platform_; }
 
 CZELFunctionManager& CoreSession::functions() {

@@ -46,6 +46,10 @@ class CoreSession {
   // session. Only for a command that stores nothing through anything else
   // meanwhile.
   void BeginCallScope();
+  // Ends that call now and tells how it ended (kCommitted when there was
+  // none): a reading command whose call failed has shown what a failed
+  // read gave, not what is stored.
+  platform::ScopeResult EndCallScope();
 
  private:
   class SessionPlatform;
