@@ -348,12 +348,15 @@ TEST_F(CliFaultTest, DeleteStoredSaysOnlyWhatItDidUnderEveryFault) {
   EXPECT_GT(told, 0);
 }
 
-// reset and repair --delete answer from what they read back: under one
-// fault anywhere (a write, a sync, or the open of a log or shared-memory
-// file, where reads fail too) a run either leaves the state of a clean run
-// and exits 0, or exits 1 without claiming the work; a read that failed is
-// never "already the defaults".
-TEST_F(CliFaultTest, ResetAndRepairSayOnlyWhatTheyDidUnderEveryFault) {
+// reset and repair --delete answer from what they read back, and a lenient
+// import skips malformed lines, never faults: under one fault anywhere (a
+// write, a sync, or the open of a log or shared-memory file, where reads
+// fail too) a run either leaves the state of a clean run and exits 0, or
+// exits 1 without claiming the work; a read that failed is never "already
+// the defaults".
+TEST_F(CliFaultTest, ResetRepairAndALenientImportSayOnlyWhatTheyDidUnderEveryFault) {
+  WriteWholeFile(dir() / "lenient.reg",
+                 std::string(kTwoHiveImport) + "\nnot a line of a .reg file\n");
   WriteWholeFile(dir() / "broken.reg",
                  "Windows Registry Editor Version 5.00\n\n"
                  "[HKEY_CURRENT_USER\\Control Panel\\PowerCfg]\n\"CurrentPowerPolicy\"=\"3\"\n\n"
@@ -373,6 +376,10 @@ TEST_F(CliFaultTest, ResetAndRepairSayOnlyWhatTheyDidUnderEveryFault) {
        {{"reg", "import", (dir() / "broken.reg").string()}},
        {"repair", "--delete"},
        "no broken policy is left"},
+      {"reg import --lenient",
+       {},
+       {"reg", "import", "--lenient", (dir() / "lenient.reg").string()},
+       "lines skipped"},
   };
   struct Fault {
     const char* name;

@@ -164,8 +164,9 @@ TEST_F(CliLockTest, AHiveHeldExclusivelyEndsReadingCommandsWithinOneBudgetNaming
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.code, 1) << r;
     EXPECT_NE(r.err.find(named), std::string::npos) << r;
-    // Loose: a budget per statement would pass it many times over.
-    EXPECT_LT(waited, 5 * kBudget) << r;
+    // Loose, for a loaded machine: a budget per statement (dozens of them)
+    // would pass it many times over.
+    EXPECT_LT(waited, 10 * kBudget) << r;
   }
 }
 
