@@ -101,7 +101,9 @@ const char kRunAsOwner[] =
 WinError OpenTrustedDirectory(const std::string& path, UniqueFd* directory, bool* missing,
                               std::string* problem) {
   *missing = false;
-  UniqueFd current(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // O_PATH: a directory on the way needs only to be searchable (a home of
+  // mode 0711), as a lookup by path would; fstat and openat work through it.
+  UniqueFd current(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!current.valid()) return WinErrorFromErrno(errno, IoStep::kOpen);
   std::string reached = "/";
   size_t start = 0;
@@ -124,7 +126,7 @@ WinError OpenTrustedDirectory(const std::string& path, UniqueFd* directory, bool
     start = end;
     if (name == ".") continue;
     const std::string next_path = reached + (reached == "/" ? "" : "/") + name;
-    int next = openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
       const int error = errno;
       struct stat link;
