@@ -39,13 +39,50 @@ ensure_win32_packages() {
     apt-get update -qq
   fi
   ensure_packages g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev googletest \
-                  wine wine32:i386
+                  wine wine32:i386 dpkg-dev
 }
 
 configure_and_build() {
   local preset="$1"
   cmake --preset "$preset" -S "$DEZODI_ROOT" >/dev/null
   cmake --build --preset "$preset" -j "$JOBS"
+}
+
+# What dpkg-buildpackage needs beyond the build's own dependencies.
+DEBIAN_BUILD_PACKAGES=(build-essential debhelper dpkg-dev fakeroot lintian cmake pkgconf
+                       libsqlite3-dev libicu-dev libcli11-dev nlohmann-json3-dev
+                       strip-nondeterminism)
+
+# The version of debian/changelog's newest entry, and its date in seconds.
+package_version() { dpkg-parsechangelog -l "$DEZODI_ROOT/debian/changelog" -SVersion; }
+package_epoch() { dpkg-parsechangelog -l "$DEZODI_ROOT/debian/changelog" -STimestamp; }
+
+# Copies the files git tracks (as the working tree has them, a clean clone
+# with the uncommitted edits) to $1.
+copy_tracked_files() {
+  local dest="$1"
+  mkdir -p "$dest"
+  (cd "$DEZODI_ROOT" && git ls-files -z --cached | while IFS= read -r -d '' f; do
+     [ -e "$f" ] || [ -L "$f" ] && printf '%s\0' "$f"
+   done | xargs -0 cp -a --parents -t "$dest")
+}
+
+# The zip of a built win32 tree ($1) into the folder $2: its install, every
+# file dated SOURCE_DATE_EPOCH (debian/changelog's date), in a fixed order.
+make_windows_zip() {
+  local tree="$1" dest="$2"
+  local version name stage epoch
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")"
+  name="dezodi-$version-win32"
+  stage="$(mktemp -d)"
+  epoch="${SOURCE_DATE_EPOCH:-$(package_epoch)}"
+  cmake --install "$tree" --prefix "$stage/$name" >/dev/null
+  find "$stage/$name" -exec touch -h -d "@$epoch" {} +
+  chmod -R u+rwX,go+rX,go-w "$stage/$name"
+  rm -f "$dest/$name.zip"
+  (cd "$stage" && find "$name" \( -type f -o -type l \) -print0 | LC_ALL=C sort -z |
+     xargs -0 cmake -E tar cf "$dest/$name.zip" --format=zip --mtime="@$epoch" --)
+  rm -rf "$stage"
 }
 
 # Sets `kinds` from a packaging script's one option: both kinds, or --deb or
