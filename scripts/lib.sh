@@ -69,19 +69,34 @@ copy_tracked_files() {
 
 # The zip of a built win32 tree ($1) into the folder $2: its install, every
 # file dated SOURCE_DATE_EPOCH (debian/changelog's date), in a fixed order.
+# Needs python3.
 make_windows_zip() {
-  local tree="$1" dest="$2"
+  local tree="$1" dest
+  dest="$(cd "$2" && pwd)"
   local version name stage epoch
   version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")"
   name="dezodi-$version-win32"
   stage="$(mktemp -d)"
   epoch="${SOURCE_DATE_EPOCH:-$(package_epoch)}"
   cmake --install "$tree" --prefix "$stage/$name" >/dev/null
-  find "$stage/$name" -exec touch -h -d "@$epoch" {} +
   chmod -R u+rwX,go+rX,go-w "$stage/$name"
   rm -f "$dest/$name.zip"
-  (cd "$stage" && find "$name" \( -type f -o -type l \) -print0 | LC_ALL=C sort -z |
-     xargs -0 cmake -E tar cf "$dest/$name.zip" --format=zip --mtime="@$epoch" --)
+  # Python's zipfile stores the dates given and no access time (which the
+  # reading itself would change), with each file's permissions.
+  (cd "$stage" && python3 - "$dest/$name.zip" "$name" "$epoch" <<'PY'
+import os, sys, time, zipfile
+out, top, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+stamp = time.gmtime(epoch)[:6]
+paths = sorted(os.path.join(d, f) for d, _, fs in os.walk(top) for f in fs)
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    for path in paths:
+        info = zipfile.ZipInfo(path, stamp)
+        info.external_attr = (os.stat(path).st_mode & 0o777 | 0o100000) << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(path, "rb") as f:
+            z.writestr(info, f.read(), compresslevel=9)
+PY
+  )
   rm -rf "$stage"
 }
 

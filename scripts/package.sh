@@ -11,8 +11,10 @@
 #   bash scripts/package.sh [--deb | --zip]
 # DEB_BUILD_OPTIONS is passed on (the test command sets nocheck: its tests
 # ran already); parallel=$JOBS is added when it names no parallel.
-# DEZODI_PACKAGE_WORK (default build/deb) is where the copy is built, and
-# DEZODI_PACKAGE_OUT (default build/packages) where the results go.
+# DEZODI_PACKAGE_WORK (default build/deb) is where the copy is built,
+# DEZODI_PACKAGE_OUT (default build/packages) where the results go,
+# DEZODI_WIN32_TREE (default build/win32) the win32 build the zip is made
+# from; DEZODI_LINTIAN=no leaves lintian out.
 # Installs the Debian packages it is missing first and says which.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$DEZODI_ROOT"
@@ -42,6 +44,8 @@ build_debian_packages() {
   rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo
   cp "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out/"
 
+  # A second build for comparison only (the package test's) skips it.
+  [ "${DEZODI_LINTIAN:-yes}" = no ] && return 0
   echo "== Debian packages: lintian --pedantic -I -E"
   local report status=0
   report="$(lintian --pedantic -I -E --fail-on error,warning --tag-display-limit 0 \
@@ -55,7 +59,7 @@ build_debian_packages() {
 }
 
 build_windows_zip() {
-  ensure_packages cmake make
+  ensure_packages cmake make python3
   ensure_win32_packages
   local tree="${DEZODI_WIN32_TREE:-$DEZODI_ROOT/build/win32}"
   if [ ! -f "$tree/CMakeCache.txt" ]; then

@@ -88,6 +88,51 @@ TEST(PosixModule, ASharedLibraryIsFoundByItsVersionedNames) {
   dlclose(handle);
 }
 
+// The system layout: a module found in the installed library directory,
+// by whatever path (/lib is /usr/lib on a merged system), is reported in the
+// data directory; one loaded from anywhere else stays where it is.
+TEST(PosixModule, AModuleInTheInstalledLibraryDirectoryIsReportedInTheDataDirectory) {
+  Dl_info info{};
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info) && info.dli_fname);
+  const fs::path source = fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
+  TempDir dir;
+  const fs::path lib = fs::path(dir.path()) / "usr-lib";
+  const fs::path data = fs::path(dir.path()) / "share-dezodi";
+  const fs::path other = fs::path(dir.path()) / "elsewhere";
+  for (const fs::path& d : {lib, data, other}) fs::create_directory(d);
+  fs::create_directory_symlink(lib, fs::path(dir.path()) / "lib");
+  fs::copy_file(source, lib / "libdezodi-module-probe.so.1");
+  const fs::path loaded = fs::path(dir.path()) / "lib" / "libdezodi-module-probe.so.1";
+  void* handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, handle) << dlerror();
+
+  const struct {
+    const char* what;
+    platform::InstalledLayout layout;
+    std::string expected;
+  } cases[] = {
+      {"installed, reached through a link", {lib.string(), data.string()},
+       (data / "libdezodi-module-probe.so.1").string()},
+      {"the library directory named as loaded", {loaded.parent_path().string(), data.string()},
+       (data / "libdezodi-module-probe.so.1").string()},
+      {"loaded from another directory", {other.string(), data.string()}, loaded.string()},
+      {"no installed layout", {}, loaded.string()},
+      {"an installed directory that is not there", {(lib / "gone").string(), data.string()},
+       loaded.string()},
+  };
+  for (const auto& c : cases) {
+    PosixModule module(c.layout);
+    EXPECT_EQ(c.expected, ToUtf8(module.GetModulePath(Widen("libdezodi-module-probe.so"))))
+        << c.what;
+  }
+  // The program itself, found for a name no object has, is never moved.
+  PosixModule module(platform::InstalledLayout{fs::path(ProgramPath()).parent_path().string(),
+                                               data.string()});
+  EXPECT_EQ(ProgramPath(), ToUtf8(module.GetModulePath(Widen("libdezodi-not-loaded.so"))));
+  dlclose(handle);
+}
+
 TEST(PosixModule, ANameNoObjectHasGivesTheProgram) {
   PosixModule module;
   EXPECT_EQ(ProgramPath(), ToUtf8(module.GetModulePath(Widen("libdezodi-not-loaded.so"))));
