@@ -216,6 +216,8 @@ test_debian_packages() {
   mapfile -t next_debs < <(debs_of 2.0.0 "$work/next")
   if wait "$root_job"; then
     root="$(cat "$work/root-dir")"
+    # sudo looks the machine's name up.
+    echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
     mount -t proc proc "$root/proc"
     cleanups+=("umount -l '$root/proc'")
     pass "a clean bookworm root in $root"
@@ -316,18 +318,25 @@ $out"
   pass "hosts built with find_package(dezodi), pkg-config and plain -ldezodi: no RUNPATH," \
        "15 functions"
 
-  # A consumer package: its dependency on the library from the symbols file.
+  # A consumer package, its dependency on the library computed by
+  # dpkg-shlibdeps from libdezodi's symbols file.
   local pkg="$outer/consumer-pkg"
-  mkdir -p "$pkg/debian/dezodi-consumer/usr/bin"
+  mkdir -p "$pkg/debian/dezodi-consumer/DEBIAN" "$pkg/debian/dezodi-consumer/usr/bin"
   cp "$outer/consumer-plain" "$pkg/debian/dezodi-consumer/usr/bin/dezodi-consumer"
-  printf 'Source: dezodi-consumer\n\nPackage: dezodi-consumer\nArchitecture: any\nDepends: ${shlibs:Depends}\nDescription: x\n x\n' \
-    >"$pkg/debian/control"
-  out="$(in_root sh -c "cd $inner/consumer-pkg && dpkg-shlibdeps -O \
-                        debian/dezodi-consumer/usr/bin/dezodi-consumer")" ||
-    fail "dpkg-shlibdeps for a consumer package: $out"
-  grep -Eq "(^|[ ,=])libdezodi$major \(>= 1\.0\.0\)(,|$)" <<<"$out" ||
-    fail "dpkg-shlibdeps gave no libdezodi$major (>= 1.0.0): $out"
-  pass "dpkg-shlibdeps for a consumer package: ${out#shlibs:Depends=}"
+  printf '%s\n' 'Source: dezodi-consumer' 'Maintainer: Test <test@dezodi.invalid>' '' \
+    'Package: dezodi-consumer' 'Architecture: any' 'Depends: ${shlibs:Depends}' \
+    'Description: a host of the DEZODI library' ' Built by the package test.' >"$pkg/debian/control"
+  printf '%s\n' 'dezodi-consumer (1.0) unstable; urgency=medium' '' '  * Test.' '' \
+    ' -- Test <test@dezodi.invalid>  Mon, 04 Jan 2027 22:00:00 +0000' >"$pkg/debian/changelog"
+  in_root sh -c "cd $inner/consumer-pkg && dpkg-shlibdeps -Tdebian/substvars \
+                   debian/dezodi-consumer/usr/bin/dezodi-consumer &&
+                 dpkg-gencontrol -pdezodi-consumer -Pdebian/dezodi-consumer &&
+                 dpkg-deb --root-owner-group --build debian/dezodi-consumer consumer.deb" \
+    >"$work/consumer-pkg.log" 2>&1 || { cat "$work/consumer-pkg.log" >&2; fail "a consumer package"; }
+  out="$(dpkg-deb -f "$pkg/consumer.deb" Depends)"
+  grep -Eq "(^|, )libdezodi$major \(>= 1\.0\.0\)(,|$)" <<<"$out" ||
+    fail "the consumer package's Depends has no libdezodi$major (>= 1.0.0): $out"
+  pass "a consumer package built against libdezodi-dev: Depends: $out"
 
   # Removal keeps the machine hive; a new install imports nothing over it.
   printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Power\\User\\PowerSchemes]\r\n"ActivePowerScheme"="a1841308-3541-4fab-bc81-f71556f20b4a"\r\n' \
