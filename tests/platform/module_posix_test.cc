@@ -112,13 +112,16 @@ TEST(PosixModule, AModuleInTheInstalledLibraryDirectoryIsReportedInTheDataDirect
     platform::InstalledLayout layout;
     std::string expected;
   } cases[] = {
-      {"installed, reached through a link", {lib.string(), data.string()},
+      {"installed, reached through a link",
+       {lib.string(), data.string()},
        (data / "libdezodi-module-probe.so.1").string()},
-      {"the library directory named as loaded", {loaded.parent_path().string(), data.string()},
+      {"the library directory named as loaded",
+       {loaded.parent_path().string(), data.string()},
        (data / "libdezodi-module-probe.so.1").string()},
       {"loaded from another directory", {other.string(), data.string()}, loaded.string()},
       {"no installed layout", {}, loaded.string()},
-      {"an installed directory that is not there", {(lib / "gone").string(), data.string()},
+      {"an installed directory that is not there",
+       {(lib / "gone").string(), data.string()},
        loaded.string()},
   };
   for (const auto& c : cases) {
@@ -127,8 +130,8 @@ TEST(PosixModule, AModuleInTheInstalledLibraryDirectoryIsReportedInTheDataDirect
         << c.what;
   }
   // The program itself, found for a name no object has, is never moved.
-  PosixModule module(platform::InstalledLayout{fs::path(ProgramPath()).parent_path().string(),
-                                               data.string()});
+  PosixModule module(
+      platform::InstalledLayout{fs::path(ProgramPath()).parent_path().string(), data.string()});
   EXPECT_EQ(ProgramPath(), ToUtf8(module.GetModulePath(Widen("libdezodi-not-loaded.so"))));
   dlclose(handle);
 }
