@@ -318,6 +318,31 @@ $out"
   pass "hosts built with find_package(dezodi), pkg-config and plain -ldezodi: no RUNPATH," \
        "15 functions"
 
+  # The installed library's language folders, /usr/share/dezodi/<language>,
+  # reached through the exports.
+  cat >"$outer/name.cc" <<'CC'
+#include <cstdio>
+
+#include "dezodi/dezodi.h"
+
+int main() {
+  InitDEZODI();
+  ZELCHAR name[256] = {};
+  if (!ZEL_func_GetFunctionName(1, name, 256)) return 1;
+  for (const ZELCHAR* c = name; *c; ++c) std::putchar(*c < 128 ? static_cast<char>(*c) : '?');
+  std::putchar('\n');
+  return 0;
+}
+CC
+  in_root g++ -std=c++17 "$inner/name.cc" -o "$inner/name" -ldezodi || fail "building the name host"
+  local language expected
+  for language in C.UTF-8/"Turn off display after" de_DE.UTF-8/"Bildschirm ausschalten nach"; do
+    expected="${language#*/}"
+    out="$(in_root env LANG="${language%%/*}" XDG_DATA_HOME="$inner/root-data" "$inner/name")"
+    [ "$out" = "$expected" ] || fail "function 1's name with LANG=${language%%/*}: $out"
+  done
+  pass "the installed library's function names from /usr/share/dezodi/en-US and de-DE"
+
   # A consumer package, its dependency on the library computed by
   # dpkg-shlibdeps from libdezodi's symbols file.
   local pkg="$outer/consumer-pkg"
