@@ -25,13 +25,18 @@ std::string ProgramPath() {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-TEST(PosixModule, AnObjectLoadedThroughALinkedDirectoryKeepsThatPath) {
-  // A copy of a small library of the C library's own (an empty one since
-  // glibc 2.34) under a name of its own, loaded through a symbolic link:
-  // the library's directory is the one it was loaded from, as on Windows.
+// A small library of the C library's own (an empty one since glibc 2.34),
+// copied under names of the tests' own.
+fs::path ProbeSource() {
   Dl_info info{};
-  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info) && info.dli_fname);
-  const fs::path source = fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+  if (!dladdr(reinterpret_cast<void*>(&std::printf), &info) || !info.dli_fname) return {};
+  return fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+}
+
+TEST(PosixModule, AnObjectLoadedThroughALinkedDirectoryKeepsThatPath) {
+  // The probe loaded through a symbolic link: the library's directory is
+  // the one it was loaded from, as on Windows.
+  const fs::path source = ProbeSource();
   if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
   TempDir dir;
   const fs::path real = fs::path(dir.path()) / "real";
@@ -53,9 +58,7 @@ TEST(PosixModule, AnObjectLoadedThroughALinkedDirectoryKeepsThatPath) {
 // A library loaded under one of its versioned names is the module of its
 // unversioned name; a name that only starts like it is another module.
 TEST(PosixModule, ASharedLibraryIsFoundByItsVersionedNames) {
-  Dl_info info{};
-  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info) && info.dli_fname);
-  const fs::path source = fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+  const fs::path source = ProbeSource();
   if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
   const struct {
     const char* loaded_as;
@@ -92,9 +95,7 @@ TEST(PosixModule, ASharedLibraryIsFoundByItsVersionedNames) {
 // by whatever path (/lib is /usr/lib on a merged system), is reported in the
 // data directory; one loaded from anywhere else stays where it is.
 TEST(PosixModule, AModuleInTheInstalledLibraryDirectoryIsReportedInTheDataDirectory) {
-  Dl_info info{};
-  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info) && info.dli_fname);
-  const fs::path source = fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+  const fs::path source = ProbeSource();
   if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
   TempDir dir;
   const fs::path lib = fs::path(dir.path()) / "usr-lib";
