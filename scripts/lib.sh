@@ -50,8 +50,7 @@ configure_and_build() {
 
 # What dpkg-buildpackage needs beyond the build's own dependencies.
 DEBIAN_BUILD_PACKAGES=(build-essential debhelper dpkg-dev fakeroot lintian cmake pkgconf
-                       libsqlite3-dev libicu-dev libcli11-dev nlohmann-json3-dev
-                       strip-nondeterminism)
+                       libsqlite3-dev libicu-dev libcli11-dev nlohmann-json3-dev)
 
 # The version of debian/changelog's newest entry, and its date in seconds.
 package_version() { dpkg-parsechangelog -l "$DEZODI_ROOT/debian/changelog" -SVersion; }

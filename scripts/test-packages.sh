@@ -3,7 +3,8 @@
 # built into build/packages/ (and of the native build):
 # - relocatable: `cmake --install` of build/native into a fresh prefix, the
 #   layout checked, the installed dezodi run, hosts built against it with
-#   find_package(dezodi) and with pkg-config run with no search path;
+#   find_package(dezodi) and with pkg-config run with no search path; and a
+#   tree without the host configured;
 # - Debian (as root): in a clean bookworm root made by mmdebstrap (on the
 #   machine itself when none can be made, which is then left as found):
 #   `apt install ./*.deb`, dezodi as root, as a user and through sudo, hosts
@@ -99,6 +100,16 @@ test_relocatable_install() {
   done
   pass "relocatable install, moved: dezodi runs; hosts built with find_package(dezodi) and" \
        "pkg-config find the library and its data (15 functions)"
+
+  # A tree without the host must still configure its install rules (only
+  # configured: building it would build the library once more).
+  cmake -S "$DEZODI_ROOT" -B "$work/without-tools" -DDEZODI_BUILD_TOOLS=OFF \
+        -DDEZODI_BUILD_TESTS=OFF -DDEZODI_BUILD_BENCH=OFF >"$work/without-tools.log" 2>&1 ||
+    { cat "$work/without-tools.log" >&2; fail "configuring without the host"; }
+  grep -q 'os-power.reg\|dezodi_cli' "$work/without-tools/samples/cmake_install.cmake" \
+    "$work/without-tools/cmake_install.cmake" &&
+    fail "a tree without the host installs the host's files"
+  pass "a tree without the host configures, and installs none of the host's files"
 }
 
 # ---- Debian packages --------------------------------------------------------
