@@ -490,20 +490,39 @@ test_windows_zip() {
   pass "dezodi.exe: set and apply, as README.txt shows: record 0 carries 900"
 }
 
+# The second build of the reproducibility test runs beside the install
+# tests, which mostly wait for dpkg and the Wine server: its own process
+# group, stopped with the test.
+start_reproducible() {
+  set -m
+  test_reproducible "$1" >"$work/reproducible-$1.log" 2>&1 &
+  reproducible_job=$!
+  set +m
+  cleanups+=("kill -- -$reproducible_job 2>/dev/null")
+}
+finish_reproducible() {
+  local status=0
+  wait "$reproducible_job" || status=$?
+  cat "$work/reproducible-$1.log"
+  [ $status = 0 ] || exit 1
+}
+
 for kind in "${kinds[@]}"; do
   case "$kind" in
     deb)
+      start_reproducible deb
       test_relocatable_install
       if [ "$(id -u)" -ne 0 ]; then
         echo "SKIPPED: the Debian install test installs packages: run it as root" >&2
       else
         test_debian_packages
       fi
-      test_reproducible deb
+      finish_reproducible deb
       ;;
     zip)
+      start_reproducible zip
       test_windows_zip
-      test_reproducible zip
+      finish_reproducible zip
       ;;
   esac
 done
