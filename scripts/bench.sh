@@ -5,7 +5,8 @@
 #     repetitions, the workloads W1-W5 and their comparators;
 #   - Windows: build/win32 (preset win32), DEZODI.dll under 32-bit Wine
 #     through bench/win32_host (W1, W2);
-#   - memory: the peak of `dezodi commands` on a 256-function fixture.
+#   - memory: the peak of `dezodi commands` on a 256-function fixture;
+#   - the tool: bench/cli_bench.py, dezodi's own ratios at scale.
 # Installs what is missing first (Debian packages) and says what.
 #
 #   scripts/bench.sh [--no-win32] [--quick]
@@ -137,6 +138,12 @@ if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; the
           sed -n 's/^peak heap memory consumption: //p')"
   [ -n "$heap" ] && memory_args+=(--large-heap-peak "$heap")
 fi
+
+echo "== the tool: dezodi's goals at scale"
+python3 "$DEZODI_ROOT/bench/cli_bench.py" --dezodi "$native_dir/tools/dezodi/dezodi" \
+  --fixture-writer "$native_dir/bench/dezodi_bench" --library-dir "$native_dir/src" \
+  --seed-reg "$DEZODI_ROOT/samples/registry/os-power.reg" --out "$out/cli" --cpu "$cpu" \
+  --rounds "$((repetitions + 2))" | tee "$out/cli.txt" || true
 
 echo
 python3 "$DEZODI_ROOT/bench/report.py" --native "$out/native.json" "${wine_args[@]}" \

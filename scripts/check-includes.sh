@@ -12,6 +12,8 @@
 #   (the .reg codec, a client of the registry seam) includes only itself and
 #   platform, and nothing of the library includes it. Quoted includes name
 #   their folder below src/ ("dezodi/" is the public header).
+# - a library header included by the dezodi tool anywhere but its door,
+#   tools/dezodi/core/library.h.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 status=0
@@ -54,6 +56,22 @@ bad=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z]+/' \
         }' || true)
 if [ -n "$bad" ]; then
   echo "includes against the layer order (frame -> command -> function -> datafiles -> registry -> platform):" >&2
+  echo "$bad" >&2
+  status=1
+fi
+
+# The dezodi tool reaches the library through one door: tools/dezodi/core/
+# library.h names every library header the tool uses (the public header
+# dezodi/dezodi.h aside). Its overlay, a registry behind the platform seam,
+# includes that seam's own headers. Nothing in the tool includes upwards.
+bad=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(frame|command|function|datafiles|registry|platform|regfile)/' \
+        --include='*.h' --include='*.cc' tools/dezodi 2>/dev/null |
+      grep -vE '^tools/dezodi/core/library\.h:' |
+      grep -vE '^tools/dezodi/overlay/[^:]*:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/' || true)
+bad+=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.\./' \
+         --include='*.h' --include='*.cc' tools/dezodi 2>/dev/null || true)
+if [ -n "$bad" ]; then
+  echo "library headers included in the dezodi tool past its door (tools/dezodi/core/library.h):" >&2
   echo "$bad" >&2
   status=1
 fi

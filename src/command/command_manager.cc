@@ -5,19 +5,6 @@
 #include "registry/maintenance.h"
 
 namespace dezodi {
-namespace {
-
-// A hint only: the first lines of an object about to be used.
-void FetchSoon(const void* object) {
-#if defined(__GNUC__)
-  __builtin_prefetch(object);
-  __builtin_prefetch(static_cast<const char*>(object) + 64);
-#else
-  (void)object;
-#endif
-}
-
-}  // namespace
 
 CZELCommandManager::CZELCommandManager(platform::Platform& platform,
                                        std::function<CZELFunctionManager&()> function_manager)
@@ -60,19 +47,13 @@ int32_t CZELCommandManager::CreateCommandsCU(int32_t scheme, const FunctionMap& 
 int32_t CZELCommandManager::Create(int32_t scheme, const FunctionMap& functions, bool per_user) {
   ClearCommands();
   // The map is ordered by identifier, so each function's records follow
-  // those of the functions with smaller identifiers. The objects lie
-  // wherever the heap put them: taken out of the map in one pass, the next
-  // one is fetched while this one is built, so that a generation of
-  // thousands does not wait for each in turn.
-  order_.clear();
-  for (const auto& entry : functions)
-    if (entry.second) order_.push_back(entry.second.get());
-  for (size_t i = 0; i < order_.size(); ++i) {
-    if (i + 1 < order_.size()) FetchSoon(order_[i + 1]);
+  // those of the functions with smaller identifiers.
+  for (const auto& entry : functions) {
+    if (!entry.second) continue;
     if (per_user) {
-      loader_.BuildCommandsCU(*order_[i], scheme, commands_);
+      loader_.BuildCommandsCU(*entry.second, scheme, commands_);
     } else {
-      loader_.BuildCommands(*order_[i], scheme, commands_);
+      loader_.BuildCommands(*entry.second, scheme, commands_);
     }
   }
   // Stored also when empty. The list stays generated whatever the store says.

@@ -47,8 +47,6 @@ class CZELCommandManager {
   CZELRegistry registry_;
   // One reader for every generation, so its buffers keep their storage.
   CZELCommandDefLoader loader_;
-  // The functions of the generation under way, in identifier order.
-  std::vector<IZELFunctionObject*> order_;
 };
 
 }  // namespace dezodi

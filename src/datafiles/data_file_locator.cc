@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "datafiles/call_memo.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "platform/text.h"
 
@@ -42,18 +41,18 @@ ZELString LookUpDataFilePath(platform::Platform& platform, uint32_t entry, const
 
 void ResolveDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
                          ZELString* path, ZELString* library_dir) {
-  CallMemo* memo = CallMemo::For(platform);
+  platform::CallMemo* memo = platform.call_memo();
   if (!memo) {
     *path = LookUpDataFilePath(platform, entry, builtin, library_dir);
     return;
   }
-  for (const CallMemo::DataFile& known : memo->data_files) {
+  for (const platform::CallMemo::DataFile& known : memo->data_files) {
     if (known.entry != entry || known.builtin != builtin) continue;
     if (library_dir) *library_dir = known.library_dir;
     *path = known.path;
     return;
   }
-  CallMemo::DataFile found{entry, builtin, ZELString(), ZELString()};
+  platform::CallMemo::DataFile found{entry, builtin, ZELString(), ZELString()};
   found.path = LookUpDataFilePath(platform, entry, builtin, &found.library_dir);
   if (library_dir) *library_dir = found.library_dir;
   *path = found.path;
@@ -80,9 +79,9 @@ void LocateStringsFile(platform::Platform& platform, const ZELString& library_di
                        ZELString* path) {
   path->clear();
   if (library_dir.empty()) return;
-  CallMemo* memo = CallMemo::For(platform);
+  platform::CallMemo* memo = platform.call_memo();
   if (memo) {
-    for (const CallMemo::StringsFile& known : memo->strings_files) {
+    for (const platform::CallMemo::StringsFile& known : memo->strings_files) {
       if (known.library_dir != library_dir) continue;
       *path = known.path;
       return;
@@ -92,7 +91,7 @@ void LocateStringsFile(platform::Platform& platform, const ZELString& library_di
   if (!FindStringsFile(platform, Widen(vocabulary::kStringsFile), path))
     *path = Join(Join(library_dir, Widen(vocabulary::kFallbackLanguage)),
                  Widen(vocabulary::kStringsFile));
-  if (memo) memo->strings_files.push_back(CallMemo::StringsFile{library_dir, *path});
+  if (memo) memo->strings_files.push_back(platform::CallMemo::StringsFile{library_dir, *path});
 }
 
 ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir) {

@@ -1,5 +1,5 @@
 // Where the data files and the localised strings file lie. Looked up once
-// per export call (datafiles/call_memo.h); nothing is remembered between
+// per call (the call's memo, platform/call_memo.h); nothing is remembered between
 // calls.
 #ifndef DEZODI_DATAFILES_DATA_FILE_LOCATOR_H_
 #define DEZODI_DATAFILES_DATA_FILE_LOCATOR_H_

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "datafiles/call_memo.h"
 #include "datafiles/data_file_locator.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "datafiles/friendly_name.h"
@@ -61,14 +60,14 @@ bool ReadSchemeName(platform::Platform& platform, int32_t scheme, ZELString* fri
 
 // The same, once per export call: every function of a generation asks.
 bool SchemeName(platform::Platform& platform, int32_t scheme, ZELString* friendly_name) {
-  CallMemo* memo = CallMemo::For(platform);
+  platform::CallMemo* memo = platform.call_memo();
   if (!memo) return ReadSchemeName(platform, scheme, friendly_name);
-  for (const CallMemo::SchemeIdentity& known : memo->schemes) {
+  for (const platform::CallMemo::SchemeIdentity& known : memo->schemes) {
     if (known.scheme != scheme) continue;
     if (known.found) *friendly_name = known.friendly_name;
     return known.found;
   }
-  CallMemo::SchemeIdentity identity{scheme, false, ZELString()};
+  platform::CallMemo::SchemeIdentity identity{scheme, false, ZELString()};
   identity.found = ReadSchemeName(platform, scheme, &identity.friendly_name);
   memo->schemes.push_back(identity);
   if (identity.found) *friendly_name = identity.friendly_name;

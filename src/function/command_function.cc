@@ -80,9 +80,7 @@ int32_t CZELCommandFunction::ReadOrDefault(Source source, int32_t scheme, ZELVal
 int32_t CZELCommandFunction::GetDefaultParameters(int32_t scheme, ZELValueArray& values) {
   // The scheme is passed also for common parameters: defaults may differ per
   // scheme even where the stored values do not.
-  // A reader for this request alone: its buffers are then the ones the
-  // allocator just had in hand, where a reader kept per function would write
-  // into thousands of cold ones in a large generation.
+  // A reader for this request alone: nothing of it outlives the request.
   CZELDefaultValueLoader defaults(platform_);
   return defaults.ReadDefaultValues(GetFunctionID(), scheme, GetParameterCount(), values);
 }

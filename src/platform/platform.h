@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/call_memo.h"
 #include "platform/collation.h"
 #include "platform/language.h"
 #include "platform/module.h"
@@ -26,6 +27,14 @@ class Platform {
   virtual Language& language() = 0;
   virtual Power& power() = 0;
   virtual Collation& collation() = 0;
+
+  // The memo of the call in progress on these services; null outside a
+  // call. Set and cleared only by the call's context.
+  CallMemo* call_memo() const { return call_memo_; }
+  void set_call_memo(CallMemo* memo) { call_memo_ = memo; }
+
+ private:
+  CallMemo* call_memo_ = nullptr;
 };
 
 // The real services of the platform the library was built for. Defined once

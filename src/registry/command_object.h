@@ -13,8 +13,8 @@ namespace dezodi {
 
 // A record with a virtual destructor; every field starts at 0. Records are
 // made by the ten thousand per list: they come from a pool of contiguous
-// slots (command_object_pool.h), a derived class of another size from the
-// heap.
+// slots (command_object_allocation.cc), a derived class of another size
+// from the heap.
 class CZELCommandObject : public tag_ZELCOMMAND {
  public:
   CZELCommandObject() : tag_ZELCOMMAND{} {}

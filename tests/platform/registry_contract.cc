@@ -60,10 +60,14 @@ void RegistryContract::SetUp() {
   if (Succeeded(registry_->OpenKey(root(), W(parent_path), kAll, &parent)))
     DeleteTree(*parent, W(scratch_path.substr(cut == std::string::npos ? 0 : cut + 1)));
   ASSERT_EQ(WinError::kSuccess, registry_->CreateKey(root(), W(scratch_path), kAll, &scratch_));
+  if (GetParam().in_one_scope) registry_->BeginAtomicScope();
 }
 
 void RegistryContract::TearDown() {
   if (registry_) {
+    if (GetParam().in_one_scope) {
+      EXPECT_EQ(platform::ScopeEnd::kCommitted, registry_->EndAtomicScope().end);
+    }
     scratch_.reset();
     const std::string& scratch_path = GetParam().scratch;
     size_t cut = scratch_path.rfind('\\');

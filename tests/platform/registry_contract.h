@@ -38,6 +38,9 @@ struct RegistryContractTarget {
   // after the letters. Wine sorts by lower case (before the letters): set
   // false there.
   bool upper_case_order = true;
+  // Each test's steps run inside one atomic scope, as an export call's do
+  // (where a backend keeps what it learns within a transaction).
+  bool in_one_scope = false;
   // Called before `make` in every test and after the test's registry is
   // gone (e.g. to make and remove a temporary directory). May be empty.
   std::function<void()> set_up;

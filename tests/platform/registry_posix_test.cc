@@ -1,4 +1,5 @@
-// The contract suite on the SQLite hives, and what only the hives do: where
+// The contract suite on the SQLite hives (with and without the memory of a
+// transaction), and what only the hives do: where
 // the files are, read-only and foreign hive files, and the rules where
 // Windows and Wine differ.
 #include "platform/posix/registry_posix.h"
@@ -21,6 +22,7 @@
 namespace dezodi::testing {
 namespace {
 
+using platform::HiveMemory;
 using platform::KeyAccess;
 using platform::PosixRegistry;
 using platform::RegistryKey;
@@ -36,20 +38,25 @@ std::unique_ptr<TempHiveDir>& ContractDir() {
   return dir;
 }
 
-RegistryContractTarget PosixTarget(const char* name, RegistryRoot root) {
+RegistryContractTarget PosixTarget(const char* name, RegistryRoot root,
+                                   HiveMemory memory = HiveMemory::kPerTransaction,
+                                   bool in_one_scope = false) {
   RegistryContractTarget target;
   target.name = name;
   target.root = root;
+  target.in_one_scope = in_one_scope;
   target.set_up = [] { ContractDir() = std::make_unique<TempHiveDir>(); };
   target.tear_down = [] { ContractDir().reset(); };
-  target.make = [] { return std::unique_ptr<platform::Registry>(new PosixRegistry); };
+  target.make = [memory] { return std::unique_ptr<platform::Registry>(new PosixRegistry(memory)); };
   return target;
 }
 
-INSTANTIATE_TEST_SUITE_P(Posix, RegistryContract,
-                         ::testing::Values(PosixTarget("UserHive", kUser),
-                                           PosixTarget("MachineHive", kMachine)),
-                         RegistryContractTargetName);
+INSTANTIATE_TEST_SUITE_P(
+    Posix, RegistryContract,
+    ::testing::Values(PosixTarget("UserHive", kUser), PosixTarget("MachineHive", kMachine),
+                      PosixTarget("PlainUserHive", kUser, HiveMemory::kNone),
+                      PosixTarget("PlainMachineHive", kMachine, HiveMemory::kNone)),
+    RegistryContractTargetName);
 
 ZELString W(const char* utf8) { return FromUtf8(utf8); }
 

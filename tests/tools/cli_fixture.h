@@ -1,7 +1,10 @@
-// Runs the built dezodi as a user does: a child process with its own
-// environment, its standard output, standard error and exit status. Each
-// test gets a fresh registry seeded from the sample registry: hive files of
-// its own on POSIX, the system registry's keys removed first on Windows.
+// Runs dezodi as a user does: a child process with its own environment,
+// its standard output, standard error and exit status. Built with
+// DEZODI_TOOL_IN_PROCESS, the same runs go through RunTool inside the test
+// process, with the child's environment set around each run. Each test
+// gets a fresh registry seeded from the sample registry: on POSIX a copy
+// of hive files imported once per test program, on Windows the system
+// registry's keys removed first and the sample imported.
 #ifndef DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
 #define DEZODI_TESTS_TOOLS_CLI_FIXTURE_H_
 
@@ -23,6 +26,10 @@
 #include "tools/cli_process_posix.h"
 #endif
 #include "registry/registry_paths.h"
+#ifdef DEZODI_TOOL_IN_PROCESS
+#include "app/run_tool.h"
+#include "frame/library_state_test_helper.h"
+#endif
 
 namespace dezodi::testing {
 
@@ -82,8 +89,48 @@ class CliTest : public ::testing::Test {
     std::filesystem::create_directories(registry());
     ResetRegistry();
     if (!seeded_) return;
-    CliResult seeded = Run({"reg", "import", SamplePath("registry/os-power.reg")});
-    ASSERT_EQ(seeded.code, 0) << seeded;
+    if (kOnWindows) {
+      CliResult seeded = Run({"reg", "import", SamplePath("registry/os-power.reg")});
+      ASSERT_EQ(seeded.code, 0) << seeded;
+      return;
+    }
+    for (const auto& file : std::filesystem::directory_iterator(SeededHives())) {
+      std::filesystem::copy_file(file.path(),
+                                 std::filesystem::path(registry()) / file.path().filename());
+    }
+  }
+
+  // The sample registry imported once into hives of its own, which every
+  // test copies. The importing run's directory is removed after the copy,
+  // so no hive stays open there.
+  std::filesystem::path SeededHives() {
+    static const std::filesystem::path seeded = [this] {
+      const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                         ("dezodi-cli-seed-" + std::to_string(ProcessId()));
+      std::filesystem::remove_all(base);
+      const std::filesystem::path import_dir = base / "import";
+      std::filesystem::create_directories(import_dir);
+      CliResult imported = Execute({DEZODI_CLI, "--registry", import_dir.string(), "reg", "import",
+                                    SamplePath("registry/os-power.reg")},
+                                   {});
+      EXPECT_EQ(imported.code, 0) << imported;
+      const std::filesystem::path copy = base / "hives";
+      std::filesystem::create_directories(copy);
+      for (const auto& file : std::filesystem::directory_iterator(import_dir)) {
+        const std::string name = file.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, "-shm") == 0) continue;
+        std::filesystem::copy_file(file.path(), copy / name);
+      }
+      std::filesystem::remove_all(import_dir);
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                        ("dezodi-cli-seed-" + std::to_string(ProcessId())),
+                                    ec);
+      });
+      return copy;
+    }();
+    return seeded;
   }
 
   void TearDown() override {
@@ -240,8 +287,41 @@ class CliTest : public ::testing::Test {
 #else
   CliResult Execute(const std::vector<std::string>& argv,
                     const std::map<std::string, std::string>& env) {
+#ifdef DEZODI_TOOL_IN_PROCESS
+    // What the loader reads (a preloaded wrapper, another copy of the
+    // library) takes a process of its own.
+    if (!argv.empty() && argv[0] == DEZODI_CLI && !env.count("LD_PRELOAD") &&
+        !env.count("LD_LIBRARY_PATH"))
+      return RunInProcess(argv, env);
+#endif
     return Wait(Launch(argv, env, "run"), "run");
   }
+
+#ifdef DEZODI_TOOL_IN_PROCESS
+  // The tool's run in this process, in the environment the child would
+  // have; the test's own environment is back afterwards.
+  CliResult RunInProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& extra_env) {
+    const std::map<std::string, std::string> before = ProcessEnvironment();
+    const std::map<std::string, std::string> child = ChildEnvironment(extra_env);
+    auto apply = [](const std::map<std::string, std::string>& from,
+                    const std::map<std::string, std::string>& to) {
+      for (const auto& [name, value] : from)
+        if (!to.count(name)) unsetenv(name.c_str());
+      for (const auto& [name, value] : to) setenv(name.c_str(), value.c_str(), 1);
+    };
+    apply(before, child);
+    // The library as a new process loads it: nothing kept from a run before.
+    LibraryStateTestHelper::Reload();
+    cli::ToolRun run = cli::RunTool(std::vector<std::string>(argv.begin() + 1, argv.end()));
+    apply(child, before);
+    CliResult result;
+    result.code = run.exit_code;
+    result.out = std::move(run.out);
+    result.err = std::move(run.err);
+    return result;
+  }
+#endif
 
   pid_t Launch(const std::vector<std::string>& argv,
                const std::map<std::string, std::string>& extra_env, const std::string& tag,

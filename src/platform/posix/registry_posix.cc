@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "platform/common/key_names.h"
+#include "platform/posix/cached_hive_keys.h"
 #include "platform/posix/hive_db.h"
+#include "platform/posix/hive_keys.h"
 #include "platform/posix/hive_location.h"
-#include "platform/posix/hive_transaction_cache.h"
 
 namespace dezodi::platform {
 
@@ -36,8 +37,9 @@ struct PosixRegistry::Hive {
   bool identity_checked = false;
   // Counts the files opened; a key handle from an earlier one is stale.
   uint64_t generation = 0;
-  // Lookups and listings of the current transaction of `db`.
-  HiveTransactionCache cache;
+  // The key and value operations on `db`, plain or with a memory of the
+  // transaction around them.
+  std::unique_ptr<HiveKeys> keys;
 };
 
 struct PosixKey : RegistryKey {
@@ -100,9 +102,14 @@ const char* HiveFileName(RegistryRoot root) {
   return root == RegistryRoot::kLocalMachine ? "machine.hive" : "user.hive";
 }
 
-PosixRegistry::PosixRegistry() {
+PosixRegistry::PosixRegistry(HiveMemory memory) {
   hives_[0] = std::make_unique<Hive>(RegistryRoot::kLocalMachine);
   hives_[1] = std::make_unique<Hive>(RegistryRoot::kCurrentUser);
+  for (auto& hive : hives_) {
+    hive->keys = std::make_unique<HiveKeys>();
+    if (memory == HiveMemory::kPerTransaction)
+      hive->keys = std::make_unique<CachedHiveKeys>(std::move(hive->keys));
+  }
 }
 
 PosixRegistry::~PosixRegistry() = default;
@@ -158,6 +165,10 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
     hive.db.reset();
     ++hive.generation;
   }
+  return OpenHiveFile(hive);
+}
+
+WinError PosixRegistry::OpenHiveFile(Hive& hive) {
   HiveLocation location;
   std::string problem;
   WinError e = LocateHive(hive.root, &location, &problem);
@@ -231,52 +242,17 @@ WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStr
   *key = start;
   *found = 0;
   if (parent) *parent = start;
-  // Within a transaction a key once found is not looked up again, and
-  // below a key inserted in it nothing the cache does not know exists.
-  const bool cached = hive.cache.Sync(*hive.db);
   for (ZELStringView part : parts) {
     FoldNameInto(part, &fold_);
-    const ZELString& fold = fold_;
     int64_t child = 0;
-    if (!cached || !hive.cache.FindChild(*key, fold, &child)) {
-      if (cached && hive.cache.InsertedSinceLastLoss(*key)) break;
-      WinError e = hive.db->FindChild(*key, fold, &child);
-      if (e == WinError::kFileNotFound) child = HiveTransactionCache::kAbsent;
-      if (e != WinError::kFileNotFound && !Succeeded(e)) {
-        hive.cache.Clear();
-        return e;
-      }
-      // Misses too: a generation looks for a key, then creates it.
-      if (cached) hive.cache.AddChild(*key, fold, child);
-    }
-    if (child == HiveTransactionCache::kAbsent) break;
+    WinError e = hive.keys->FindChild(*hive.db, *key, fold_, &child);
+    if (e == WinError::kFileNotFound) break;
+    if (!Succeeded(e)) return e;
     if (parent) *parent = *key;
     *key = child;
     ++*found;
   }
   return WinError::kSuccess;
-}
-
-bool PosixRegistry::KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
-                                std::vector<ZELStringView>* last) {
-  const size_t slash = path.rfind(ZELCHAR('\\'));
-  if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return false;
-  if (path.size() - slash - 1 > kMaxKeyNameChars) return false;  // let the split refuse it
-  if (!hive.db || !hive.cache.Sync(*hive.db)) return false;
-  const ZELStringView whole(path);
-  if (!hive.cache.FindPath(start, whole.substr(0, slash), parent)) return false;
-  last->assign(1, whole.substr(slash + 1));
-  return true;
-}
-
-void PosixRegistry::AddParentPath(Hive& hive, int64_t start, const ZELString& path,
-                                  int64_t parent) {
-  const size_t slash = path.rfind(ZELCHAR('\\'));
-  // Only where the path ends in a name: then what comes before the last
-  // backslash spells the parent.
-  if (slash == ZELString::npos || slash == 0 || slash + 1 == path.size()) return;
-  if (!hive.cache.Sync(*hive.db)) return;
-  hive.cache.AddPath(start, ZELStringView(path).substr(0, slash), parent);
 }
 
 // What a miss on `key` means: the key itself is gone (kKeyDeleted), or only
@@ -290,27 +266,29 @@ WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
 
 WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                                  std::unique_ptr<RegistryKey>* key) {
-  int64_t id = start;
-  // A known parent leaves one name to look up (it existed in this
-  // transaction, so the key asked for is missing at most). Its path was
-  // split before and the transaction is open, so neither is done again.
   std::vector<ZELStringView>& parts = parts_;
+  const HiveKeys::Recalled recalled =
+      hive.db ? hive.keys->Recall(*hive.db, start, path) : HiveKeys::Recalled();
+  if (recalled.kind == HiveKeys::Recalled::kKey) {
+    if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
+    *key = NewKey(hive.root, recalled.key, access);
+    return WinError::kSuccess;
+  }
+  // From a recalled parent the path was split before and the transaction
+  // is open, so neither is done again.
+  const bool from_parent = recalled.kind == HiveKeys::Recalled::kParent;
   int64_t base = start;
-  const bool from_parent = KnownParent(hive, start, path, &base, &parts);
   WinError e = WinError::kSuccess;
-  if (!from_parent) {
-    // A path opened before in this transaction is neither split nor walked.
-    if (!path.empty() && hive.db->InTransaction() && hive.cache.Sync(*hive.db) &&
-        hive.cache.FindPath(start, path, &id)) {
-      if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
-      *key = NewKey(hive.root, id, access);
-      return WinError::kSuccess;
-    }
+  if (from_parent) {
+    base = recalled.key;
+    parts.assign(1, recalled.last);
+  } else {
     e = SplitKeyPath(ZELStringView(path), &parts);
     if (!Succeeded(e)) return e;
     e = JoinReadScope(hive);
     if (!Succeeded(e)) return e;
   }
+  int64_t id = base;
   size_t found = 0;
   int64_t parent = base;
   e = Walk(hive, base, parts, &id, &found, &parent);
@@ -319,14 +297,9 @@ WinError PosixRegistry::OpenFrom(Hive& hive, int64_t start, const ZELString& pat
     e = MissingOrDeleted(hive, start);
     if (e != WinError::kFileNotFound) return e;
   }
-  // Siblings are asked for next: a generation opens every function's key
-  // below one scheme key.
-  if (!from_parent && !parts.empty() && found + 1 >= parts.size())
-    AddParentPath(hive, start, path, found == parts.size() ? parent : id);
+  if (!from_parent && !parts.empty())
+    hive.keys->Learn(*hive.db, start, path, {parts.size(), found, id, parent});
   if (found < parts.size()) return WinError::kFileNotFound;
-  // Through a known parent the child's lookup is kept already.
-  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db))
-    hive.cache.AddPath(start, path, id);
   if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
   *key = NewKey(hive.root, id, access);
   return WinError::kSuccess;
@@ -366,20 +339,24 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   if (!Succeeded(e)) return e;
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
-  int64_t id = kRootKey;
-  int64_t base = kRootKey;
-  const bool from_parent = KnownParent(hive, kRootKey, path, &base, &parts);
-  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db) &&
-      hive.cache.FindPath(kRootKey, path, &id)) {
+  const HiveKeys::Recalled recalled = hive.keys->Recall(*hive.db, kRootKey, path);
+  if (recalled.kind == HiveKeys::Recalled::kKey) {
     if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
-    *key = NewKey(root, id, access);
+    *key = NewKey(root, recalled.key, access);
     return WinError::kSuccess;
+  }
+  const bool from_parent = recalled.kind == HiveKeys::Recalled::kParent;
+  int64_t base = kRootKey;
+  if (from_parent) {
+    base = recalled.key;
+    parts.assign(1, recalled.last);
   }
   // Within a call the first look counts: the call's writes continue from
   // the snapshot it read (or the call runs again). Outside one (or if the
   // transaction changed meanwhile), the look is taken again under the lock.
   const bool in_transaction = hive.db->InTransaction();
   const uint64_t looked_in = hive.db->transaction_serial();
+  int64_t id = base;
   size_t found = 0;
   int64_t parent = base;
   e = Walk(hive, base, parts, &id, &found, &parent);
@@ -397,29 +374,16 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
       if (from_parent) e = SplitKeyPath(ZELStringView(path), &parts);
       if (Succeeded(e)) e = Walk(hive, kRootKey, parts, &id, &found, &parent);
     }
-    const bool cached = hive.cache.Sync(*hive.db);
     for (size_t i = found; Succeeded(e) && i < parts.size(); ++i) {
       FoldNameInto(parts[i], &fold_);
       parent = id;
-      e = hive.db->InsertKey(parent, parts[i], fold_, &id);
-      // Ids only grow, so a new key has no children, unless the file holds
-      // rows naming a parent not made yet (a file we did not write).
-      bool claimed = false;
-      if (Succeeded(e) && cached && !hive.cache.TracksInserts())
-        e = hive.db->HasChildrenFrom(id, &claimed);
-      if (Succeeded(e) && cached) hive.cache.KeyInserted(parent, fold_, id, !claimed);
+      e = hive.keys->InsertKey(*hive.db, parent, parts[i], fold_, &id);
     }
-    if (!Succeeded(e)) hive.cache.Clear();
     e = FinishWrites(hive, own, e);
     if (!Succeeded(e)) return e;
   }
-  // Through a known parent the child's lookup is kept already. Siblings
-  // are created next: a generation saves every function's key below one
-  // scheme key.
-  if (!from_parent && !parts.empty() && hive.cache.Sync(*hive.db)) {
-    hive.cache.AddPath(kRootKey, path, id);
-    AddParentPath(hive, kRootKey, path, parent);
-  }
+  if (!from_parent && !parts.empty())
+    hive.keys->Learn(*hive.db, kRootKey, path, {parts.size(), parts.size(), id, parent});
   *key = NewKey(root, id, access);
   return WinError::kSuccess;
 }
@@ -461,11 +425,9 @@ WinError PosixRegistry::SetValue(RegistryKey& key, const ZELString& name, ValueT
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool key_found = false;
-  hive.cache.ValuesChanged(k->id);
-  const bool key_exists = hive.cache.Sync(*hive.db) && hive.cache.InsertedSinceLastLoss(k->id);
   FoldNameInto(name, &fold_);
-  e = hive.db->WriteValue(k->id, name, fold_, static_cast<uint32_t>(type), data, size, &key_found,
-                          key_exists);
+  e = hive.keys->WriteValue(*hive.db, k->id, name, fold_, static_cast<uint32_t>(type), data, size,
+                            &key_found);
   if (!Succeeded(e)) return e;
   return key_found ? WinError::kSuccess : WinError::kKeyDeleted;
 }
@@ -481,9 +443,8 @@ WinError PosixRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
   e = JoinScope(hive);
   if (!Succeeded(e)) return e;
   bool removed = false;
-  hive.cache.ValuesChanged(k->id);
   FoldNameInto(name, &fold_);
-  e = hive.db->RemoveValue(k->id, fold_, &removed);
+  e = hive.keys->RemoveValue(*hive.db, k->id, fold_, &removed);
   if (!Succeeded(e)) return e;
   return removed ? WinError::kSuccess : MissingOrDeleted(hive, k->id);
 }
@@ -498,15 +459,9 @@ WinError PosixRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* name,
   WinError e = scope_.refusal();
   if (Succeeded(e)) e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
-  using Listing = HiveTransactionCache::Listing;
-  // Listing index after index from a cursor keeps a whole listing linear.
-  const bool cached = hive.cache.Sync(*hive.db);
-  const std::string* after = cached ? hive.cache.After(Listing::kKeys, k->id, index) : nullptr;
   ZELString child;
   std::string fold;
-  e = after ? hive.db->ChildNameAfter(k->id, *after, &child, &fold)
-            : hive.db->ChildNameAt(k->id, index, &child, &fold);
-  if (Succeeded(e) && cached) hive.cache.Listed(Listing::kKeys, k->id, index, fold);
+  e = hive.keys->ChildNameAt(*hive.db, k->id, index, &child, &fold);
   if (e == WinError::kNoMoreItems) {
     // A deleted key has no children either; tell the two apart.
     e = MissingOrDeleted(hive, k->id);
@@ -530,16 +485,11 @@ WinError PosixRegistry::EnumValue(RegistryKey& key, uint32_t index, ZELString* n
   WinError e = scope_.refusal();
   if (Succeeded(e)) e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
-  using Listing = HiveTransactionCache::Listing;
-  const bool cached = hive.cache.Sync(*hive.db);
-  const std::string* after = cached ? hive.cache.After(Listing::kValues, k->id, index) : nullptr;
   ZELString value_name;
   uint32_t value_type = 0;
   std::vector<uint8_t> value_data;
   std::string fold;
-  e = after ? hive.db->ValueAfter(k->id, *after, &value_name, &value_type, &value_data, &fold)
-            : hive.db->ValueAt(k->id, index, &value_name, &value_type, &value_data, &fold);
-  if (Succeeded(e) && cached) hive.cache.Listed(Listing::kValues, k->id, index, fold);
+  e = hive.keys->ValueAt(*hive.db, k->id, index, &value_name, &value_type, &value_data, &fold);
   if (e == WinError::kNoMoreItems) {
     e = MissingOrDeleted(hive, k->id);
     return e == WinError::kFileNotFound ? WinError::kNoMoreItems : e;
@@ -583,14 +533,10 @@ WinError PosixRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey) 
   if (Succeeded(e) && !exists) e = WinError::kFileNotFound;
   if (Succeeded(e)) e = hive.db->HasChildren(target, &has_children);
   if (Succeeded(e) && has_children) e = WinError::kAccessDenied;
-  if (Succeeded(e)) e = hive.db->DeleteKeyRow(target);
   // An empty path deletes the handle's own key, whose name we do not have.
-  if (Succeeded(e) && !parts.empty() && hive.cache.Sync(*hive.db)) {
-    FoldNameInto(parts.back(), &fold_);
-    hive.cache.KeyDeleted(target_parent, fold_, target);
-  } else {
-    hive.cache.Clear();
-  }
+  if (Succeeded(e))
+    e = hive.keys->DeleteKey(*hive.db, target_parent,
+                             parts.empty() ? ZELStringView() : parts.back(), target);
   return FinishWrites(hive, own, e);
 }
 
@@ -614,9 +560,7 @@ WinError PosixRegistry::DeleteTree(RegistryKey& parent, const ZELString& subkey)
   e = Walk(hive, k->id, parts, &target, &found, nullptr);
   if (Succeeded(e) && found < parts.size())
     e = found == 0 ? MissingOrDeleted(hive, k->id) : WinError::kFileNotFound;
-  if (Succeeded(e)) e = hive.db->DeleteSubtree(target);
-  // A whole tree is gone: nothing learnt in this transaction is kept.
-  hive.cache.Clear();
+  if (Succeeded(e)) e = hive.keys->DeleteSubtree(*hive.db, target);
   return FinishWrites(hive, own, e);
 }
 

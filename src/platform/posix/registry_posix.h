@@ -16,6 +16,10 @@ namespace dezodi::platform {
 class HiveDb;
 struct PosixKey;
 
+// Whether a registry remembers, within a transaction of a hive, what it
+// learnt of the hive's keys (cached_hive_keys.h).
+enum class HiveMemory { kNone, kPerTransaction };
+
 // Hive files: "machine.hive" (local machine) and "user.hive" (current user)
 // in the directory named by DEZODI_REGISTRY_DIR (created when missing);
 // without it /var/lib/dezodi/machine.hive and
@@ -56,21 +60,19 @@ struct PosixKey;
 //   the scope: every later operation of the call answers that error and
 //   writes nothing, and the End rolls back and answers kFailed with the
 //   hive file. "Absent" and "refused" are no faults.
-// - Within one transaction of a hive, keys and paths once looked up (found
-//   or not) are not looked up again, nor is anything below a key this
-//   transaction made (it has only the children made after it), and
-//   listing subkeys or values index after index continues from the last
-//   one listed, so a whole listing is linear. Nothing of it outlives the
-//   transaction: its end, a new transaction, a failed statement and a
-//   deleted key drop what they concern.
+// - With HiveMemory::kPerTransaction (the library's) each hive's key and
+//   value operations pass through a memory of the transaction
+//   (cached_hive_keys.h) that asks the hive less and answers the same;
+//   kNone asks the hive every time.
 // - The End commits the machine hive, then the user hive; when a commit
 //   fails, the hives after it roll back and ScopeResult::stored names the
 //   ones committed before it.
 //
 // Not thread-safe: one thread at a time.
+
 class PosixRegistry : public Registry {
  public:
-  PosixRegistry();
+  explicit PosixRegistry(HiveMemory memory = HiveMemory::kPerTransaction);
   ~PosixRegistry() override;
   PosixRegistry(const PosixRegistry&) = delete;
   PosixRegistry& operator=(const PosixRegistry&) = delete;
@@ -110,18 +112,14 @@ class PosixRegistry : public Registry {
   std::unique_ptr<RegistryKey> NewKey(RegistryRoot root, int64_t id, KeyAccess access);
   bool StillTheOpenFile(const Hive& hive) const;
   WinError EnsureOpen(Hive& hive);
+  // Opens the hive's file from its location, making it where it may be
+  // made; with no file and none to be made, an empty hive in memory.
+  WinError OpenHiveFile(Hive& hive);
   WinError WriteRefusal(const Hive& hive) const;
   // Follows `parts` from `start` as far as the keys exist: *found
   // components, ending at *key, whose parent is *parent (when asked).
   WinError Walk(Hive& hive, int64_t start, const std::vector<ZELStringView>& parts, int64_t* key,
                 size_t* found, int64_t* parent);
-  // When the part of `path` before its last backslash was opened in this
-  // transaction: that key and the last name.
-  bool KnownParent(Hive& hive, int64_t start, const ZELString& path, int64_t* parent,
-                   std::vector<ZELStringView>* last);
-  // Remembers the key that the part of `path` before its last backslash
-  // names, so that KnownParent finds it for the path's siblings.
-  void AddParentPath(Hive& hive, int64_t start, const ZELString& path, int64_t parent);
   WinError OpenFrom(Hive& hive, int64_t start, const ZELString& path, KeyAccess access,
                     std::unique_ptr<RegistryKey>* key);
   WinError MissingOrDeleted(Hive& hive, int64_t key);

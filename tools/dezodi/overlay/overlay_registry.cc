@@ -135,9 +135,12 @@ WinError OverlayRegistry::CreateKey(RegistryRoot root, const ZELString& path, Ke
     e = Resolve(prefix, &below, &exists);
     if (!Succeeded(e)) return e;
     if (exists) continue;
-    Node& node = nodes_[IdOf(prefix)];
+    const NodeId id = IdOf(prefix);
+    Node& node = nodes_[id];
     node.state = State::kCreated;
     node.name = part;
+    children_.erase({root, ParentOf(id.second)});
+    values_.erase(id);
     changed_ = true;
   }
   return OpenPath(full, access, key);
@@ -193,6 +196,7 @@ WinError OverlayRegistry::SetValue(RegistryKey& key, const ZELString& name, Valu
   value.deleted = false;
   value.type = type;
   value.data.assign(data, data + size);
+  values_.erase(k->id);
   changed_ = true;
   return WinError::kSuccess;
 }
@@ -224,6 +228,7 @@ WinError OverlayRegistry::DeleteValue(RegistryKey& key, const ZELString& name) {
   value.name = name;
   value.deleted = true;
   value.data.clear();
+  values_.erase(k->id);
   changed_ = true;
   return WinError::kSuccess;
 }
@@ -266,11 +271,11 @@ WinError OverlayRegistry::EnumKey(RegistryKey& key, uint32_t index, ZELCHAR* nam
   if (!k) return WinError::kInvalidHandle;
   if (!CanRead(k->access)) return WinError::kAccessDenied;
   if (!name || !name_chars) return WinError::kInvalidParameter;
-  std::vector<ZELString> names;
-  WinError e = Children(*k, &names);
+  const std::vector<ZELString>* names = nullptr;
+  WinError e = CachedChildren(*k, &names);
   if (!Succeeded(e)) return e;
-  if (index >= names.size()) return WinError::kNoMoreItems;
-  const ZELString& found = names[index];
+  if (index >= names->size()) return WinError::kNoMoreItems;
+  const ZELString& found = (*names)[index];
   if (found.size() + 1 > *name_chars) return WinError::kMoreData;
   std::copy(found.begin(), found.end(), name);
   name[found.size()] = 0;
@@ -315,13 +320,38 @@ WinError OverlayRegistry::EnumValue(RegistryKey& key, uint32_t index, ZELString*
   Key* k = Own(key);
   if (!k) return WinError::kInvalidHandle;
   if (!CanRead(k->access)) return WinError::kAccessDenied;
-  std::vector<Value> values;
-  WinError e = Values(*k, &values);
+  const std::vector<Value>* values = nullptr;
+  WinError e = CachedValues(*k, &values);
   if (!Succeeded(e)) return e;
-  if (index >= values.size()) return WinError::kNoMoreItems;
-  if (name) *name = values[index].name;
-  if (type) *type = values[index].type;
-  if (data) *data = values[index].data;
+  if (index >= values->size()) return WinError::kNoMoreItems;
+  const Value& found = (*values)[index];
+  if (name) *name = found.name;
+  if (type) *type = found.type;
+  if (data) *data = found.data;
+  return WinError::kSuccess;
+}
+
+WinError OverlayRegistry::CachedChildren(Key& key, const std::vector<ZELString>** names) {
+  auto cached = children_.find(key.id);
+  if (cached == children_.end()) {
+    std::vector<ZELString> built;
+    WinError e = Children(key, &built);
+    if (!Succeeded(e)) return e;
+    cached = children_.emplace(key.id, std::move(built)).first;
+  }
+  *names = &cached->second;
+  return WinError::kSuccess;
+}
+
+WinError OverlayRegistry::CachedValues(Key& key, const std::vector<Value>** values) {
+  auto cached = values_.find(key.id);
+  if (cached == values_.end()) {
+    std::vector<Value> built;
+    WinError e = Values(key, &built);
+    if (!Succeeded(e)) return e;
+    cached = values_.emplace(key.id, std::move(built)).first;
+  }
+  *values = &cached->second;
   return WinError::kSuccess;
 }
 
@@ -345,6 +375,7 @@ WinError OverlayRegistry::DeleteKey(RegistryKey& parent, const ZELString& subkey
   node.state = State::kDeleted;
   node.below_values_hidden = true;
   node.values.clear();
+  Forget();
   changed_ = true;
   return WinError::kSuccess;
 }
@@ -379,6 +410,7 @@ WinError OverlayRegistry::DeleteSubtree(const Path& path) {
   node.state = State::kDeleted;
   node.below_values_hidden = true;
   node.values.clear();
+  Forget();
   changed_ = true;
   return WinError::kSuccess;
 }

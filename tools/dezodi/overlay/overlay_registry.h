@@ -48,8 +48,14 @@ class OverlayRegistry : public platform::Registry {
   platform::RootDiagnosis DiagnoseRoot(platform::RegistryRoot root) override {
     return base_.DiagnoseRoot(root);
   }
-  void BeginAtomicScope() override { base_.BeginAtomicScope(); }
-  platform::ScopeResult EndAtomicScope() override { return base_.EndAtomicScope(); }
+  void BeginAtomicScope() override {
+    Forget();
+    base_.BeginAtomicScope();
+  }
+  platform::ScopeResult EndAtomicScope() override {
+    Forget();
+    return base_.EndAtomicScope();
+  }
   std::string LockedHive() override { return base_.LockedHive(); }
   void FailAtomicScope(platform::WinError error) override { base_.FailAtomicScope(error); }
 
@@ -95,9 +101,21 @@ class OverlayRegistry : public platform::Registry {
   bool EnumeratedName(Key& key, const ZELString& name, ZELString* stored);
   // Marks the existing key at `path` and every key below it deleted.
   platform::WinError DeleteSubtree(const Path& path);
+  // The merged lists of a key, built at its first enumeration and kept
+  // until a write through the overlay changes them or a scope begins or
+  // ends: enumerating a key by index 0 to n then reads the registry below
+  // once, not n times.
+  platform::WinError CachedChildren(Key& key, const std::vector<ZELString>** names);
+  platform::WinError CachedValues(Key& key, const std::vector<Value>** values);
+  void Forget() {
+    children_.clear();
+    values_.clear();
+  }
 
   platform::Registry& base_;
   std::map<NodeId, Node> nodes_;
+  std::map<NodeId, std::vector<ZELString>> children_;
+  std::map<NodeId, std::vector<Value>> values_;
   bool changed_ = false;
 };
 

@@ -1,0 +1,175 @@
+#include "app/context.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "core/core_session.h"
+#include "core/data_dir.h"
+#include "core/library.h"
+#include "core/library_strings.h"
+#include "dezodi/dezodi.h"
+#include "overlay/overlay_registry.h"
+
+namespace dezodi::cli {
+namespace {
+
+void SetEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+#ifndef _WIN32
+// --registry must name a directory: the library would make any path it is
+// given, so a typing error would start an empty registry silently.
+void PrepareRegistryDirectory(const std::string& dir, bool init) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return;
+  if (std::filesystem::exists(dir, ec))
+    throw UsageError("--registry " + dir + " is not a directory");
+  if (!init) {
+    throw UsageError("--registry " + dir +
+                     " names no directory; create it with --init (dezodi --registry " + dir +
+                     " --init ...)");
+  }
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw UsageError("--init could not create " + dir + ": " + ec.message());
+}
+#endif
+
+}  // namespace
+
+Context::Context(std::ostream& out, std::ostream& err) : out_stream_(out), err_stream_(err) {}
+Context::~Context() {
+  // The core's objects close their keys before the registry goes.
+  ForgetReading();
+  stored_.reset();
+  library_power_.reset();
+  library_language_.reset();
+}
+
+Output& Context::out() {
+  if (!out_) out_ = std::make_unique<Output>(json, out_stream_, err_stream_);
+  return *out_;
+}
+
+void Context::StartLibrary() {
+  if (started_) return;
+  started_ = true;
+  if (!registry_dir.empty()) {
+#ifdef _WIN32
+    out().Warn("--registry has no effect on Windows: the library uses the system registry");
+#else
+    PrepareRegistryDirectory(registry_dir, init);
+#endif
+    // Relative to where the command is given, as any path on its line; the
+    // library takes only absolute ones.
+    std::error_code ec;
+    std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::u8path(registry_dir), ec);
+    SetEnvironment("DEZODI_REGISTRY_DIR", ec ? registry_dir : absolute.u8string());
+  }
+  platform_ = platform::NewPlatform();
+  CheckRegistryLocation();
+  InitDEZODI();
+  // Looks at the hives the library uses, through the tool's own registry.
+  out().SetLockCheck([this] { return platform().registry().LockedHive(); });
+}
+
+// The library can only answer a failure value when a root's files cannot
+// be trusted; the same look here lets the tool say which file and why.
+void Context::CheckRegistryLocation() {
+  std::string told;  // both roots may share a directory and its problem
+  for (auto root : {platform::RegistryRoot::kLocalMachine, platform::RegistryRoot::kCurrentUser}) {
+    platform::RootDiagnosis diagnosis = platform_->registry().DiagnoseRoot(root);
+    if (diagnosis.error == platform::WinError::kBadPathname) throw UsageError(diagnosis.problem);
+    if (!diagnosis.note.empty()) out().Warn(diagnosis.note);
+    if (!platform::Succeeded(diagnosis.error) && diagnosis.problem != told) {
+      out().Warn(diagnosis.problem);
+      told = diagnosis.problem;
+    }
+  }
+}
+
+platform::Platform& Context::platform() {
+  StartLibrary();
+  return *platform_;
+}
+
+CoreSession& Context::reading() {
+  if (!reading_) {
+    platform::Platform& services = platform();
+    overlay_ = std::make_unique<OverlayRegistry>(services.registry());
+    LibraryServices library = library_services();
+    if (!data_dir.empty() && !data_module_) {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(std::filesystem::u8path(data_dir), ec))
+        throw UsageError("--data " + data_dir + ": no such directory");
+      data_module_ = std::make_unique<DataDirModule>(services.module(), data_dir);
+      data_language_ = std::make_unique<DataDirLanguage>(library.language, data_dir);
+    }
+    if (data_module_) {
+      reading_ = std::make_unique<CoreSession>(
+          services,
+          LibraryServices{library.resources, *data_language_, library.power, data_module_.get()},
+          *overlay_);
+    } else {
+      reading_ = std::make_unique<CoreSession>(services, library, *overlay_);
+    }
+    if (one_call) reading_->BeginCallScope();
+  }
+  return *reading_;
+}
+
+void Context::ForgetReading() {
+  reading_.reset();
+  overlay_.reset();
+}
+
+CZELRegistry& Context::stored() {
+  if (!stored_) stored_ = std::make_unique<CZELRegistry>(platform().registry());
+  return *stored_;
+}
+
+LibraryServices Context::library_services() {
+  if (!library_resources_) library_resources_ = std::make_unique<LibraryResources>(*this);
+  return {*library_resources_, library_language(), library_power()};
+}
+
+platform::Language& Context::library_language() {
+  if (!library_language_) library_language_ = NewLibraryLanguage(*this);
+  return *library_language_;
+}
+
+platform::Power& Context::library_power() {
+  if (!library_power_) library_power_ = NewLibraryPower(*this);
+  return *library_power_;
+}
+
+std::string Context::StoreName(platform::RegistryRoot root) {
+  StartLibrary();
+  return StoreLocation(root);
+}
+
+bool Context::CheckWritable(platform::RegistryRoot root) {
+  platform::Registry& registry = platform().registry();
+  std::unique_ptr<platform::RegistryKey> key;
+  // "Software" is where both stores keep the utility's data; an empty store
+  // has none yet, and its root tells.
+  platform::WinError e =
+      registry.OpenKey(root, Widen("Software"), platform::KeyAccess::kWrite, &key);
+  if (e == platform::WinError::kFileNotFound)
+    e = registry.OpenKey(root, ZELString(), platform::KeyAccess::kWrite, &key);
+  if (e == platform::WinError::kSuccess) return true;
+  out().Fail(
+      "the " +
+      std::string(root == platform::RegistryRoot::kLocalMachine ? "machine-wide" : "per-user") +
+      " store refuses writes (" + StoreName(root) + ": " + platform::DescribeWinError(e) + "); " +
+      WriteAccessHint(root, command_line));
+  return false;
+}
+
+}  // namespace dezodi::cli

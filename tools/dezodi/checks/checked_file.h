@@ -1,0 +1,51 @@
+// One INI file as the checker sees it: its values through the library's
+// profile reader, its lines through an index.
+#ifndef DEZODI_TOOLS_DEZODI_CHECKS_CHECKED_FILE_H_
+#define DEZODI_TOOLS_DEZODI_CHECKS_CHECKED_FILE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "checks/check_findings.h"
+#include "checks/ini_index.h"
+#include "core/library.h"
+
+namespace dezodi::cli {
+
+// `relative` uses '\' separators, as the string table writes them.
+std::string NativePath(const std::string& dir, const std::string& relative);
+// A relative name with the platform's separator, for messages.
+std::string ShownName(std::string relative);
+
+class CheckedFile {
+ public:
+  CheckedFile(platform::ProfileReader& reader, const std::string& dir, const std::string& relative);
+
+  bool readable() const { return readable_; }
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
+  const IniIndex& index() const { return index_; }
+
+  bool Has(const std::string& section, const std::string& key) const;
+  // Through a 256-character buffer, as the library reads texts.
+  std::string Text(const std::string& section, const std::string& key,
+                   const std::string& default_text) const;
+  int32_t Int(const std::string& section, const std::string& key, int32_t default_value) const;
+  // Int, and an error when the key is there but its text is no whole
+  // number (no digits, or text after them).
+  int32_t Number(const std::string& section, const std::string& key, int32_t default_value,
+                 Findings& findings) const;
+  // The key's line, else its section's, else `fallback`.
+  int Line(const std::string& section, const std::string& key = "", int fallback = 0) const;
+
+ private:
+  platform::ProfileReader& reader_;
+  std::string name_;
+  std::string path_;
+  IniIndex index_;
+  bool readable_ = false;
+};
+
+}  // namespace dezodi::cli
+
+#endif  // DEZODI_TOOLS_DEZODI_CHECKS_CHECKED_FILE_H_

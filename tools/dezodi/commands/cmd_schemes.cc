@@ -1,0 +1,103 @@
+// schemes, active-scheme, set-active: the operating system's power schemes.
+#include <memory>
+#include <string>
+
+#include "commands/commands.h"
+#include "core/core_session.h"
+#include "core/library.h"
+#include "core/schemes.h"
+#include "output/text_table.h"
+#include "system/active_scheme.h"
+
+namespace dezodi::cli {
+namespace {
+
+void RunSchemes(Context& ctx) {
+  Output& out = ctx.out();
+  out.doc()["command"] = "schemes";
+  std::vector<SchemeInfo> schemes = ListSchemes(ctx.reading());
+  nlohmann::json list = nlohmann::json::array();
+  TextTable table({"", "Scheme", "GUID", "Name"});
+  nlohmann::json active = nullptr;
+  for (const auto& s : schemes) {
+    list.push_back(SchemeJson(s));
+    if (s.active) active = s.number;
+    table.AddRow({s.active ? "*" : "", std::to_string(s.number), s.guid, s.name});
+  }
+  out.doc()["schemes"] = list;
+  out.doc()["active"] = active;
+  if (schemes.empty()) {
+    out.Warn("no schemes: the machine-wide store (" +
+             ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
+             ") holds no scheme numbers; import the operating system's power data "
+             "(dezodi reg import samples/registry/os-power.reg)");
+    return;
+  }
+  table.Print(out.text());
+  if (active.is_null()) out.Warn("none of them is the operating system's active scheme");
+}
+
+void RunActiveScheme(Context& ctx) {
+  Output& out = ctx.out();
+  out.doc()["command"] = "active-scheme";
+  std::optional<int32_t> scheme = ChooseScheme(ctx, "", false);
+  if (!scheme) {
+    out.doc()["scheme"] = nullptr;
+    return;
+  }
+  for (const auto& s : ListSchemes(ctx.reading())) {
+    if (s.number != *scheme) continue;
+    out.doc().update(SchemeJson(s));
+    out.text() << "Active scheme: " << s.number;
+    if (!s.name.empty()) out.text() << " \"" << s.name << "\"";
+    if (!s.guid.empty()) out.text() << " (" << s.guid << ")";
+    out.text() << "\n";
+  }
+}
+
+void RunSetActive(Context& ctx, const std::string& text) {
+  Output& out = ctx.out();
+  out.doc()["command"] = "set-active";
+  const int32_t number = ParseScheme(text);
+  std::vector<SchemeInfo> schemes = ListSchemes(ctx.reading());
+  const SchemeInfo* target = nullptr;
+  for (const auto& s : schemes) {
+    if (s.number == number) target = &s;
+  }
+  if (!target) {
+    throw UsageError("scheme " + std::to_string(number) +
+                     " is not known; the schemes: " + SchemesText(schemes) + " (dezodi schemes)");
+  }
+  out.doc()["scheme"] = number;
+  if (target->guid.empty()) {
+    out.Fail("scheme " + std::to_string(number) + " has no SchemeGUID: nothing to make active");
+    return;
+  }
+  if (!MakeSchemeActive(ctx, *target)) return;
+  ctx.ForgetReading();
+  const int32_t now = GetActiveScheme(ctx.reading().registry());
+  if (now != number) {
+    out.Fail("the active scheme is still " + std::to_string(now) +
+             " as the library reads it: the change did not reach the registry");
+    return;
+  }
+  out.text() << "Active scheme: " << number;
+  if (!target->name.empty()) out.text() << " \"" << target->name << "\"";
+  out.text() << "\n";
+}
+
+}  // namespace
+
+void AddSchemeCommands(CLI::App& app, Context& ctx) {
+  app.add_subcommand("schemes", "The power schemes the library sees; * marks the active one")
+      ->callback([&ctx] { RunSchemes(ctx); });
+  app.add_subcommand("active-scheme", "The operating system's active scheme")->callback([&ctx] {
+    RunActiveScheme(ctx);
+  });
+  auto* set_active = app.add_subcommand("set-active", "Make scheme N the active one");
+  auto number = std::make_shared<std::string>();
+  set_active->add_option("N", *number, "Scheme number")->required();
+  set_active->callback([&ctx, number] { RunSetActive(ctx, *number); });
+}
+
+}  // namespace dezodi::cli

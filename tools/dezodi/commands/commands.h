@@ -1,0 +1,65 @@
+// The subcommands, by family. Each Add* registers its commands on `app`;
+// their callbacks run with `context` and report through context.out().
+#ifndef DEZODI_TOOLS_DEZODI_COMMANDS_COMMANDS_H_
+#define DEZODI_TOOLS_DEZODI_COMMANDS_COMMANDS_H_
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/context.h"
+
+namespace dezodi::cli {
+
+// functions, show, get, set, defaults
+void AddFunctionCommands(CLI::App& app, Context& context);
+// commands, create-commands
+void AddCommandRecordCommands(CLI::App& app, Context& context);
+// apply, status
+void AddApplyCommands(CLI::App& app, Context& context);
+// schemes, active-scheme, set-active
+void AddSchemeCommands(CLI::App& app, Context& context);
+// update-machine, delete-stored, repair
+void AddMaintenanceCommands(CLI::App& app, Context& context);
+// reg import, reg export
+void AddRegCommands(CLI::App& app, Context& context);
+// ini
+void AddIniCommand(CLI::App& app, Context& context);
+// check
+void AddCheckCommand(CLI::App& app, Context& context);
+// reset
+void AddResetCommand(CLI::App& app, Context& context);
+// diff
+void AddDiffCommand(CLI::App& app, Context& context);
+// export-scheme, import-scheme
+void AddSchemeFileCommands(CLI::App& app, Context& context);
+
+// --scheme N and --force of a command; the scheme defaults to the active one
+// unless `description` says otherwise.
+struct SchemeOption {
+  std::string text;
+  bool force = false;
+};
+std::shared_ptr<SchemeOption> AddSchemeOption(
+    CLI::App* command, const char* description = "Scheme number (default: the active scheme)");
+
+// Makes the current user's pending values of `scheme` the host's: the list
+// generated from them and the values copied machine-wide, then the records
+// shown. False (reported) when a store refuses.
+bool ApplyScheme(Context& context, int32_t scheme);
+
+// The records the host gets for `scheme`, shown without storing anything.
+void ShowHostView(Context& context, int32_t scheme);
+
+// A function identifier: decimal, also negative as the library writes it
+// ("-4" is 4294967292). Throws UsageError.
+uint32_t ParseId(const std::string& text);
+// A scheme number: a 32-bit signed decimal. Throws UsageError.
+int32_t ParseScheme(const std::string& text);
+// A 32-bit number, signed or unsigned decimal, or 0x hexadecimal. Throws UsageError.
+uint32_t ParseValue(const std::string& text, const char* what);
+
+}  // namespace dezodi::cli
+
+#endif  // DEZODI_TOOLS_DEZODI_COMMANDS_COMMANDS_H_

@@ -1,0 +1,12 @@
+#include "core/library_strings.h"
+
+#include "core/library.h"
+
+namespace dezodi::cli {
+
+std::string LibraryString(Context& context, uint32_t id, const std::string& fallback) {
+  ZELString text;
+  return LookupLibraryString(context, id, &text) ? ToUtf8(text) : fallback;
+}
+
+}  // namespace dezodi::cli

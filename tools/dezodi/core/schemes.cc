@@ -1,0 +1,106 @@
+#include "core/schemes.h"
+
+#include "commands/commands.h"
+#include "core/library.h"
+
+namespace dezodi::cli {
+namespace {
+
+constexpr uint32_t kNameRoom = 256;
+std::string FriendlyName(platform::Power& power, const std::string& guid_text) {
+  platform::Guid guid;
+  ZELString name;
+  if (!ParseGuidText(FromUtf8(guid_text), &guid) || !ReadFriendlyName(power, guid, &name))
+    return "";
+  return ToUtf8(name);
+}
+
+bool AllDigits(const ZELString& text) {
+  if (text.empty()) return false;
+  for (ZELCHAR c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<SchemeInfo> ListSchemes(CoreSession& session) {
+  std::vector<SchemeInfo> schemes;
+  platform::Registry& registry = session.registry();
+  std::unique_ptr<platform::RegistryKey> base;
+  if (registry.OpenKey(platform::RegistryRoot::kLocalMachine, Widen(paths::kSchemeBase),
+                       platform::KeyAccess::kRead, &base) != platform::WinError::kSuccess)
+    return schemes;
+  const int32_t active = GetActiveScheme(registry);
+  for (uint32_t index = 0;; ++index) {
+    ZELCHAR name[kNameRoom];
+    uint32_t chars = kNameRoom;
+    if (registry.EnumKey(*base, index, name, &chars) != platform::WinError::kSuccess) break;
+    ZELString subkey = FromBuffer(name, chars);
+    // The library names scheme keys by their signed decimal number.
+    if (!AllDigits(subkey) || FormatInt(LeadingNumber(subkey)) != subkey) continue;
+    SchemeInfo info;
+    info.number = LeadingNumber(subkey);
+    std::unique_ptr<platform::RegistryKey> key;
+    if (registry.OpenSubKey(*base, subkey, platform::KeyAccess::kRead, &key) ==
+        platform::WinError::kSuccess) {
+      ZELString guid;
+      if (ReadStringValue(registry, *key, Widen(paths::kSchemeGuidValue), kNameRoom, &guid))
+        info.guid = ToUtf8(guid);
+    }
+    if (!info.guid.empty()) info.name = FriendlyName(session.platform().power(), info.guid);
+    info.active = info.number == active;
+    schemes.push_back(info);
+  }
+  return schemes;
+}
+
+nlohmann::json SchemeJson(const SchemeInfo& s) {
+  return {{"scheme", s.number},
+          {"guid", s.guid.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.guid)},
+          {"name", s.name.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.name)},
+          {"active", s.active}};
+}
+
+std::string SchemesText(const std::vector<SchemeInfo>& schemes) {
+  std::string text;
+  for (const auto& s : schemes) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(s.number);
+    if (!s.name.empty()) text += " \"" + s.name + "\"";
+  }
+  return text.empty() ? "none" : text;
+}
+
+std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool force) {
+  CoreSession& session = ctx.reading();
+  if (text.empty()) {
+    int32_t active = GetActiveScheme(session.registry());
+    if (active < 0) {
+      ctx.out().Fail("no active scheme: \"" + std::string(paths::kActiveSchemeValue) +
+                     "\" of HKEY_LOCAL_MACHINE\\" + paths::kActiveSchemeKey +
+                     " names no scheme of HKEY_LOCAL_MACHINE\\" + paths::kSchemeBase + " (" +
+                     ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
+                     "); import the operating system's power data (dezodi reg import "
+                     "samples/registry/os-power.reg) or give --scheme N");
+      return std::nullopt;
+    }
+    ctx.out().doc()["scheme"] = active;
+    return active;
+  }
+  const int32_t scheme = ParseScheme(text);
+  if (!force) {
+    std::vector<SchemeInfo> known = ListSchemes(session);
+    bool found = false;
+    for (const auto& s : known) found = found || s.number == scheme;
+    if (!found) {
+      throw UsageError("scheme " + std::to_string(scheme) + " is not known; the schemes: " +
+                       SchemesText(known) + " (dezodi schemes; --force uses the number anyway)");
+    }
+  }
+  ctx.out().doc()["scheme"] = scheme;
+  return scheme;
+}
+
+}  // namespace dezodi::cli
