@@ -27,9 +27,12 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# libcpp-httplib-dev serves the settings page; chromium, its driver and
+# python3-selenium test it in a real browser.
 NATIVE_PACKAGES=(cmake make g++ pkg-config libsqlite3-dev sqlite3 libicu-dev libgtest-dev
                  libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev
-                 libnss-wrapper)
+                 libnss-wrapper libcpp-httplib-dev python3 python3-selenium chromium
+                 chromium-driver)
 
 # The 32-bit Windows build: the cross compiler and 32-bit Wine.
 ensure_win32_packages() {
@@ -50,7 +53,7 @@ configure_and_build() {
 
 # What dpkg-buildpackage needs beyond the build's own dependencies.
 DEBIAN_BUILD_PACKAGES=(build-essential debhelper dpkg-dev fakeroot lintian cmake pkgconf
-                       libsqlite3-dev libicu-dev libcli11-dev nlohmann-json3-dev)
+                       libsqlite3-dev libicu-dev libcli11-dev libcpp-httplib-dev nlohmann-json3-dev)
 
 # The version of debian/changelog's newest entry, and its date in seconds.
 package_version() { dpkg-parsechangelog -l "$DEZODI_ROOT/debian/changelog" -SVersion; }
