@@ -3,10 +3,14 @@
 # and UBSan), then the crash-safety and concurrency tests of the hives, then
 # the tool under injected I/O faults, racing itself and against a held lock.
 #
-#   scripts/test-reliability.sh --short   CI: 25 s per target, 300 kills, 4 x 1000 rounds, 300 races
-#   scripts/test-reliability.sh --long    10 min per target, 3000 kills, 4 x 10000 rounds, 3000 races
+#   scripts/test-reliability.sh --short   CI: 25 s per target, 300 kills, 4 x 1000 rounds, 300 races,
+#                                         power cuts after 60 calls (300 random points)
+#   scripts/test-reliability.sh --long    10 min per target, 3000 kills, 4 x 10000 rounds, 3000 races,
+#                                         power cuts after 200 calls (1000 random points), 4 x 1000
+#                                         two-hive calls in both lock orders
 #
 # Overrides: FUZZ_SECONDS, DEZODI_CRASH_KILLS, DEZODI_CONCURRENCY_ITERATIONS,
+# DEZODI_POWER_LOSS_STEPS, DEZODI_POWER_LOSS_POINTS, DEZODI_LOCK_ORDER_CALLS,
 # DEZODI_RELIABILITY_SEED. New inputs the fuzzers find stay in
 # build/fuzz/corpus/<target>; a crash leaves its input in
 # build/fuzz/artifacts/<target>/ and fails the run. The figures of the run
@@ -16,8 +20,10 @@ cd "$DEZODI_ROOT"
 
 mode="${1:---short}"
 case "$mode" in
-  --short) fuzz_seconds=25 kills=300 rounds=1000 race_rounds=300 ;;
-  --long) fuzz_seconds=600 kills=3000 rounds=10000 race_rounds=3000 ;;
+  --short) fuzz_seconds=25 kills=300 rounds=1000 race_rounds=300 cut_calls=60 cut_points=300
+    lock_calls=300 ;;
+  --long) fuzz_seconds=600 kills=3000 rounds=10000 race_rounds=3000 cut_calls=200 cut_points=1000
+    lock_calls=1000 ;;
   *)
     echo "usage: $0 [--short | --long]" >&2
     exit 2
@@ -26,6 +32,9 @@ esac
 fuzz_seconds="${FUZZ_SECONDS:-$fuzz_seconds}"
 export DEZODI_CRASH_KILLS="${DEZODI_CRASH_KILLS:-$kills}"
 export DEZODI_CONCURRENCY_ITERATIONS="${DEZODI_CONCURRENCY_ITERATIONS:-$rounds}"
+export DEZODI_POWER_LOSS_STEPS="${DEZODI_POWER_LOSS_STEPS:-$cut_calls}"
+export DEZODI_POWER_LOSS_POINTS="${DEZODI_POWER_LOSS_POINTS:-$cut_points}"
+export DEZODI_LOCK_ORDER_CALLS="${DEZODI_LOCK_ORDER_CALLS:-$lock_calls}"
 
 # clang and its libFuzzer runtime, beside what every build needs.
 ensure_packages "${NATIVE_PACKAGES[@]}" clang libclang-rt-14-dev
@@ -90,12 +99,13 @@ if [ "${#failed[@]}" -ne 0 ]; then
   exit 1
 fi
 
-echo "== crash and concurrency tests (native build)"
+echo "== crash, power-loss, concurrency and lock-order tests (native build)"
 cmake --preset native >/dev/null
 cmake --build --preset native --target dezodi_reliability_tests -j "$JOBS"
 build/native/tests/dezodi_reliability_tests --gtest_brief=1 \
-  --gtest_filter='CrashPosixTest.*:ConcurrencyPosixTest.*' | tee build/fuzz/logs/hives.log
-grep -E '^\[ (crash|concur) ' build/fuzz/logs/hives.log >>"$summary.tmp" || true
+  --gtest_filter='CrashPosixTest.*:ConcurrencyPosixTest.*:PowerLossPosixTest.*:LockOrderPosixTest.*' |
+  tee build/fuzz/logs/hives.log
+grep -E '^\[ (crash|concur|power|lock) ' build/fuzz/logs/hives.log >>"$summary.tmp" || true
 
 echo "== faults, races and locks through the tool (native build)"
 cmake --build --preset native --target dezodi_tools_tests -j "$JOBS"

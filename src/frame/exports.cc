@@ -1,5 +1,8 @@
 // The 23 exports: argument checks, then one call into a manager.
+#include <vector>
+
 #include "dezodi/dezodi.h"
+#include "frame/call_context.h"
 #include "frame/export_guard.h"
 #include "frame/library_state.h"
 #include "registry/scheme_identity.h"
@@ -8,6 +11,28 @@ using dezodi::GetCommandManager;
 using dezodi::GetFunctionManager;
 using dezodi::GuardExport;
 using dezodi::State;
+
+namespace {
+
+// A read whose store is a side effect nobody is told of: when only that
+// store failed (nothing is stored then), the call answers what it read.
+// A fault while reading still fails it.
+template <typename Body>
+int32_t GuardRead(int32_t failure_value, Body&& body) {
+  int32_t answer = failure_value;
+  dezodi::platform::ScopeResult end;
+  const int32_t result = dezodi::RunInCall<int32_t>(
+      State().platform(), failure_value,
+      [&] {
+        answer = body();
+        return answer;
+      },
+      &end);
+  if (end.end == dezodi::platform::ScopeEnd::kFailed && end.side_effect_only) return answer;
+  return result;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -30,24 +55,32 @@ int32_t DEZODI_CALL ZEL_cmd_GetCommandCount(int32_t scheme) {
 
 int32_t DEZODI_CALL ZEL_cmd_GetCommand(int32_t scheme, tag_ZELCOMMAND* records) {
   if (!records) return 0;
-  return GuardExport(0, [&] {
+  // The records reach the host's array only once the call has answered 1:
+  // a call whose commit failed writes none.
+  std::vector<tag_ZELCOMMAND> copied;
+  const int32_t answer = GuardExport(0, [&] {
+    copied.clear();
     const dezodi::CommandList* list = GetCommandManager().GetCommandList(scheme);
     if (!list) return 0;
-    // The caller's Size field is neither read nor written.
-    for (size_t i = 0; i < list->size(); ++i) {
-      const tag_ZELCOMMAND& from = *(*list)[i];
-      tag_ZELCOMMAND& to = records[i];
-      to.Id = from.Id;
-      to.Param0 = from.Param0;
-      to.Param1 = from.Param1;
-      to.Flag = from.Flag;
-      to.Event = from.Event;
-      to.Reserved0 = from.Reserved0;
-      to.State = from.State;
-      to.Reserved1 = from.Reserved1;
-    }
+    copied.reserve(list->size());
+    for (size_t i = 0; i < list->size(); ++i) copied.push_back(*(*list)[i]);
     return 1;
   });
+  if (answer != 1) return answer;
+  // The caller's Size field is neither read nor written.
+  for (size_t i = 0; i < copied.size(); ++i) {
+    const tag_ZELCOMMAND& from = copied[i];
+    tag_ZELCOMMAND& to = records[i];
+    to.Id = from.Id;
+    to.Param0 = from.Param0;
+    to.Param1 = from.Param1;
+    to.Flag = from.Flag;
+    to.Event = from.Event;
+    to.Reserved0 = from.Reserved0;
+    to.State = from.State;
+    to.Reserved1 = from.Reserved1;
+  }
+  return 1;
 }
 
 int32_t DEZODI_CALL ZEL_cmd_GetActiveScheme(void) {
@@ -122,7 +155,7 @@ int32_t DEZODI_CALL ZEL_func_GetParameterCount(uint32_t id) {
 }
 
 int32_t DEZODI_CALL ZEL_func_GetParameters(uint32_t id, int32_t scheme, ZELValueArray& values) {
-  return GuardExport(0, [&] { return GetFunctionManager().GetParameters(id, scheme, values); });
+  return GuardRead(0, [&] { return GetFunctionManager().GetParameters(id, scheme, values); });
 }
 
 int32_t DEZODI_CALL ZEL_func_SetParameters(uint32_t id, int32_t scheme,

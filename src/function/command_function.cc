@@ -58,7 +58,9 @@ int32_t CZELCommandFunction::GetParametersCU(int32_t scheme, ZELValueArray& valu
 // After a fallback the per-user store holds exactly the defaults answered,
 // replacing what was there: a list generated from these values and copied
 // machine-wide later is then copied together with the values it was made
-// from. A failed save is not reported: the caller still gets the defaults.
+// from. A failed save is not reported: the caller still gets the defaults
+// (an export that answers the read alone then answers 1 with them, and the
+// call stores nothing).
 int32_t CZELCommandFunction::ReadOrDefault(Source source, int32_t scheme, ZELValueArray& values) {
   const uint32_t id = GetFunctionID();
   const int32_t count = GetParameterCount();
@@ -73,6 +75,7 @@ int32_t CZELCommandFunction::ReadOrDefault(Source source, int32_t scheme, ZELVal
   }
   if (read) return 1;
   if (!GetDefaultParameters(scheme, values)) return 0;
+  store_.MarkSideEffect();
   Save(scheme, values);
   return 1;
 }

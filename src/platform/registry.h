@@ -61,6 +61,9 @@ struct ScopeResult {
   // kFailed at the commit of a later hive: the roots whose writes were
   // already committed and stay stored.
   std::vector<RegistryRoot> stored;
+  // kFailed by a fault that struck after MarkSideEffect: every read before
+  // the mark went well, only the writes after it (or their commit) failed.
+  bool side_effect_only = false;
 };
 
 // What a look at where a root's data lie found, for a person to read:
@@ -160,13 +163,20 @@ class Registry {
   virtual void BeginAtomicScope() {}
   virtual ScopeResult EndAtomicScope() { return {}; }
   // The file (or name) of a hive whose lock another process holds right
-  // now, for telling people why a call failed; "" when none is, or where the
-  // backend cannot tell.
+  // now, with that process's id and name when the system tells them, for
+  // telling people why a call failed; "" when none is, or where the backend
+  // cannot tell. Looking changes no lock of this process.
   virtual std::string LockedHive() { return std::string(); }
 
   // Fails the open scope: its End stores nothing of it and answers kFailed
   // with `error`. Outside a scope it does nothing.
   virtual void FailAtomicScope(WinError error) { (void)error; }
+
+  // What the open scope does from here on is a side effect of what it read:
+  // a fault after this point still fails the scope (nothing is stored), but
+  // its End then says so (ScopeResult::side_effect_only). The first mark of
+  // a scope counts; outside a scope it does nothing.
+  virtual void MarkSideEffect() {}
 };
 
 // Subkey `index` of `key` through a name buffer of `room` characters: the

@@ -217,6 +217,8 @@ int32_t CZELRegistry::DeleteRegistry() {
   return 1;
 }
 
+void CZELRegistry::MarkSideEffect() { registry_.MarkSideEffect(); }
+
 int32_t CZELRegistry::CheckWriteAccess() {
   std::unique_ptr<platform::RegistryKey> maker;
   return registry_.OpenKey(RegistryRoot::kLocalMachine, Widen(paths::kMakerKey), KeyAccess::kWrite,

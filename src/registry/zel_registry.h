@@ -54,6 +54,10 @@ class CZELRegistry {
   // 0 when write access is missing or the base key cannot be opened.
   int32_t DeleteRegistry();
 
+  // What the call stores from here on is a side effect of its reads
+  // (platform::Registry::MarkSideEffect).
+  void MarkSideEffect();
+
   // 1 when the maker key can be opened for writing.
   int32_t CheckWriteAccess();
 

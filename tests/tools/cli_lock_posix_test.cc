@@ -106,8 +106,9 @@ TEST_F(CliLockTest, AHeldHiveEndsWritingCommandsWithinOneBudgetAndReadingOnesAns
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(r.code, c.code) << r;
     if (c.code == 0) continue;
-    EXPECT_NE(r.err.find("user.hive: another process holds this hive locked"), std::string::npos)
-        << r;
+    // The hive and its holder named, as the kernel's lock table tells them.
+    EXPECT_NE(r.err.find("user.hive (held by process "), std::string::npos) << r;
+    EXPECT_NE(r.err.find("): another process holds this hive locked"), std::string::npos) << r;
     // One budget for the command, not one per statement or per call.
     EXPECT_LT(seconds.count(), 3.0) << r;
   }

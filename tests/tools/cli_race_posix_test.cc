@@ -84,8 +84,11 @@ TEST_F(CliTest, ALockHeldByAnotherProcessEndsWritingCommandsWithinTheBudget) {
       auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
       EXPECT_EQ(r.code, c.code) << r;
       if (c.code == 0) continue;
-      EXPECT_NE(r.err.find("user.hive: another process holds this hive locked"), std::string::npos)
+      // The hive and its holder (this test's process) named.
+      EXPECT_NE(r.err.find("user.hive (held by process " + std::to_string(getpid())),
+                std::string::npos)
           << r;
+      EXPECT_NE(r.err.find("): another process holds this hive locked"), std::string::npos) << r;
       // One budget, not one per statement or per call of the command.
       EXPECT_LT(seconds.count(), 20.0) << r;
       std::printf("[ lock     ] %s gave up after %.1f s\n", command[0].c_str(), seconds.count());

@@ -31,6 +31,8 @@ bool HiveCallScope::Enter() {
   rerun_ = false;
   fault_ = WinError::kSuccess;
   fault_hive_.clear();
+  side_effect_ = false;
+  fault_in_side_effect_ = false;
   conflict_ = false;
   return true;
 }
@@ -53,6 +55,11 @@ void HiveCallScope::Fault(WinError error, const std::string& hive) {
   if (!active() || failed() || conflict_ || error == WinError::kSuccess) return;
   fault_ = error;
   fault_hive_ = hive;
+  fault_in_side_effect_ = side_effect_;
+}
+
+void HiveCallScope::MarkSideEffect() {
+  if (active() && !failed()) side_effect_ = true;
 }
 
 void HiveCallScope::Conflict(int index) {

@@ -52,6 +52,10 @@ class HiveCallScope {
   bool conflicted() const { return conflict_; }
   WinError fault() const { return fault_; }
   const std::string& fault_hive() const { return fault_hive_; }
+  // From now on a fault is one of the call's side effect (see
+  // Registry::MarkSideEffect); ignored when the call has failed already.
+  void MarkSideEffect();
+  bool fault_in_side_effect() const { return fault_in_side_effect_; }
   // Whether this run takes hive `index`'s write lock at its first access.
   bool lock_first(int index) const { return lock_first_[index]; }
 
@@ -60,6 +64,8 @@ class HiveCallScope {
   Clock::time_point deadline_{};
   WinError fault_ = WinError::kSuccess;
   std::string fault_hive_;
+  bool side_effect_ = false;
+  bool fault_in_side_effect_ = false;
   bool conflict_ = false;
   // Set by a conflict, for the next run; cleared when a run ends otherwise.
   bool lock_first_[kHives] = {};

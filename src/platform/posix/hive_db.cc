@@ -153,7 +153,56 @@ enum HiveDb::Query : int {
   kQueryCount
 };
 
-WinError WinErrorFromSqlite(int sqlite_code) {
+WinError WinErrorFromErrno(int error_number, IoStep step) {
+  switch (error_number) {
+    case 0:
+      return WinError::kSuccess;
+    // The system's refusals: the file may not be opened or changed by this
+    // process. Nothing else is a refusal, whatever the step.
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return WinError::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return WinError::kDiskFull;
+    case ENOMEM:
+      return WinError::kNotEnoughMemory;
+    default:
+      // EIO, a vanished directory (ENOENT), too many open files, a stale
+      // handle...: the file could not be used, a fault of the step.
+      return step == IoStep::kRead || step == IoStep::kOpen ? WinError::kReadFault
+                                                            : WinError::kWriteFault;
+  }
+}
+
+namespace {
+
+// The step of a failed file operation that SQLite names in its extended
+// result codes.
+IoStep StepOfIoError(int sqlite_code) {
+  switch (sqlite_code) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ:
+    case SQLITE_IOERR_FSTAT:
+    case SQLITE_IOERR_ACCESS:
+    case SQLITE_IOERR_CHECKRESERVEDLOCK:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_MMAP:
+      return IoStep::kRead;
+    case SQLITE_IOERR_SHMOPEN:
+      return IoStep::kOpen;
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+      return IoStep::kSync;
+    default:  // writes, truncation, locks, deletes
+      return IoStep::kWrite;
+  }
+}
+
+}  // namespace
+
+WinError WinErrorFromSqlite(int sqlite_code, int system_errno) {
   switch (sqlite_code & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -166,15 +215,25 @@ WinError WinErrorFromSqlite(int sqlite_code) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-    case SQLITE_CANTOPEN:
       return WinError::kAccessDenied;
+    case SQLITE_CANTOPEN: {
+      // SQLite says "cannot open" for the hive, its log and its shared
+      // memory alike, whatever the reason: the system's answer decides.
+      WinError e = WinErrorFromErrno(system_errno, IoStep::kOpen);
+      return Succeeded(e) ? WinError::kReadFault : e;
+    }
     case SQLITE_NOMEM:
     case SQLITE_TOOBIG:
       return WinError::kNotEnoughMemory;
-    case SQLITE_IOERR:
-      return sqlite_code == SQLITE_IOERR_READ || sqlite_code == SQLITE_IOERR_SHORT_READ
-                 ? WinError::kReadFault
-                 : WinError::kWriteFault;
+    case SQLITE_IOERR: {
+      if (sqlite_code == SQLITE_IOERR_NOMEM) return WinError::kNotEnoughMemory;
+      IoStep step = StepOfIoError(sqlite_code);
+      WinError e = WinErrorFromErrno(system_errno, step);
+      // A refusal met half-way through a statement is no refusal of the
+      // request: the hive was open for it. Unknown causes are faults too.
+      if (Succeeded(e) || e == WinError::kAccessDenied) e = WinErrorFromErrno(EIO, step);
+      return e;
+    }
     case SQLITE_FULL:
       return WinError::kDiskFull;
     case SQLITE_CONSTRAINT:  // also a trigger's RAISE (an injected fault)
@@ -183,28 +242,6 @@ WinError WinErrorFromSqlite(int sqlite_code) {
     case SQLITE_LOCKED:
       return WinError::kSharingViolation;
     default:  // SQLITE_ERROR, ...
-      return WinError::kGenFailure;
-  }
-}
-
-WinError WinErrorFromErrno(int error_number) {
-  switch (error_number) {
-    case 0:
-      return WinError::kSuccess;
-    case ENOENT:
-    case ENOTDIR:
-      return WinError::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return WinError::kAccessDenied;
-    case ENOMEM:
-      return WinError::kNotEnoughMemory;
-    case ENOSPC:
-      return WinError::kDiskFull;
-    case EIO:
-      return WinError::kWriteFault;
-    default:
       return WinError::kGenFailure;
   }
 }
@@ -226,6 +263,7 @@ void HiveDb::NextSerial() {
 // statement's) budget is spent; then the statement fails as busy.
 int HiveDb::WaitForLock(void* self, int count) {
   auto* db = static_cast<HiveDb*>(self);
+  if (db->no_wait_) return 0;
   auto now = HiveCallScope::Clock::now();
   if (count == 0) db->wait_start_ = now;
   auto deadline = db->scope_ ? db->scope_->Deadline(db->wait_start_)
@@ -239,24 +277,25 @@ int HiveDb::WaitForLock(void* self, int count) {
 // Codes that tell what the data are (missing, refused, or a trigger's
 // refusal) leave the call going; any other failure means the hive could
 // not be read or written, and so the call cannot succeed.
-bool HiveDb::IsFault(int sqlite_code) {
+bool HiveDb::IsFault(int sqlite_code, WinError error) {
   switch (sqlite_code & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
     case SQLITE_DONE:
     case SQLITE_CONSTRAINT:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
       return false;
     default:
-      return true;
+      return error != WinError::kAccessDenied;
   }
 }
 
+WinError HiveDb::ErrorOf(int sqlite_code) const {
+  return WinErrorFromSqlite(sqlite_code, connection_ ? sqlite3_system_errno(connection_) : 0);
+}
+
 WinError HiveDb::Failure(int sqlite_code) {
-  WinError error = WinErrorFromSqlite(sqlite_code);
-  if (scope_ && IsFault(sqlite_code)) scope_->Fault(error, path_);
+  WinError error = ErrorOf(sqlite_code);
+  if (scope_ && IsFault(sqlite_code, error)) scope_->Fault(error, path_);
   return error;
 }
 
@@ -356,10 +395,6 @@ Header ReadHeader(const std::string& path) {
   return application_id == 0 ? Header::kUnsure : Header::kForeign;
 }
 
-bool IsReadOnlyFailure(int rc) {
-  return (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY;
-}
-
 }  // namespace
 
 WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
@@ -387,9 +422,11 @@ WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
       rc = Connect(path, access, &connection);
       reader.reset(new HiveDb(connection, path));  // owns it even when opening failed
       if (rc == SQLITE_OK) rc = reader->Classify(&content);
-      if (!IsReadOnlyFailure(rc)) break;
+      // Only a refusal tries the next way: after a fault an immutable read
+      // would miss the commits still in the log.
+      if (rc == SQLITE_OK || reader->ErrorOf(rc) != WinError::kAccessDenied) break;
     }
-    if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+    if (rc != SQLITE_OK) return reader->ErrorOf(rc);
     if (content == Content::kForeign) return WinError::kBadDatabase;
     if (!writable) {
       if (content != Content::kHive) return WinError::kFileNotFound;
@@ -402,17 +439,17 @@ WinError HiveDb::Open(const std::string& path, bool writable, bool initialize,
   sqlite3* connection = nullptr;
   int rc = Connect(path, Access::kReadWrite, &connection);
   std::unique_ptr<HiveDb> hive(new HiveDb(connection, path));
-  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
-  // NORMAL in WAL mode: a commit is in the log (the OS's file cache) when
-  // COMMIT returns, so killing the process never loses it; only a power cut
-  // or OS crash may lose the last commits, never consistency. FULL would add
-  // an fsync per commit for that case alone.
-  rc = sqlite3_exec(connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_OK) return hive->ErrorOf(rc);
+  // FULL in WAL mode: COMMIT returns once the log is synced, so a call that
+  // answers success keeps what it stored through a power cut or an OS
+  // crash too, also while this process keeps the hive open (NORMAL would
+  // sync only at checkpoints). One fsync of the log per commit.
+  rc = sqlite3_exec(connection, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return hive->ErrorOf(rc);
   // Initialize looks again under the write lock: another process may be
   // making the same hive.
   rc = content == Content::kEmpty ? hive->Initialize() : hive->UseWriteAheadLog();
-  if (rc != SQLITE_OK) return WinErrorFromSqlite(rc);
+  if (rc != SQLITE_OK) return hive->ErrorOf(rc);
   *db = std::move(hive);
   return WinError::kSuccess;
 }
@@ -574,6 +611,19 @@ WinError HiveDb::Step(Query query) {
 }
 
 WinError HiveDb::BeginWrite() { return Step(kBegin); }
+
+WinError HiveDb::TryBeginWrite() {
+  NextSerial();
+  sqlite3_stmt* s = nullptr;
+  WinError e = Prepare(kBegin, &s);
+  if (!Succeeded(e)) return e;
+  Reset reset(s);
+  no_wait_ = true;
+  int rc = sqlite3_step(s);
+  no_wait_ = false;
+  if ((rc & 0xFF) == SQLITE_BUSY) return WinError::kSharingViolation;
+  return Failure(rc);
+}
 
 WinError HiveDb::BeginRead() { return Step(kBeginRead); }
 

@@ -21,13 +21,25 @@ struct sqlite3_stmt;
 
 namespace dezodi::platform {
 
-// The one place where SQLite result codes and errno values become WinError.
-// A file that is not a hive (not SQLite, or another program's database)
-// gives kBadDatabase; a refused write kAccessDenied; a failed write
-// (including an injected fault) kWriteFault, a full disk kDiskFull, a lock
-// that stayed taken beyond the budget kSharingViolation.
-WinError WinErrorFromSqlite(int sqlite_code);
-WinError WinErrorFromErrno(int error_number);
+// What a file operation was doing when the system answered an error.
+enum class IoStep { kOpen, kRead, kWrite, kSync };
+
+// The one table of errno values, for every open, read, write and sync of
+// the hives: only EACCES, EPERM and EROFS are a refusal (kAccessDenied);
+// ENOSPC and EDQUOT are kDiskFull, ENOMEM kNotEnoughMemory, and every other
+// value is a fault of its step (kReadFault for an open or a read,
+// kWriteFault for a write or a sync). 0 is kSuccess.
+WinError WinErrorFromErrno(int error_number, IoStep step);
+
+// SQLite's result codes, with the errno of the system call that failed
+// (sqlite3_system_errno) for those that come from one. A file that is not a
+// hive (not SQLite, or another program's database) gives kBadDatabase;
+// SQLite's own refusals kAccessDenied; "cannot open" (the hive, its log or
+// its shared memory) what the errno table says, a fault when it says
+// nothing; an I/O error always a fault (the table's code for its step, a
+// refusal counting as EIO); a lock that stayed taken beyond the budget
+// kSharingViolation; a trigger's refusal (an injected fault) kWriteFault.
+WinError WinErrorFromSqlite(int sqlite_code, int system_errno);
 
 // What ReadValue found. Fill `dest` and `capacity` before the call; the data
 // are copied to `dest` only when it is not null and the value fits.
@@ -62,6 +74,9 @@ class HiveDb {
   // Transactions. BeginWrite takes the write lock at once (waiting for
   // other writers up to the busy timeout).
   WinError BeginWrite();
+  // The same without waiting: kSharingViolation, with no fault reported,
+  // when another connection holds the write lock.
+  WinError TryBeginWrite();
   // A read transaction: every read until Commit sees one snapshot, and
   // pays the log's locks once instead of once per statement.
   WinError BeginRead();
@@ -140,7 +155,9 @@ class HiveDb {
 
   HiveDb(sqlite3* connection, std::string path);
   static int WaitForLock(void* self, int count);
-  static bool IsFault(int sqlite_code);
+  static bool IsFault(int sqlite_code, WinError error);
+  // WinErrorFromSqlite with the connection's last errno.
+  WinError ErrorOf(int sqlite_code) const;
   // The WinError of a failed statement, reported to the scope when it is a
   // fault.
   WinError Failure(int sqlite_code);
@@ -166,6 +183,7 @@ class HiveDb {
   std::string path_;
   HiveCallScope* scope_ = nullptr;
   HiveCallScope::Clock::time_point wait_start_{};
+  bool no_wait_ = false;
   std::unique_ptr<sqlite3_stmt*[]> statements_;
   uint64_t serial_ = 0;
   std::string fold_bytes_;  // scratch, reused to spare an allocation per call

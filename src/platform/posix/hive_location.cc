@@ -15,6 +15,7 @@
 
 #include "platform/posix/hive_db.h"
 #include "platform/posix/registry_posix.h"
+#include "platform/posix/unique_fd.h"
 
 namespace dezodi::platform {
 namespace {
@@ -79,10 +80,83 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
+// Who else can add, move or remove entries of directory `st`: empty when no
+// one. A sticky directory of root's (/tmp) lets others add entries but not
+// move or remove theirs, so it may be passed through.
+std::string OthersWhoCanChangeDirectory(const struct stat& st) {
+  if (st.st_uid == 0 && (st.st_mode & S_ISVTX)) return "";
+  return OthersWhoCanWrite(st);
+}
+
+// The file name of a hive file in its directory.
+std::string NameIn(const HiveLocation& location, const std::string& file) {
+  return file.substr(location.directory.size() + 1);
+}
+
 const char kRunAsOwner[] =
     "run as the user it belongs to, or point DEZODI_REGISTRY_DIR at a directory of your own";
 
 }  // namespace
+
+WinError OpenTrustedDirectory(const std::string& path, UniqueFd* directory, bool* missing,
+                              std::string* problem) {
+  *missing = false;
+  UniqueFd current(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!current.valid()) return WinErrorFromErrno(errno, IoStep::kOpen);
+  std::string reached = "/";
+  size_t start = 0;
+  for (;;) {
+    struct stat st;
+    if (fstat(current.get(), &st) != 0) return WinErrorFromErrno(errno, IoStep::kRead);
+    std::string others = OthersWhoCanChangeDirectory(st);
+    if (!others.empty()) {
+      *problem = "the directory " + reached + " (mode " + ModeText(st.st_mode) +
+                 ") on the way to the registry directory " + path +
+                 " may be changed by others: " + others +
+                 ", so they could put another directory in its place; " + kRunAsOwner;
+      return WinError::kAccessDenied;
+    }
+    while (start < path.size() && path[start] == '/') ++start;
+    if (start >= path.size()) break;
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    start = end;
+    if (name == ".") continue;
+    const std::string next_path = reached + (reached == "/" ? "" : "/") + name;
+    int next = openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int error = errno;
+      struct stat link;
+      if (error == ENOENT) {
+        *missing = true;
+        return WinError::kSuccess;
+      }
+      if ((error == ELOOP || error == ENOTDIR) &&
+          fstatat(current.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(link.st_mode)) {
+        *problem = next_path +
+                   " is a symbolic link; the registry directory is reached without "
+                   "following links: name the directory it points to, or point "
+                   "DEZODI_REGISTRY_DIR at a directory of your own";
+        return WinError::kAccessDenied;
+      }
+      if (error == ENOTDIR) {
+        *problem = next_path + " is not a directory";
+        return WinError::kPathNotFound;
+      }
+      if (error == EACCES || error == EPERM) {
+        *problem = next_path + " may not be searched by " + UserText(geteuid());
+        return WinError::kAccessDenied;
+      }
+      return WinErrorFromErrno(error, IoStep::kOpen);
+    }
+    current.reset(next);
+    reached = next_path;
+  }
+  directory->reset(current.release());
+  return WinError::kSuccess;
+}
 
 WinError LocateHive(RegistryRoot root, HiveLocation* location, std::string* problem) {
   bool machine = root == RegistryRoot::kLocalMachine;
@@ -145,8 +219,12 @@ WinError MakeHiveDirectory(const HiveLocation& location, bool create, std::strin
 }
 
 WinError CheckHiveFiles(const HiveLocation& location, std::string* problem) {
+  UniqueFd directory;
+  bool missing = false;
+  WinError e = OpenTrustedDirectory(location.directory, &directory, &missing, problem);
+  if (!Succeeded(e) || missing) return e;
   struct stat st;
-  if (stat(location.directory.c_str(), &st) != 0) return WinError::kSuccess;
+  if (fstat(directory.get(), &st) != 0) return WinErrorFromErrno(errno, IoStep::kRead);
   std::string others = OthersWhoCanWrite(st);
   if (!others.empty()) {
     *problem = "the registry directory " + location.directory + " (mode " + ModeText(st.st_mode) +
@@ -157,7 +235,8 @@ WinError CheckHiveFiles(const HiveLocation& location, std::string* problem) {
   }
   for (const char* suffix : {"", "-wal", "-shm"}) {
     std::string file = location.file + suffix;
-    if (lstat(file.c_str(), &st) != 0) continue;
+    if (fstatat(directory.get(), NameIn(location, file).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
     if (S_ISLNK(st.st_mode)) {
       *problem = file +
                  " is a symbolic link; hive files are never opened through one: remove "
@@ -197,13 +276,20 @@ void MoveStaleLog(const HiveLocation& location, std::string* note) {
 }
 
 WinError CreateHiveFile(const HiveLocation& location) {
+  UniqueFd directory;
+  bool missing = false;
+  std::string problem;
+  WinError e = OpenTrustedDirectory(location.directory, &directory, &missing, &problem);
+  if (!Succeeded(e)) return e;
+  if (missing) return WinError::kPathNotFound;
   // O_EXCL and O_NOFOLLOW: a link planted at the path is not followed.
-  int fd = open(location.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = openat(directory.get(), NameIn(location, location.file).c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd >= 0) {
     close(fd);
     return WinError::kSuccess;
   }
-  return errno == EEXIST ? WinError::kSuccess : WinErrorFromErrno(errno);
+  return errno == EEXIST ? WinError::kSuccess : WinErrorFromErrno(errno, IoStep::kWrite);
 }
 
 HiveDirectoryLock::HiveDirectoryLock(const std::string& directory)

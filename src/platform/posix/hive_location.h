@@ -34,7 +34,20 @@ WinError LocateHive(RegistryRoot root, HiveLocation* location, std::string* prob
 // written. With `create` false only the refusal is looked for.
 WinError MakeHiveDirectory(const HiveLocation& location, bool create, std::string* problem);
 
-// The directory and those of the hive's files that exist (the hive, its
+class UniqueFd;
+
+// Opens the absolute `path` from / one component at a time (openat with
+// O_NOFOLLOW | O_DIRECTORY), so no link is followed and nothing on the way
+// is looked up twice. Every directory on the way (the last one too) must
+// belong to root or this process's user and be writable by no one else,
+// unless it is root's and sticky (/tmp): otherwise another user could put
+// a directory of his in its place. Refused: kAccessDenied and *problem.
+// A missing component: kSuccess with *missing set and no descriptor.
+WinError OpenTrustedDirectory(const std::string& path, UniqueFd* directory, bool* missing,
+                              std::string* problem);
+
+// Every directory on the way to location.directory passes
+// OpenTrustedDirectory; the directory and those of the hive's files that exist (the hive, its
 // "-wal" and "-shm" files) may be written by no one but this process's
 // user and root, and none of the files may be a symbolic link or anything
 // but a regular file. Otherwise kAccessDenied and *problem.

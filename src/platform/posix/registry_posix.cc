@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,29 +73,69 @@ bool MachineForcedReadOnly(RegistryRoot root) {
   return value && std::strcmp(value, "0") != 0;
 }
 
-// Whether another process holds a lock on `length` bytes at `offset` of
-// `path` that keeps others from writing.
-bool LockHeld(const std::string& path, off_t offset, off_t length) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = offset;
-  lock.l_len = length;
-  bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-  close(fd);
-  return held;
+// Another process's lock on `length` bytes at `offset` of `path` that
+// keeps others from writing: its process id (-1 when the lock belongs to
+// no process, an open file description's), or 0 when there is none.
+// Read from the kernel's table of locks, never by opening the file: closing
+// any descriptor of a file drops every lock this process holds on it, also
+// those of this process's own SQLite connections.
+long WriteLockHolder(const std::string& path, off_t offset, off_t length) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  FILE* table = std::fopen("/proc/locks", "re");
+  if (!table) return 0;
+  const long self = static_cast<long>(getpid());
+  long holder = 0;
+  char line[512];
+  while (holder == 0 && std::fgets(line, sizeof line, table)) {
+    // "1: POSIX  ADVISORY  WRITE 1422 fe:00:11723327 120 120"; a waiter's
+    // line has "->" after the number and holds nothing.
+    char kind[16], mode[16], access[16], end_text[24];
+    long pid = 0;
+    unsigned major_number = 0, minor_number = 0;
+    unsigned long long inode = 0, start = 0;
+    if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu %llu %23s", kind, mode, access, &pid,
+                    &major_number, &minor_number, &inode, &start, end_text) != 9)
+      continue;
+    if (std::strcmp(access, "WRITE") != 0 || std::strcmp(kind, "FLOCK") == 0) continue;
+    if (major_number != major(st.st_dev) || minor_number != minor(st.st_dev) ||
+        inode != static_cast<unsigned long long>(st.st_ino) || pid == self)
+      continue;
+    const unsigned long long last =
+        std::strcmp(end_text, "EOF") == 0 ? ~0ULL : std::strtoull(end_text, nullptr, 10);
+    const auto first_byte = static_cast<unsigned long long>(offset);
+    const auto last_byte = static_cast<unsigned long long>(offset + length - 1);
+    if (start <= last_byte && last >= first_byte) holder = pid;
+  }
+  std::fclose(table);
+  return holder;
+}
+
+// "process 1234, name" for a holder the system names; "" otherwise.
+std::string HolderText(long pid) {
+  if (pid <= 0) return std::string();
+  std::string text = "process " + std::to_string(pid);
+  if (FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
+    char name[64] = {};
+    if (std::fgets(name, sizeof name, comm)) {
+      std::string n(name);
+      while (!n.empty() && (n.back() == '\n' || n.back() == '\r')) n.pop_back();
+      if (!n.empty()) text += ", " + n;
+    }
+    std::fclose(comm);
+  }
+  return text;
 }
 
 // SQLite's lock bytes: the log's write lock in the shared-memory file, and
 // the main file's pending, reserved and shared bytes (a writer in another
 // journal mode, or a connection holding the file exclusively).
-bool HiveLocked(const std::string& file) {
+long HiveLockHolder(const std::string& file) {
   constexpr off_t kLogWriteLock = 120;
   constexpr off_t kPendingByte = 0x40000000;
   constexpr off_t kLockBytes = 2 + 510;
-  return LockHeld(file + "-shm", kLogWriteLock, 1) || LockHeld(file, kPendingByte, kLockBytes);
+  long holder = WriteLockHolder(file + "-shm", kLogWriteLock, 1);
+  return holder != 0 ? holder : WriteLockHolder(file, kPendingByte, kLockBytes);
 }
 
 }  // namespace
@@ -153,7 +195,7 @@ RootDiagnosis PosixRegistry::DiagnoseRoot(RegistryRoot root) {
   return diagnosis;
 }
 
-WinError PosixRegistry::EnsureOpen(Hive& hive) {
+WinError PosixRegistry::EnsureOpen(Hive& hive, bool for_write) {
   if (hive.db && !hive.stand_in) {
     if (hive.identity_checked) return WinError::kSuccess;
     // Inside an export call once, outside at every open.
@@ -165,10 +207,10 @@ WinError PosixRegistry::EnsureOpen(Hive& hive) {
     hive.db.reset();
     ++hive.generation;
   }
-  return OpenHiveFile(hive);
+  return OpenHiveFile(hive, for_write);
 }
 
-WinError PosixRegistry::OpenHiveFile(Hive& hive) {
+WinError PosixRegistry::OpenHiveFile(Hive& hive, bool for_write) {
   HiveLocation location;
   std::string problem;
   WinError e = LocateHive(hive.root, &location, &problem);
@@ -176,7 +218,8 @@ WinError PosixRegistry::OpenHiveFile(Hive& hive) {
   bool forced_read_only = MachineForcedReadOnly(hive.root);
   struct stat st;
   bool exists = lstat(location.file.c_str(), &st) == 0;
-  if (!exists && !forced_read_only) {
+  // A missing hive reads as empty: only a write makes its directory and file.
+  if (!exists && !forced_read_only && for_write) {
     e = MakeHiveDirectory(location, /*create=*/true, &problem);
     if (!Succeeded(e)) return e;
   }
@@ -191,7 +234,7 @@ WinError PosixRegistry::OpenHiveFile(Hive& hive) {
   e = WinError::kFileNotFound;
   if (exists) {
     e = HiveDb::Open(location.file, writable, may_create, &db);
-  } else if (may_create) {
+  } else if (may_create && for_write) {
     {
       // Making the file a hive below waits for other processes' locks of
       // it, so the directory's lock ends with the file's creation.
@@ -203,6 +246,9 @@ WinError PosixRegistry::OpenHiveFile(Hive& hive) {
     if (Succeeded(e)) e = HiveDb::Open(location.file, writable, may_create, &db);
   }
   if (Succeeded(e)) {
+    // The call read the empty stand-in: another process may have made the
+    // hive meanwhile, so what it read may be stale. It runs again.
+    const bool read_stand_in = hive.stand_in && hive.db && hive.db->InTransaction();
     hive.db = std::move(db);
     hive.db->AttachScope(&scope_);
     hive.writable = writable;
@@ -213,6 +259,25 @@ WinError PosixRegistry::OpenHiveFile(Hive& hive) {
     if (lstat(location.file.c_str(), &st) == 0) {
       hive.device = st.st_dev;
       hive.inode = st.st_ino;
+    }
+    if (read_stand_in && scope_.active() && !scope_.failed()) {
+      // Still empty in the snapshot the call goes on with: what it read
+      // holds. Otherwise it runs again.
+      e = JoinReadScope(hive);
+      if (!Succeeded(e)) return e;
+      bool has_keys = false;
+      e = hive.db->HasChildrenFrom(kRootKey, &has_keys);
+      if (!Succeeded(e)) return e;
+      ZELString name;
+      uint32_t type = 0;
+      std::vector<uint8_t> data;
+      std::string fold;
+      e = hive.db->ValueAt(kRootKey, 0, &name, &type, &data, &fold);
+      if (e != WinError::kNoMoreItems && !Succeeded(e)) return e;
+      if (has_keys || Succeeded(e)) {
+        scope_.Conflict(IndexOf(hive));
+        return WinError::kSharingViolation;
+      }
     }
     return WinError::kSuccess;
   }
@@ -311,7 +376,7 @@ WinError PosixRegistry::OpenKey(RegistryRoot root, const ZELString& path, KeyAcc
   WinError e = scope_.refusal();
   if (!Succeeded(e)) return e;
   Hive& hive = HiveOf(root);
-  e = EnsureOpen(hive);
+  e = EnsureOpen(hive, CanWrite(access));
   if (!Succeeded(e)) return e;
   return OpenFrom(hive, kRootKey, path, access, key);
 }
@@ -335,7 +400,7 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   e = scope_.refusal();
   if (!Succeeded(e)) return e;
   Hive& hive = HiveOf(root);
-  e = EnsureOpen(hive);
+  e = EnsureOpen(hive, /*for_write=*/true);
   if (!Succeeded(e)) return e;
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
@@ -600,6 +665,7 @@ ScopeResult PosixRegistry::EndAtomicScope() {
     result.end = ScopeEnd::kFailed;
     result.error = scope_.fault();
     result.hive = scope_.fault_hive();
+    result.side_effect_only = scope_.fault_in_side_effect();
   } else if (scope_.conflicted()) {
     result.end = ScopeEnd::kRetry;
   }
@@ -612,8 +678,11 @@ std::string PosixRegistry::LockedHive() {
   for (RegistryRoot root : {RegistryRoot::kLocalMachine, RegistryRoot::kCurrentUser}) {
     HiveLocation location;
     std::string problem;
-    if (Succeeded(LocateHive(root, &location, &problem)) && HiveLocked(location.file))
-      return location.file;
+    if (!Succeeded(LocateHive(root, &location, &problem))) continue;
+    const long holder = HiveLockHolder(location.file);
+    if (holder == 0) continue;
+    const std::string who = HolderText(holder);
+    return who.empty() ? location.file : location.file + " (held by " + who + ")";
   }
   return std::string();
 }
@@ -630,7 +699,7 @@ WinError PosixRegistry::JoinReadScope(Hive& hive) {
   if (!scope_.active() || hive.db->InTransaction()) return WinError::kSuccess;
   if (scope_.lock_first(IndexOf(hive)) && Succeeded(WriteRefusal(hive))) {
     // The run again after a conflict: read and write under the lock.
-    return hive.db->BeginWrite();
+    return BeginWriteInOrder(hive);
   }
   WinError e = hive.db->BeginRead();
   hive.reading = Succeeded(e);
@@ -650,6 +719,33 @@ WinError PosixRegistry::JoinScope(Hive& hive) {
     return e;
   }
   hive.reading = false;
+  return BeginWriteInOrder(hive);
+}
+
+// One order for the two write locks, machine first, then user, so that two
+// calls writing both hives never wait for each other: a run again that will
+// write the machine hive takes its lock before the user hive's, and a call
+// never waits for the machine hive's lock while it holds the user hive's;
+// it runs again instead, then taking both in order.
+WinError PosixRegistry::BeginWriteInOrder(Hive& hive) {
+  Hive& machine = *hives_[0];
+  Hive& user = *hives_[1];
+  if (&hive == &user && scope_.lock_first(0) &&
+      Succeeded(EnsureOpen(machine, /*for_write=*/true)) && !machine.db->InTransaction() &&
+      Succeeded(WriteRefusal(machine))) {
+    WinError e = machine.db->BeginWrite();
+    if (!Succeeded(e)) return e;
+    machine.reading = false;
+  }
+  if (&hive == &machine && scope_.active() && user.db && user.db->InTransaction() &&
+      !user.reading) {
+    WinError e = machine.db->TryBeginWrite();
+    if (e == WinError::kSharingViolation && !scope_.failed()) {
+      scope_.Conflict(0);
+      scope_.Conflict(1);
+    }
+    return e;
+  }
   return hive.db->BeginWrite();
 }
 

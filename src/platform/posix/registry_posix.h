@@ -25,6 +25,9 @@ enum class HiveMemory { kNone, kPerTransaction };
 // without it /var/lib/dezodi/machine.hive and
 // ${XDG_DATA_HOME:-$HOME/.local/share}/dezodi/user.hive. The location is read
 // and the file opened at the first use of the root, not at construction.
+// A hive file that does not exist reads as empty; only a write (a key
+// opened for writing or created) makes its directory and file. A call that
+// read the empty hive and then makes the file runs again (kRetry).
 // With neither HOME nor XDG_DATA_HOME, opening a user key fails with
 // kPathNotFound; a relative or empty location with kBadPathname.
 //
@@ -101,6 +104,7 @@ class PosixRegistry : public Registry {
   void BeginAtomicScope() override;
   ScopeResult EndAtomicScope() override;
   void FailAtomicScope(WinError error) override;
+  void MarkSideEffect() override { scope_.MarkSideEffect(); }
   // Looks at the existing hive files only: creates and opens nothing.
   std::string LockedHive() override;
 
@@ -111,10 +115,10 @@ class PosixRegistry : public Registry {
   PosixKey* Own(RegistryKey& key);
   std::unique_ptr<RegistryKey> NewKey(RegistryRoot root, int64_t id, KeyAccess access);
   bool StillTheOpenFile(const Hive& hive) const;
-  WinError EnsureOpen(Hive& hive);
+  WinError EnsureOpen(Hive& hive, bool for_write);
   // Opens the hive's file from its location, making it where it may be
   // made; with no file and none to be made, an empty hive in memory.
-  WinError OpenHiveFile(Hive& hive);
+  WinError OpenHiveFile(Hive& hive, bool for_write);
   WinError WriteRefusal(const Hive& hive) const;
   // Follows `parts` from `start` as far as the keys exist: *found
   // components, ending at *key, whose parent is *parent (when asked).
@@ -128,6 +132,7 @@ class PosixRegistry : public Registry {
   WinError BeginWrites(Hive& hive, bool* own);
   WinError FinishWrites(Hive& hive, bool own, WinError result);
   WinError JoinScope(Hive& hive);
+  WinError BeginWriteInOrder(Hive& hive);
   // Inside a scope, makes the hive's reads share one transaction.
   WinError JoinReadScope(Hive& hive);
   int IndexOf(const Hive& hive) const;

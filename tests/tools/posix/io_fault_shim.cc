@@ -4,6 +4,9 @@
 //   DEZODI_FAULT_AT=N          the operation to fail (1 is the first); none when unset
 //   DEZODI_FAULT_COUNT_FILE=F  where to write how many such operations ran
 // A failed write answers ENOSPC, a failed sync or truncate EIO.
+//   DEZODI_FAULT_OPENS=1       count and fail instead the opens of a hive's
+//                              "-wal" and "-shm" files (open, openat)
+//   DEZODI_FAULT_ERRNO=E       the errno of a failed open (default EIO)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 
 namespace {
 
@@ -34,14 +38,34 @@ bool IsHiveFile(int fd) {
          EndsWith(target, static_cast<size_t>(n), ".hive-journal");
 }
 
+bool CountingOpens() { return getenv("DEZODI_FAULT_OPENS") != nullptr; }
+
 // Counts the operation; true when it is the one to fail.
 bool Fails(int fd, int error) {
-  if (!IsHiveFile(fd)) return false;
+  if (CountingOpens() || !IsHiveFile(fd)) return false;
   ++g_count;
   const char* at = getenv("DEZODI_FAULT_AT");
   if (!at || atol(at) != g_count) return false;
   errno = error;
   return true;
+}
+
+// Counts an open of a log or shared-memory file; true when it is the one
+// to fail.
+bool OpenFails(const char* path) {
+  if (!CountingOpens() || !path) return false;
+  size_t length = strlen(path);
+  if (!EndsWith(path, length, ".hive-wal") && !EndsWith(path, length, ".hive-shm")) return false;
+  ++g_count;
+  const char* at = getenv("DEZODI_FAULT_AT");
+  if (!at || atol(at) != g_count) return false;
+  const char* error = getenv("DEZODI_FAULT_ERRNO");
+  errno = error ? atoi(error) : EIO;
+  return true;
+}
+
+mode_t ModeOf(int flags, va_list args) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
 template <typename F>
@@ -61,6 +85,42 @@ __attribute__((destructor)) void WriteCount() {
 }  // namespace
 
 extern "C" {
+
+int open(const char* path, int flags, ...) {
+  static auto next = Next<int (*)(const char*, int, ...)>("open");
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenFails(path) ? -1 : next(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  static auto next = Next<int (*)(const char*, int, ...)>("open64");
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenFails(path) ? -1 : next(path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenFails(path) ? -1 : next(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  static auto next = Next<int (*)(int, const char*, int, ...)>("openat64");
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenFails(path) ? -1 : next(dir, path, flags, mode);
+}
 
 ssize_t write(int fd, const void* data, size_t size) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");

@@ -159,6 +159,10 @@ void RunGet(Context& ctx, const std::string& id_text, const SchemeOption& option
   Choices choices = LoadChoices(session.functions(), f);
   SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
   out.doc()["store"] = user ? "per-user" : "machine-wide";
+  if (v.fault != platform::WinError::kSuccess) {
+    out.Fail(v.fault_text + ": what is stored cannot be told");
+    return;
+  }
   const std::optional<ZELValueArray>& shown = user ? v.user : v.current;
   if (!shown) {
     out.doc()["values"] = nullptr;
@@ -269,6 +273,10 @@ void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option)
       throw UsageError("function " + IdText(f.id) + " has no AC and DC sides: give its value");
     // The other side stays as the user has it, else as the host has it.
     SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
+    if (v.fault != platform::WinError::kSuccess) {
+      out.Fail(v.fault_text + ", so the side to keep is not known; nothing was stored");
+      return;
+    }
     const std::optional<ZELValueArray>& base = v.user ? v.user : v.current;
     if (!base || base->size() < 2) {
       throw UsageError("function " + IdText(f.id) + " has no values in scheme " +

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "core/schemes.h"
@@ -10,7 +11,50 @@
 namespace dezodi::cli {
 namespace {
 
+using platform::KeyAccess;
 using platform::RegistryRoot;
+using platform::WinError;
+
+bool AllDigits(const ZELString& name) {
+  if (name.empty()) return false;
+  for (ZELCHAR c : name)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The scheme keys of the machine-wide store that still hold a list, read
+// back from the hive; nullopt when the store could not be read.
+std::optional<std::vector<std::string>> StoredLists(platform::Registry& registry,
+                                                    std::string* why) {
+  std::vector<std::string> left;
+  std::unique_ptr<platform::RegistryKey> base;
+  WinError e = registry.OpenKey(RegistryRoot::kLocalMachine, Widen(paths::kSchemeBase),
+                                KeyAccess::kRead, &base);
+  if (e == WinError::kFileNotFound) return left;
+  for (uint32_t i = 0; Succeeded(e); ++i) {
+    ZELCHAR name[256];
+    uint32_t chars = 256;
+    e = registry.EnumKey(*base, i, name, &chars);
+    if (e == WinError::kNoMoreItems) return left;
+    if (!Succeeded(e)) break;
+    const ZELString scheme(name, chars);
+    if (!AllDigits(scheme)) continue;
+    std::unique_ptr<platform::RegistryKey> key;
+    e = registry.OpenSubKey(*base, scheme, KeyAccess::kRead, &key);
+    if (e == WinError::kFileNotFound) {
+      e = WinError::kSuccess;
+      continue;
+    }
+    if (!Succeeded(e)) break;
+    platform::ValueType type;
+    uint32_t size = 0;
+    e = registry.QueryValue(*key, Widen(paths::kCommandListValue), &type, nullptr, &size);
+    if (Succeeded(e) || e == WinError::kMoreData) left.push_back(ToUtf8(scheme));
+    if (e == WinError::kFileNotFound || e == WinError::kMoreData) e = WinError::kSuccess;
+  }
+  *why = platform::DescribeWinError(e);
+  return std::nullopt;
+}
 
 void RunUpdateMachine(Context& ctx, const SchemeOption& option) {
   Output& out = ctx.out();
@@ -40,8 +84,27 @@ void RunDeleteStored(Context& ctx) {
   if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
   int32_t result = ZEL_cmd_DeleteRegistry();
   out.Called("ZEL_cmd_DeleteRegistry()", result);
+  // It answers 1 whatever happened: what is left tells.
+  std::string why;
+  const std::optional<std::vector<std::string>> left = StoredLists(ctx.platform().registry(), &why);
+  const std::string store = ctx.StoreName(RegistryRoot::kLocalMachine);
+  if (!left) {
+    out.Fail("ZEL_cmd_DeleteRegistry() = " + std::to_string(result) + ", but the machine-wide " +
+             "store (" + store + ") could not be read back (" + why +
+             "): whether the lists are removed cannot be told");
+    return;
+  }
+  if (!left->empty()) {
+    std::string schemes;
+    for (const std::string& scheme : *left) schemes += (schemes.empty() ? "" : ", ") + scheme;
+    out.doc()["still_stored"] = *left;
+    out.Fail("ZEL_cmd_DeleteRegistry() = " + std::to_string(result) +
+             ", but the machine-wide store (" + store + ") still holds the lists of scheme " +
+             schemes + ": they could not be deleted");
+    return;
+  }
   out.text() << "ZEL_cmd_DeleteRegistry() = " << result
-             << ": the machine-wide stored command lists are removed\n";
+             << ": the machine-wide stored command lists are removed (read back)\n";
 }
 
 void RunRepair(Context& ctx, bool remove) {

@@ -11,9 +11,6 @@
 // "language" the file was written in, and a label that is the value's in
 // no installed language is warned of.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +25,7 @@
 #include "core/scheme_names.h"
 #include "core/scheme_values.h"
 #include "core/schemes.h"
+#include "system/tool_files.h"
 
 namespace dezodi::cli {
 namespace {
@@ -120,8 +118,9 @@ void RunExport(Context& ctx, const ExportRequest& request) {
     }
     return;
   }
-  if (!regfile::WriteBytesToFile(request.file, text)) {
-    out.Fail("cannot write " + request.file);
+  std::string write_error;
+  if (!WriteFileReplacing(request.file, text, &write_error)) {
+    out.Fail("cannot write " + write_error);
     return;
   }
   out.doc()["file"] = request.file;
@@ -238,12 +237,12 @@ void RunImport(Context& ctx, const ImportRequest& request, const SchemeOption& o
   Output& out = ctx.out();
   out.doc()["command"] = "import-scheme";
   out.doc()["file"] = request.file;
-  std::ifstream in(std::filesystem::u8path(request.file), std::ios::binary);
-  if (!in) {
-    out.Fail("cannot read " + request.file);
+  // A regular file of at most 32 MiB: never a FIFO read for ever.
+  std::string text, read_error;
+  if (!ReadInputFile(request.file, &text, &read_error)) {
+    out.Fail("cannot read " + read_error + "; nothing imported");
     return;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string syntax_error;
   const nlohmann::json file = ParseJsonText(text, &syntax_error);
   if (!syntax_error.empty()) {

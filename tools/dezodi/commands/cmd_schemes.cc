@@ -17,7 +17,12 @@ namespace {
 void RunSchemes(Context& ctx) {
   Output& out = ctx.out();
   out.doc()["command"] = "schemes";
-  std::vector<SchemeInfo> schemes = ListSchemes(ctx.reading());
+  platform::WinError fault = platform::WinError::kSuccess;
+  std::vector<SchemeInfo> schemes = ListSchemes(ctx.reading(), &fault);
+  if (fault != platform::WinError::kSuccess) {
+    out.Fail(StoreReadFailure(ctx, fault) + ": the schemes cannot be listed");
+    return;
+  }
   nlohmann::json list = nlohmann::json::array();
   TextTable table({"", "Scheme", "GUID", "Name"});
   nlohmann::json active = nullptr;

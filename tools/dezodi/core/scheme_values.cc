@@ -28,8 +28,22 @@ std::optional<ZELValueArray> Stored(CZELRegistry& store, const FunctionInfo& f, 
 
 SchemeValues ReadSchemeValues(Context& ctx, const FunctionInfo& f, int32_t scheme) {
   SchemeValues v;
-  v.machine = Stored(ctx.stored(), f, scheme, false);
-  v.user = Stored(ctx.stored(), f, scheme, true);
+  {
+    // One call over the stores, so that a fault (not "absent") is known:
+    // the library's reads answer 0 for both.
+    CallContext call(ctx.platform());
+    v.machine = Stored(ctx.stored(), f, scheme, false);
+    v.user = Stored(ctx.stored(), f, scheme, true);
+    const platform::ScopeResult end = call.End();
+    if (end.end == platform::ScopeEnd::kFailed) {
+      v.fault =
+          end.error == platform::WinError::kSuccess ? platform::WinError::kGenFailure : end.error;
+      v.fault_text = "the store" + (end.hive.empty() ? std::string() : " " + end.hive) +
+                     " could not be read (" + platform::DescribeWinError(v.fault) + ")";
+      v.machine.reset();
+      v.user.reset();
+    }
+  }
   ZELValueArray current;
   if (ctx.reading().functions().GetParameters(f.id, scheme, current)) v.current = current;
   return v;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/context.h"
 #include "core/function_info.h"
@@ -19,6 +20,11 @@ struct SchemeValues {
   std::optional<ZELValueArray> current;
   // The current user's values differ from what the host gets.
   bool pending() const { return user && (!current || *user != *current); }
+  // A store that could not be read (not "absent"): then `machine` or `user`
+  // tells nothing, and neither may be taken for "nothing stored". The
+  // hive file and the error, for people.
+  platform::WinError fault = platform::WinError::kSuccess;
+  std::string fault_text;
 };
 
 // Reads without storing anything (the library's fallbacks run over the

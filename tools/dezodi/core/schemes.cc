@@ -27,18 +27,30 @@ bool AllDigits(const ZELString& text) {
 
 }  // namespace
 
-std::vector<SchemeInfo> ListSchemes(CoreSession& session) {
+std::vector<SchemeInfo> ListSchemes(CoreSession& session, platform::WinError* fault) {
+  using platform::WinError;
   std::vector<SchemeInfo> schemes;
+  WinError ignored = WinError::kSuccess;
+  if (!fault) fault = &ignored;
+  *fault = WinError::kSuccess;
   platform::Registry& registry = session.registry();
   std::unique_ptr<platform::RegistryKey> base;
-  if (registry.OpenKey(platform::RegistryRoot::kLocalMachine, Widen(paths::kSchemeBase),
-                       platform::KeyAccess::kRead, &base) != platform::WinError::kSuccess)
+  WinError e = registry.OpenKey(platform::RegistryRoot::kLocalMachine, Widen(paths::kSchemeBase),
+                                platform::KeyAccess::kRead, &base);
+  if (e != WinError::kSuccess) {
+    if (e != WinError::kFileNotFound) *fault = e;
     return schemes;
+  }
   const int32_t active = GetActiveScheme(registry);
   for (uint32_t index = 0;; ++index) {
     ZELCHAR name[kNameRoom];
     uint32_t chars = kNameRoom;
-    if (registry.EnumKey(*base, index, name, &chars) != platform::WinError::kSuccess) break;
+    e = registry.EnumKey(*base, index, name, &chars);
+    if (e != WinError::kSuccess) {
+      // A name longer than the room ends the list, as it always has.
+      if (e != WinError::kNoMoreItems && e != WinError::kMoreData) *fault = e;
+      break;
+    }
     ZELString subkey = FromBuffer(name, chars);
     // The library names scheme keys by their signed decimal number.
     if (!AllDigits(subkey) || FormatInt(LeadingNumber(subkey)) != subkey) continue;
@@ -75,6 +87,11 @@ std::string SchemesText(const std::vector<SchemeInfo>& schemes) {
   return text.empty() ? "none" : text;
 }
 
+std::string StoreReadFailure(Context& ctx, platform::WinError fault) {
+  return "the machine-wide store (" + ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
+         ") could not be read (" + platform::DescribeWinError(fault) + ")";
+}
+
 std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool force) {
   CoreSession& session = ctx.reading();
   if (text.empty()) {
@@ -91,7 +108,15 @@ std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool 
     ctx.out().doc()["scheme"] = active;
     return active;
   }
-  const int32_t scheme = ResolveScheme(session, ListSchemes(session), text, force);
+  platform::WinError fault = platform::WinError::kSuccess;
+  const std::vector<SchemeInfo> known = ListSchemes(session, &fault);
+  if (fault != platform::WinError::kSuccess && !(force && LooksLikeNumber(text))) {
+    // A fault of the store, not of the command line: exit 1 with its cause.
+    ctx.out().Fail(StoreReadFailure(ctx, fault) + ", so which scheme \"" + text +
+                   "\" names cannot be told");
+    return std::nullopt;
+  }
+  const int32_t scheme = ResolveScheme(session, known, text, force);
   ctx.out().doc()["scheme"] = scheme;
   return scheme;
 }

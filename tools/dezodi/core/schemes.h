@@ -23,8 +23,14 @@ struct SchemeInfo {
 };
 
 // The numbered keys of the machine-wide scheme store, in the registry's
-// order.
-std::vector<SchemeInfo> ListSchemes(CoreSession& session);
+// order. When the store could not be read (anything but "absent"), the
+// list is what was read before and *fault, when given, says why; it stays
+// kSuccess otherwise.
+std::vector<SchemeInfo> ListSchemes(CoreSession& session, platform::WinError* fault = nullptr);
+
+// "the machine-wide store (<file>) could not be read (<error>)", for a fault
+// of ListSchemes.
+std::string StoreReadFailure(Context& ctx, platform::WinError fault);
 
 // {"scheme": 0, "guid": "...", "name": "Balanced", "active": true}
 nlohmann::json SchemeJson(const SchemeInfo& scheme);

@@ -24,10 +24,14 @@ std::string CheckInputFile(const std::string& utf8_path);
 // grows while it is read). False with *error naming the file.
 bool ReadInputFile(const std::string& utf8_path, std::string* bytes, std::string* error);
 
-// Writes `bytes` to a temporary file beside `utf8_path` and renames it over
-// the path (the old file's mode kept). A path that names something other
-// than a regular file (a device, a FIFO) is written to directly. False with
-// *error naming the file; the old file is then untouched.
+// Writes `bytes` to a new temporary file (O_EXCL) in the named file's own
+// directory and renames it onto the name (the old file's mode kept). Links
+// are not resolved: a name that is a symbolic link is itself replaced when
+// the link is this user's (or, outside sticky shared directories, also its
+// directory owner's, as the kernel's protected-symlinks rule has it), and
+// refused otherwise. A name of something other than a regular file (a
+// device, a FIFO) is written to directly. False with *error naming the
+// file; the old file is then untouched.
 bool WriteFileReplacing(const std::string& utf8_path, const std::string& bytes, std::string* error);
 
 }  // namespace dezodi::cli

@@ -108,27 +108,57 @@ bool ReadInputFile(const std::string& utf8_path, std::string* bytes, std::string
   }
 }
 
+// The kernel's rule for links in sticky world-writable directories
+// (fs.protected_symlinks): a link there is followed, and so here replaced,
+// only when it belongs to this user or to the directory's owner. Elsewhere
+// only a link of this user's is replaced; anyone else's is refused.
+bool MayReplaceLink(const struct stat& link, const struct stat& directory) {
+  if (link.st_uid == geteuid()) return true;
+  const bool sticky_shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  return !sticky_shared && link.st_uid == directory.st_uid && directory.st_uid == geteuid();
+}
+
 bool WriteFileReplacing(const std::string& utf8_path, const std::string& bytes,
                         std::string* error) {
-  // Through symbolic links to the file they name, which is what is replaced.
-  std::string target = utf8_path;
-  if (char* real = realpath(utf8_path.c_str(), nullptr)) {
-    target = real;
-    free(real);
+  // The name as given, links not resolved: what is replaced is the entry in
+  // its own directory, never a file a link elsewhere names.
+  const size_t slash = utf8_path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? std::string(".")
+                          : slash == 0               ? std::string("/")
+                                                     : utf8_path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? utf8_path : utf8_path.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") {
+    *error = utf8_path + ": not a file name";
+    return false;
   }
   struct stat st;
-  bool exists = stat(target.c_str(), &st) == 0;
+  bool exists = lstat(utf8_path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    struct stat directory;
+    if (stat(dir.c_str(), &directory) != 0) {
+      *error = ErrnoText(utf8_path, errno);
+      return false;
+    }
+    if (!MayReplaceLink(st, directory)) {
+      *error = utf8_path +
+               " is a symbolic link of another user's; it is neither followed nor "
+               "replaced: remove it, or name another file";
+      return false;
+    }
+    exists = false;  // the link is replaced by the new file; what it names stays
+  }
   if (exists && !S_ISREG(st.st_mode)) {
-    Fd fd(open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    // A FIFO or a device (/dev/stdout) is written to, never through a link.
+    Fd fd(open(utf8_path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0 || !WriteAll(fd.get(), bytes) || fd.Close() != 0) {
       *error = ErrnoText(utf8_path, errno);
       return false;
     }
     return true;
   }
-  size_t slash = target.find_last_of('/');
-  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                     "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+  // mkstemp opens with O_EXCL: the temporary is a new file of ours.
+  std::string temp = (dir == "/" ? std::string() : dir) + "/." + base + ".XXXXXX";
+  if (slash == std::string::npos) temp = "." + base + ".XXXXXX";
   Fd fd(mkstemp(temp.data()));
   if (fd.get() < 0) {
     *error = ErrnoText(utf8_path, errno);
@@ -145,8 +175,14 @@ bool WriteFileReplacing(const std::string& utf8_path, const std::string& bytes,
   if (failure == 0) step(WriteAll(fd.get(), bytes));
   if (failure == 0) step(fsync(fd.get()) == 0);
   step(fd.Close() == 0);
-  if (failure == 0) step(rename(temp.c_str(), target.c_str()) == 0);
-  if (failure == 0) return true;
+  // rename replaces the directory entry itself, a link too.
+  if (failure == 0) step(rename(temp.c_str(), utf8_path.c_str()) == 0);
+  if (failure == 0) {
+    // The new name survives a power cut.
+    Fd directory(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) fsync(directory.get());
+    return true;
+  }
   *error = ErrnoText(utf8_path, failure);
   unlink(temp.c_str());
   return false;
