@@ -24,10 +24,13 @@ set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0600 -DWINVER=0x0600")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0600 -DWINVER=0x0600")
 
 # The GCC runtime, libstdc++ and winpthread are linked into every program and
-# into DEZODI.dll, so none of them needs a MinGW runtime DLL beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# into DEZODI.dll, so none of them needs a MinGW runtime DLL beside it. The
+# PE headers name Vista (6.0) as the oldest system, as the calls above need.
+set(dezodi_mingw_link_flags
+    "-static -static-libgcc -static-libstdc++ -Wl,--major-os-version,6 -Wl,--minor-os-version,0 -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${dezodi_mingw_link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${dezodi_mingw_link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${dezodi_mingw_link_flags}")
 
 # Every test program runs under Wine in a prefix of its own build tree,
 # made at the first run.

@@ -25,13 +25,18 @@ std::string ProgramPath() {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-TEST(PosixModule, AnObjectLoadedThroughALinkedDirectoryKeepsThatPath) {
-  // A copy of a small library of the C library's own (an empty one since
-  // glibc 2.34) under a name of its own, loaded through a symbolic link:
-  // the library's directory is the one it was loaded from, as on Windows.
+// A small library of the C library's own (an empty one since glibc 2.34),
+// copied under names of the tests' own.
+fs::path ProbeSource() {
   Dl_info info{};
-  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info) && info.dli_fname);
-  const fs::path source = fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+  if (!dladdr(reinterpret_cast<void*>(&std::printf), &info) || !info.dli_fname) return {};
+  return fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+}
+
+TEST(PosixModule, AnObjectLoadedThroughALinkedDirectoryKeepsThatPath) {
+  // The probe loaded through a symbolic link: the library's directory is
+  // the one it was loaded from, as on Windows.
+  const fs::path source = ProbeSource();
   if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
   TempDir dir;
   const fs::path real = fs::path(dir.path()) / "real";
@@ -53,9 +58,7 @@ TEST(PosixModule, AnObjectLoadedThroughALinkedDirectoryKeepsThatPath) {
 // A library loaded under one of its versioned names is the module of its
 // unversioned name; a name that only starts like it is another module.
 TEST(PosixModule, ASharedLibraryIsFoundByItsVersionedNames) {
-  Dl_info info{};
-  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::printf), &info) && info.dli_fname);
-  const fs::path source = fs::path(info.dli_fname).parent_path() / "libutil.so.1";
+  const fs::path source = ProbeSource();
   if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
   const struct {
     const char* loaded_as;
@@ -85,6 +88,52 @@ TEST(PosixModule, ASharedLibraryIsFoundByItsVersionedNames) {
   void* handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(nullptr, handle) << dlerror();
   EXPECT_EQ(ProgramPath(), ToUtf8(PosixModule().GetModulePath(Widen("dezodi-module-probe"))));
+  dlclose(handle);
+}
+
+// The system layout: a module found in the installed library directory,
+// by whatever path (/lib is /usr/lib on a merged system), is reported in the
+// data directory; one loaded from anywhere else stays where it is.
+TEST(PosixModule, AModuleInTheInstalledLibraryDirectoryIsReportedInTheDataDirectory) {
+  const fs::path source = ProbeSource();
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
+  TempDir dir;
+  const fs::path lib = fs::path(dir.path()) / "usr-lib";
+  const fs::path data = fs::path(dir.path()) / "share-dezodi";
+  const fs::path other = fs::path(dir.path()) / "elsewhere";
+  for (const fs::path& d : {lib, data, other}) fs::create_directory(d);
+  fs::create_directory_symlink(lib, fs::path(dir.path()) / "lib");
+  fs::copy_file(source, lib / "libdezodi-module-probe.so.1");
+  const fs::path loaded = fs::path(dir.path()) / "lib" / "libdezodi-module-probe.so.1";
+  void* handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, handle) << dlerror();
+
+  const struct {
+    const char* what;
+    platform::InstalledLayout layout;
+    std::string expected;
+  } cases[] = {
+      {"installed, reached through a link",
+       {lib.string(), data.string()},
+       (data / "libdezodi-module-probe.so.1").string()},
+      {"the library directory named as loaded",
+       {loaded.parent_path().string(), data.string()},
+       (data / "libdezodi-module-probe.so.1").string()},
+      {"loaded from another directory", {other.string(), data.string()}, loaded.string()},
+      {"no installed layout", {}, loaded.string()},
+      {"an installed directory that is not there",
+       {(lib / "gone").string(), data.string()},
+       loaded.string()},
+  };
+  for (const auto& c : cases) {
+    PosixModule module(c.layout);
+    EXPECT_EQ(c.expected, ToUtf8(module.GetModulePath(Widen("libdezodi-module-probe.so"))))
+        << c.what;
+  }
+  // The program itself, found for a name no object has, is never moved.
+  PosixModule module(
+      platform::InstalledLayout{fs::path(ProgramPath()).parent_path().string(), data.string()});
+  EXPECT_EQ(ProgramPath(), ToUtf8(module.GetModulePath(Widen("libdezodi-not-loaded.so"))));
   dlclose(handle);
 }
 

@@ -98,12 +98,18 @@ const char kRunAsOwner[] =
 
 }  // namespace
 
+// Each directory on the way is only searched, not listed: a home of mode
+// 0711 must still lead to the hives below it.
+#ifdef O_PATH
+constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kWalkFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
 WinError OpenTrustedDirectory(const std::string& path, UniqueFd* directory, bool* missing,
                               std::string* problem) {
   *missing = false;
-  // O_PATH: a directory on the way needs only to be searchable (a home of
-  // mode 0711), as a lookup by path would; fstat and openat work through it.
-  UniqueFd current(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd current(open("/", kWalkFlags));
   if (!current.valid()) return WinErrorFromErrno(errno, IoStep::kOpen);
   std::string reached = "/";
   size_t start = 0;
@@ -126,7 +132,7 @@ WinError OpenTrustedDirectory(const std::string& path, UniqueFd* directory, bool
     start = end;
     if (name == ".") continue;
     const std::string next_path = reached + (reached == "/" ? "" : "/") + name;
-    int next = openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = openat(current.get(), name.c_str(), kWalkFlags);
     if (next < 0) {
       const int error = errno;
       struct stat link;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -76,12 +77,42 @@ std::string Absolute(const std::string& path) {
   return path;
 }
 
+bool SameDirectory(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 }  // namespace
+
+InstalledLayout InstalledLayout::Configured() {
+#if defined(DEZODI_INSTALLED_LIBRARY_DIR) && defined(DEZODI_INSTALLED_DATA_DIR)
+  return {DEZODI_INSTALLED_LIBRARY_DIR, DEZODI_INSTALLED_DATA_DIR};
+#else
+  return {};
+#endif
+}
+
+std::string DataSideOf(const std::string& module_dir, const InstalledLayout& layout) {
+  if (layout.library_dir.empty() || layout.data_dir.empty()) return module_dir;
+  return SameDirectory(module_dir, layout.library_dir) ? layout.data_dir : module_dir;
+}
 
 ZELString PosixModule::GetModulePath(const ZELString& file_name) {
   Search search{ToUtf8(file_name), std::string()};
   if (!search.name.empty()) dl_iterate_phdr(VisitObject, &search);
   std::string path = search.found.empty() ? ProgramPath() : Absolute(search.found);
+  if (!search.found.empty() && !layout_.library_dir.empty()) {
+    const std::string dir = DirectoryOf(path);
+    const std::string data = DataSideOf(dir, layout_);
+    if (data != dir) path = data + "/" + BaseName(path);
+  }
   ZELString wide = FromUtf8(path);
   if (wide.size() > kMaxPathChars) wide.resize(kMaxPathChars);
   return wide;
@@ -98,9 +129,7 @@ std::string OwnModuleDirectory() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&OwnModuleDirectory), &info) || !info.dli_fname)
     return std::string();
-  std::string path = Absolute(info.dli_fname);
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+  return DataSideOf(DirectoryOf(Absolute(info.dli_fname)), InstalledLayout::Configured());
 }
 
 }  // namespace dezodi::platform

@@ -3,7 +3,8 @@
 #   check_dll_artefact.sh <objdump> <DEZODI.dll> <DEZODI.def>
 # - a PE32 image for i386 (a 32-bit DLL);
 # - its export table holds exactly the names of DEZODI.def, undecorated;
-# - it imports no MinGW runtime DLL (the runtime is linked in).
+# - it imports no MinGW runtime DLL (the runtime is linked in);
+# - its headers name Windows 6.0 (Vista), the oldest that has its imports.
 set -eu
 objdump=$1
 dll=$2
@@ -42,4 +43,13 @@ imports=$(echo "$details" | sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*//p')
 runtime=$(echo "$imports" | grep -Ei '^(libstdc\+\+-[0-9]+|libgcc_s_.*|libwinpthread-[0-9]+)\.dll$' || true)
 [ -z "$runtime" ] || fail "imports MinGW runtime DLLs: $runtime"
 
-echo "ok: PE32 i386 DLL, $(echo "$exported" | wc -l) exports as in DEZODI.def, imports:" $imports
+for field in MajorOSystemVersion MajorSubsystemVersion; do
+  echo "$details" | grep -Eq "^$field[[:space:]]+6\$" ||
+    fail "$field is not 6: $(echo "$details" | grep "^$field")"
+done
+for field in MinorOSystemVersion MinorSubsystemVersion; do
+  echo "$details" | grep -Eq "^$field[[:space:]]+0\$" ||
+    fail "$field is not 0: $(echo "$details" | grep "^$field")"
+done
+
+echo "ok: PE32 i386 DLL for Windows 6.0, $(echo "$exported" | wc -l) exports as in DEZODI.def, imports:" $imports

@@ -30,6 +30,14 @@ std::string GuidKey(std::string text) {
   return text;
 }
 
+std::string Candidates(const std::vector<const SchemeInfo*>& found) {
+  std::vector<SchemeInfo> copies;
+  for (const SchemeInfo* s : found) copies.push_back(*s);
+  return SchemesText(copies);
+}
+
+}  // namespace
+
 bool LooksLikeNumber(const std::string& text) {
   size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
   if (i >= text.size()) return false;
@@ -38,14 +46,6 @@ bool LooksLikeNumber(const std::string& text) {
   }
   return true;
 }
-
-std::string Candidates(const std::vector<const SchemeInfo*>& found) {
-  std::vector<SchemeInfo> copies;
-  for (const SchemeInfo* s : found) copies.push_back(*s);
-  return SchemesText(copies);
-}
-
-}  // namespace
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return Folded(a) == Folded(b);

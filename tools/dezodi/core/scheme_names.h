@@ -22,6 +22,9 @@ std::string EnglishSchemeName(CoreSession& session, const std::string& guid);
 // Names equal ignoring case (ASCII and the Latin-1 letters).
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 
+// True when `text` gives a scheme by its number (a decimal, maybe signed).
+bool LooksLikeNumber(const std::string& text);
+
 // The scheme `text` names among `schemes`. A number that is no known scheme
 // is taken with `force`. A UsageError when nothing or more than one scheme
 // answers to it, listing the schemes or the candidates.

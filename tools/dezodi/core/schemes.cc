@@ -109,11 +109,11 @@ std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool 
     return active;
   }
   platform::WinError fault = platform::WinError::kSuccess;
-  std::vector<SchemeInfo> known = ListSchemes(session, &fault);
-  if (fault != platform::WinError::kSuccess) {
+  const std::vector<SchemeInfo> known = ListSchemes(session, &fault);
+  if (fault != platform::WinError::kSuccess && !(force && LooksLikeNumber(text))) {
     // A fault of the store, not of the command line: exit 1 with its cause.
-    ctx.out().Fail(StoreReadFailure(ctx, fault) + ", so whether scheme " + text +
-                   " is known cannot be told");
+    ctx.out().Fail(StoreReadFailure(ctx, fault) + ", so which scheme \"" + text +
+                   "\" names cannot be told");
     return std::nullopt;
   }
   const int32_t scheme = ResolveScheme(session, known, text, force);

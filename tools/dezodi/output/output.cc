@@ -6,6 +6,8 @@
 #include <iostream>
 #include <streambuf>
 
+#include "system/failed_write.h"
+
 namespace dezodi::cli {
 namespace {
 
@@ -54,7 +56,7 @@ void Output::ExportFailed(const std::string& call, int64_t result, const std::st
 }
 
 void Output::WriteFailed(const std::string& call, int64_t result, const std::string& why) {
-  ExportFailed(call, result, why + "; nothing was stored");
+  ExportFailed(call, result, why + "; " + FailedWriteOutcome());
 }
 
 void Output::Fail(const std::string& message) {
