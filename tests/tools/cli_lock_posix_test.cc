@@ -116,6 +116,10 @@ class CliLockTest : public CliTest {
 TEST_F(CliLockTest, AHeldHiveEndsWritingCommandsWithinOneBudgetAndReadingOnesAnswer) {
   ASSERT_EQ(Run({"set", "1", "--scheme", "0", "15 minutes", "NEVER"}).code, 0);
   const std::string stored = Run({"--json", "get", "1", "--scheme", "0", "--user"}).out;
+  // The last run's library lets go of the hives, as its process would: a
+  // child forked with this process's SQLite connections open shares their
+  // state and locks, which SQLite does not support.
+  LibraryStateTestHelper::Reload();
   LockHolder holder(registry());
   ASSERT_TRUE(holder.held());
   struct Case {
