@@ -23,13 +23,6 @@ const char kData[] =
 // Lines: 1 [Function]  2 FunctionName1  3 [Label]  4 ON  5 OFF
 const char kStrings[] = "[Function]\nFunctionName1=Display\n[Label]\nON=On\nOFF=Off\n";
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string Utf16Le(const std::string& ascii, bool mark) {
   std::string bytes = mark ? "\xFF\xFE" : "";
   for (char c : ascii) {
