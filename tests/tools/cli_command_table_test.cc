@@ -186,6 +186,23 @@ TEST_F(CommandTableTest, TheManualPageGivesEachCommandItsSynopsisAndWhatItWrites
   }
 }
 
+// The manual page's --data entry names every command that refuses it.
+TEST_F(CommandTableTest, TheManualPageNamesTheCommandsThatRefuseData) {
+  const std::vector<ManEntry> entries = ManEntries(ReadWholeFile(DEZODI_MANUAL_PAGE));
+  auto entry = std::find_if(entries.begin(), entries.end(),
+                            [](const ManEntry& e) { return e.head == "--data DIR"; });
+  ASSERT_NE(entry, entries.end());
+  for (const CommandSpec& spec : CommandTable()) {
+    std::string named = spec.name;
+    if (spec.data == cli::DataFiles::kPreview && *spec.library_option)
+      named += std::string(" ") + spec.library_option;
+    else if (spec.data == cli::DataFiles::kPreview)
+      continue;
+    SCOPED_TRACE(named);
+    EXPECT_NE(entry->body.find(named), std::string::npos) << entry->body;
+  }
+}
+
 TEST_F(CommandTableTest, CompletionOffersTheTablesCommands) {
   std::vector<std::string> top;
   for (const CommandSpec& spec : CommandTable()) {
@@ -205,13 +222,23 @@ TEST_F(CommandTableTest, CompletionOffersTheTablesCommands) {
   EXPECT_EQ(offered, top);
 }
 
-TEST_F(CommandTableTest, DataIsRefusedByWhatStoresThroughTheLibrary) {
+TEST_F(CommandTableTest, DataIsRefusedByWhatStoresThroughTheLibraryAndWhatReadsNoDataFiles) {
   const std::string data = (dir() / "data").string();
   std::filesystem::create_directories(data);
   const std::string before = Snapshot();
   for (const CommandSpec& spec : CommandTable()) {
     std::vector<std::string> args = {"--data", data};
     for (const auto& w : Words(spec.name)) args.push_back(w);
+    if (spec.data == cli::DataFiles::kNone) {
+      SCOPED_TRACE(spec.name);
+      CliResult r = Run(args);
+      EXPECT_EQ(r.code, 2) << r;
+      EXPECT_NE(r.err.find("--data previews data files, and " + std::string(spec.name) +
+                           " reads none (run it without --data)"),
+                std::string::npos)
+          << r;
+      EXPECT_EQ(r.out, "") << r;
+    }
     if (spec.data == cli::DataFiles::kLibrary) {
       SCOPED_TRACE(spec.name);
       CliResult r = Run(args);

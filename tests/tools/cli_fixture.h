@@ -90,6 +90,12 @@ class CliTest : public ::testing::Test {
             info->name());
     std::filesystem::remove_all(dir_);
     Reseed();
+#ifdef DEZODI_TOOL_IN_PROCESS
+    // A test that runs the tool straight through RunTool starts, as a new
+    // process would, from a library that has stored in no registry yet.
+    LibraryStateTestHelper::Reload();
+    cli::RunToolTestHelper::LibraryReloaded();
+#endif
   }
 
   // A registry holding the sample registry only.
@@ -322,6 +328,7 @@ class CliTest : public ::testing::Test {
     apply(before, child);
     // The library as a new process loads it: nothing kept from a run before.
     LibraryStateTestHelper::Reload();
+    cli::RunToolTestHelper::LibraryReloaded();
     cli::ToolRun run = cli::RunTool(std::vector<std::string>(argv.begin() + 1, argv.end()));
     apply(child, before);
     CliResult result;

@@ -142,6 +142,10 @@ TEST_F(CliLockTest, AHeldHiveEndsWritingCommandsWithinOneBudgetAndReadingOnesAns
     // The hive and its holder named, as the kernel's lock table tells them.
     EXPECT_NE(r.err.find("user.hive (held by process "), std::string::npos) << r;
     EXPECT_NE(r.err.find("): another process holds this hive locked"), std::string::npos) << r;
+    // The budget the call had, not the one a user gets.
+    EXPECT_NE(r.err.find("gave up waiting for it after " + std::to_string(kBudget.count()) + " ms"),
+              std::string::npos)
+        << r;
     // One budget for the command, not one per statement or per call.
     EXPECT_LT(seconds.count(), 3.0) << r;
   }

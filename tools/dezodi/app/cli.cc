@@ -242,11 +242,16 @@ std::string ChosenCommand(const CLI::App& app) {
 }
 
 // --data previews: a command line that stores through the library's
-// exports would read the library's own data files instead.
+// exports would read the library's own data files instead, and one that
+// reads no data files would take it silently for nothing.
 void CheckDataOption(const CommandSpec* spec, const std::vector<std::string>& args) {
   bool data = false;
   for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
     data = data || args[i] == "--data" || args[i].rfind("--data=", 0) == 0;
+  if (data && spec && spec->data == DataFiles::kNone) {
+    throw UsageError("--data previews data files, and " + std::string(spec->name) +
+                     " reads none (run it without --data)");
+  }
   if (data && spec && StoresThroughTheLibrary(*spec, args)) {
     std::string what = spec->name;
     if (spec->data != DataFiles::kLibrary) what += std::string(" ") + spec->library_option;
@@ -466,6 +471,7 @@ int ParseAndRun(Context& context, const std::vector<std::string>& given, std::os
     RefuseForAnotherUser(spec, args);
     // A command that only reads runs as one call, as an export does.
     context.one_call = spec && OnlyReads(*spec, args);
+    context.stores = spec && !OnlyReads(*spec, args);
     std::vector<const char*> pointers;
     for (const auto& a : args) pointers.push_back(a.c_str());
     app.parse(static_cast<int>(pointers.size()), pointers.data());

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/core_session.h"
@@ -42,7 +43,48 @@ void PrepareRegistryDirectory(const std::string& dir, bool init,
 }
 #endif
 
+// How long one call waits for another process's lock of a hive, as
+// people read it. Only the POSIX hives have such locks.
+std::string LockBudgetText() {
+#ifdef _WIN32
+  return std::string();
+#else
+  const auto ms = platform::HiveCallScope::BusyBudget().count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+#endif
+}
+
+// The registry the library's process-wide state stores in: DEZODI_REGISTRY_DIR
+// as the first run that stored had it ("" unset). The state opens the hives
+// at its first call and keeps them, so a later run over another registry
+// would store through the exports in the first one's.
+std::optional<std::string>& LibraryRegistry() {
+  static std::optional<std::string> bound;
+  return bound;
+}
+
+void BindLibraryRegistry() {
+#ifndef _WIN32
+  const char* variable = std::getenv("DEZODI_REGISTRY_DIR");
+  const std::string now = variable ? variable : "";
+  std::optional<std::string>& bound = LibraryRegistry();
+  if (!bound) {
+    bound = now;
+    return;
+  }
+  if (*bound == now) return;
+  auto named = [](const std::string& dir) {
+    return dir.empty() ? std::string("in the default location") : "in " + dir;
+  };
+  throw UsageError("this process's library already stores in the registry " + named(*bound) +
+                   ", and keeps it: a command that stores in the registry " + named(now) +
+                   " needs a process of its own (run dezodi again); nothing was stored");
+#endif
+}
+
 }  // namespace
+
+void ForgetLibraryRegistry() { LibraryRegistry().reset(); }
 
 Context::Context(std::ostream& out, std::ostream& err) : out_stream_(out), err_stream_(err) {}
 Context::~Context() {
@@ -81,11 +123,12 @@ void Context::StartLibrary() {
     PrepareRegistryDirectory(variable, init, "DEZODI_REGISTRY_DIR");
   }
 #endif
+  if (stores) BindLibraryRegistry();
   platform_ = platform::NewPlatform();
   CheckRegistryLocation();
   InitDEZODI();
   // Looks at the hives the library uses, through the tool's own registry.
-  out().SetLockCheck([this] { return platform().registry().LockedHive(); });
+  out().SetLockCheck([this] { return platform().registry().LockedHive(); }, LockBudgetText());
 }
 
 // The library can only answer a failure value when a root's files cannot

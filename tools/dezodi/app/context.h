@@ -29,6 +29,9 @@ class Context {
   // Set before the command runs when it only reads: its reading session is
   // then one call scope.
   bool one_call = false;
+  // Set before the command runs when it may store: through the library's
+  // exports, whose process-wide state keeps the registry it first used.
+  bool stores = false;
 
   // Global options, filled by the command-line parser.
   bool json = false;
@@ -51,7 +54,9 @@ class Context {
   // checks the hives' location and calls InitDEZODI, once. The library
   // reads DEZODI_REGISTRY_DIR at its first registry access, so this runs
   // before any other export. A directory that does not exist is a usage
-  // error unless --init creates it.
+  // error unless --init creates it. A run that stores over another registry
+  // than the one this process's library already stores in is a usage error:
+  // the library keeps the hives it opened first.
   void StartLibrary();
 
   // The tool's own platform services, after StartLibrary.
@@ -110,6 +115,10 @@ class Context {
   std::unique_ptr<platform::Registry> user_view_;
   bool started_ = false;
 };
+
+// The library's state in this process was loaded anew: the next run that
+// stores may use another registry (see Context::StartLibrary).
+void ForgetLibraryRegistry();
 
 // Where the store of `root` lies; one definition per platform.
 std::string StoreLocation(platform::RegistryRoot root);

@@ -66,6 +66,8 @@ int RunToolOn(const std::vector<std::string>& arguments, std::ostream& out, std:
   return ParseAndRun(context, args, out, err);
 }
 
+void RunToolTestHelper::LibraryReloaded() { ForgetLibraryRegistry(); }
+
 ToolRun RunTool(const std::vector<std::string>& args) {
   std::ostringstream out;
   std::ostringstream err;

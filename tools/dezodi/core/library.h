@@ -34,6 +34,7 @@
 #include "registry/string_value.h"
 #include "registry/zel_registry.h"
 #ifndef _WIN32
+#include "platform/posix/hive_call_scope.h"
 #include "platform/posix/language_posix.h"
 #include "platform/posix/power_posix.h"
 #endif

@@ -51,7 +51,7 @@ void Output::ExportFailed(const std::string& call, int64_t result, const std::st
   std::string locked = lock_check_ ? lock_check_() : std::string();
   if (locked.empty()) return;
   Fail(locked + ": another process holds this hive locked, and the call gave up waiting for it " +
-       "after 10 s");
+       "after " + lock_budget_);
   throw LockedOut(locked);
 }
 

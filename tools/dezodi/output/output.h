@@ -58,8 +58,12 @@ class Output {
   // A failed call that was to write: as ExportFailed, and the registry
   // holds nothing of the call.
   void WriteFailed(const std::string& call, int64_t result, const std::string& why);
-  // Names a hive whose lock another process holds now ("" for none).
-  void SetLockCheck(std::function<std::string()> check) { lock_check_ = std::move(check); }
+  // Names a hive whose lock another process holds now ("" for none);
+  // `budget` is how long a call waits for it, as people read it ("10 s").
+  void SetLockCheck(std::function<std::string()> check, std::string budget) {
+    lock_check_ = std::move(check);
+    lock_budget_ = std::move(budget);
+  }
   // Any other failure of the command.
   void Fail(const std::string& message);
   // A usage error: exit status 2.
@@ -82,6 +86,7 @@ class Output {
   int exit_ = kExitOk;
   bool differs_ = false;
   std::function<std::string()> lock_check_;
+  std::string lock_budget_;
   nlohmann::json doc_;
 };
 
