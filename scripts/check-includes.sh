@@ -12,9 +12,9 @@
 #   (the .reg codec, a client of the registry seam) includes only itself and
 #   platform, and nothing of the library includes it. Quoted includes name
 #   their folder below src/ ("dezodi/" is the public header).
-# - a library header included by the dezodi tool anywhere but its door,
-#   tools/dezodi/core/library.h; CLI11 anywhere in the tool but
-#   tools/dezodi/app/cli.cc.
+# - a library header included by the dezodi tool anywhere but inside its
+#   door, tools/dezodi/core/ (its interface, core/core.h, included); CLI11
+#   anywhere in the tool but tools/dezodi/app/cli.cc.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 status=0
@@ -61,18 +61,23 @@ if [ -n "$bad" ]; then
   status=1
 fi
 
-# The dezodi tool reaches the library through one door: tools/dezodi/core/
-# library.h names every library header the tool uses (the public header
-# dezodi/dezodi.h aside). Its overlay, a registry behind the platform seam,
-# includes that seam's own headers. Nothing in the tool includes upwards.
-bad=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(frame|command|function|datafiles|registry|platform|regfile)/' \
+# The dezodi tool reaches the library through one door, tools/dezodi/core/:
+# its interface is core/core.h, in the tool's own types, so it includes no
+# library header and nothing of the door's inside. The inside (the other
+# files under core/: its .cc files, core/internal/, the overlay in
+# core/overlay/, the platform bits in core/system/) alone includes library
+# headers and core headers other than core/core.h. The public header
+# dezodi/dezodi.h is anyone's. Nothing in the tool includes upwards.
+library='"(frame|command|function|datafiles|registry|platform|regfile|core)/'
+bad=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*${library}" \
         --include='*.h' --include='*.cc' tools/dezodi 2>/dev/null |
-      grep -vE '^tools/dezodi/core/library\.h:' |
-      grep -vE '^tools/dezodi/overlay/[^:]*:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/' || true)
+      grep -vE '^[^:]+:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"core/core\.h"' |
+      grep -vE '^tools/dezodi/core/[^:]+/[^:]*:' |
+      grep -vE '^tools/dezodi/core/[^/:]*\.cc:' || true)
 bad+=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.\./' \
          --include='*.h' --include='*.cc' tools/dezodi 2>/dev/null || true)
 if [ -n "$bad" ]; then
-  echo "library headers included in the dezodi tool past its door (tools/dezodi/core/library.h):" >&2
+  echo "the library or the inside of the dezodi tool's door (tools/dezodi/core/) included past its interface, core/core.h:" >&2
   echo "$bad" >&2
   status=1
 fi

@@ -1,6 +1,6 @@
 // The overlay keeps every rule of a registry for its caller, and nothing it
 // is asked to write reaches the registry below.
-#include "overlay/overlay_registry.h"
+#include "core/overlay/overlay_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,9 @@
 #include <map>
 
 #include "app/command_table.h"
-#include "app/context.h"
 #include "commands/commands.h"
+#include "core/core.h"
 #include "output/output.h"
-#include "system/user_store.h"
 #include "ui/ui_command.h"
 
 namespace dezodi::cli {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/cli.h"
-#include "app/context.h"
+#include "core/core.h"
 #include "output/text_table.h"
 #include "system/terminal.h"
 

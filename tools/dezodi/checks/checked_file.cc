@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/library.h"
-
 namespace dezodi::cli {
 namespace {
 
@@ -64,7 +62,7 @@ std::string ShownName(std::string relative) {
   return relative;
 }
 
-CheckedFile::CheckedFile(platform::ProfileReader& reader, const std::string& dir,
+CheckedFile::CheckedFile(DataFileReader& reader, const std::string& dir,
                          const std::string& relative)
     : reader_(reader), name_(ShownName(relative)), path_(NativePath(dir, relative)) {
   readable_ = index_.Load(path_);
@@ -77,17 +75,13 @@ bool CheckedFile::Has(const std::string& section, const std::string& key) const 
 std::string CheckedFile::Text(const std::string& section, const std::string& key,
                               const std::string& default_text) const {
   reads_[UpperAscii(section)].emplace(UpperAscii(key), key);
-  ZELCHAR buffer[256];
-  reader_.ReadProfileText(FromUtf8(section), FromUtf8(key), FromUtf8(default_text), buffer, 256,
-                          FromUtf8(path_));
-  return ToUtf8(FromBuffer(buffer, 256));
+  return reader_.Text(path_, section, key, default_text, 256);
 }
 
 int32_t CheckedFile::Int(const std::string& section, const std::string& key,
                          int32_t default_value) const {
   reads_[UpperAscii(section)].emplace(UpperAscii(key), key);
-  return static_cast<int32_t>(
-      reader_.ReadProfileInt(FromUtf8(section), FromUtf8(key), default_value, FromUtf8(path_)));
+  return static_cast<int32_t>(reader_.Int(path_, section, key, default_value));
 }
 
 int32_t CheckedFile::Number(const std::string& section, const std::string& key,

@@ -10,7 +10,6 @@
 
 #include "checks/check_findings.h"
 #include "checks/ini_index.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 
@@ -23,7 +22,7 @@ std::string ShownName(std::string relative);
 
 class CheckedFile {
  public:
-  CheckedFile(platform::ProfileReader& reader, const std::string& dir, const std::string& relative);
+  CheckedFile(DataFileReader& reader, const std::string& dir, const std::string& relative);
 
   bool readable() const { return readable_; }
   const std::string& name() const { return name_; }
@@ -52,7 +51,7 @@ class CheckedFile {
   bool Stopped(const std::string& section) const { return stopped_.count(UpperAscii(section)); }
 
  private:
-  platform::ProfileReader& reader_;
+  DataFileReader& reader_;
   std::string name_;
   std::string path_;
   IniIndex index_;

@@ -2,12 +2,11 @@
 #include <set>
 
 #include "checks/section_checks.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {
 
-using namespace vocabulary;
+using namespace names;
 
 std::string Upper(std::string s) {
   for (char& c : s) {

@@ -6,17 +6,15 @@
 #include "checks/checked_file.h"
 #include "checks/section_checks.h"
 #include "checks/unread_keys.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 
-std::vector<Problem> CheckDataFiles(platform::ProfileReader& reader,
-                                    platform::TextFileReader& lines, const std::string& dir,
+std::vector<Problem> CheckDataFiles(DataFileReader& reader, const std::string& dir,
                                     const DataFileNames& names) {
   Findings findings;
   const CheckedFile functions(reader, dir, names.functions);
   FunctionList list;
-  const bool listed = CheckFunctionDefinitions(functions, lines, findings, &list);
+  const bool listed = CheckFunctionDefinitions(functions, reader, findings, &list);
   CheckFileForm(functions, true, findings);
   if (!listed) return findings.Take();
 
@@ -28,8 +26,8 @@ std::vector<Problem> CheckDataFiles(platform::ProfileReader& reader,
   }
   for (const CheckedFile* file : {&functions, &commands, &defaults})
     CheckUnreadKeys(*file, findings);
-  CheckUnreadSections(commands, vocabulary::kCommandSection, list.headers, findings);
-  CheckUnreadSections(defaults, vocabulary::kDefaultSection, list.headers, findings);
+  CheckUnreadSections(commands, names::kCommandSection, list.headers, findings);
+  CheckUnreadSections(defaults, names::kDefaultSection, list.headers, findings);
   std::set<std::string> seen = {functions.name()};
   for (const CheckedFile* file : {&commands, &defaults}) {
     if (seen.insert(file->name()).second) CheckFileForm(*file, false, findings);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/library.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 
@@ -33,9 +33,9 @@ struct DataFileNames {
 };
 
 // Everything found in the data files of the library directory `dir`, by
-// file and line. Changes nothing.
-std::vector<Problem> CheckDataFiles(platform::ProfileReader& reader,
-                                    platform::TextFileReader& lines, const std::string& dir,
+// file and line, read through `reader` as the library reads them. Changes
+// nothing.
+std::vector<Problem> CheckDataFiles(DataFileReader& reader, const std::string& dir,
                                     const DataFileNames& names);
 
 }  // namespace dezodi::cli

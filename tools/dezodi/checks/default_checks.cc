@@ -1,12 +1,11 @@
 // The "Default%i" sections: each position against the option list the
 // default reader takes it from.
 #include "checks/section_checks.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {
 
-using namespace vocabulary;
+using namespace names;
 
 class DefaultChecker {
  public:

@@ -3,12 +3,11 @@
 // repeats.
 #include "checks/mixed_encoding.h"
 #include "checks/section_checks.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {
 
-using namespace vocabulary;
+using namespace names;
 
 constexpr char kPortable[] = "save it as UTF-16LE with a byte order mark, which every reader takes";
 

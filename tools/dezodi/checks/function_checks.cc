@@ -4,12 +4,11 @@
 #include <set>
 
 #include "checks/section_checks.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {
 
-using namespace vocabulary;
+using namespace names;
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
@@ -189,8 +188,8 @@ bool IsUtf16(TextEncoding encoding) {
 
 }  // namespace
 
-bool CheckFunctionDefinitions(const CheckedFile& file, platform::TextFileReader& lines,
-                              Findings& findings, FunctionList* list) {
+bool CheckFunctionDefinitions(const CheckedFile& file, DataFileReader& lines, Findings& findings,
+                              FunctionList* list) {
   if (!file.readable()) {
     findings.Error(file.name(), 0, "cannot be read: the library lists no function");
     return false;
@@ -209,8 +208,8 @@ bool CheckFunctionDefinitions(const CheckedFile& file, platform::TextFileReader&
   }
   DefinitionChecker checker(file, findings, list);
   int number = 0;
-  bool read = lines.ReadLines(FromUtf8(file.path()),
-                              [&](const std::string& line) { checker.ListLine(line, ++number); });
+  bool read =
+      lines.Lines(file.path(), [&](const std::string& line) { checker.ListLine(line, ++number); });
   if (!read) {
     findings.Error(file.name(), 0, "cannot be read: the library lists no function");
     return false;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/library.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 namespace {
@@ -41,7 +41,7 @@ bool IniIndex::Load(const std::string& utf8_path) {
   if (!in) return false;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   encoding_ = DetectTextEncoding(bytes);
-  const std::string text = ToUtf8(platform::DecodeProfileText(bytes));
+  const std::string text = DecodeDataFileText(bytes);
   std::string section;  // upper-cased
   std::string section_written;
   bool in_named_section = false;

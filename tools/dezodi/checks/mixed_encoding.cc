@@ -6,7 +6,7 @@
 #include <string>
 
 #include "checks/text_encoding.h"
-#include "core/library.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 
@@ -23,8 +23,7 @@ void CheckUtf8InEightBitFile(const CheckedFile& file, Findings& findings) {
       ++pos;
       continue;
     }
-    uint32_t code_point = 0;
-    const size_t length = Utf8SequenceAt(bytes, pos, &code_point);
+    const size_t length = Utf8SequenceLength(bytes, pos);
     if (!length) {
       ++pos;
       continue;
@@ -32,7 +31,7 @@ void CheckUtf8InEightBitFile(const CheckedFile& file, Findings& findings) {
     if (!reported) {
       const std::string sequence = bytes.substr(pos, length);
       const std::string as_utf8 = "\"" + sequence + "\"";
-      const std::string as_1252 = "\"" + ToUtf8(FromCp1252(sequence)) + "\"";
+      const std::string as_1252 = "\"" + Cp1252ToUtf8(sequence) + "\"";
 #ifdef _WIN32
       const std::string shown = "this build shows " + as_1252 +
                                 " (the ANSI code page, 1252 in Western Europe), the POSIX build " +

@@ -11,7 +11,6 @@
 
 #include "checks/check_findings.h"
 #include "checks/checked_file.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 
@@ -44,8 +43,8 @@ struct FunctionList {
 
 // The listing pass, as the library makes it, and each listed section.
 // False when the library lists no function.
-bool CheckFunctionDefinitions(const CheckedFile& file, platform::TextFileReader& lines,
-                              Findings& findings, FunctionList* list);
+bool CheckFunctionDefinitions(const CheckedFile& file, DataFileReader& lines, Findings& findings,
+                              FunctionList* list);
 
 // Section "Command%i" of `f`.
 void CheckCommandSection(const CheckedFile& commands, const CheckedFunction& f, Findings& findings);
@@ -67,7 +66,7 @@ void CheckFileForm(const CheckedFile& file, bool definitions, Findings& findings
 
 // Every "<language>\ZELStrings.ini" of `dir` against `uses`, and the en-US
 // fallback.
-void CheckStringsFiles(platform::ProfileReader& reader, const std::string& dir,
+void CheckStringsFiles(DataFileReader& reader, const std::string& dir,
                        const std::vector<StringUse>& uses, Findings& findings);
 
 }  // namespace dezodi::cli

@@ -5,12 +5,11 @@
 #include <set>
 
 #include "checks/section_checks.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {
 
-using namespace vocabulary;
+using namespace names;
 
 void CheckOneStringsFile(const CheckedFile& strings, const std::vector<StringUse>& uses,
                          Findings& findings) {
@@ -38,7 +37,7 @@ void CheckOneStringsFile(const CheckedFile& strings, const std::vector<StringUse
 
 }  // namespace
 
-void CheckStringsFiles(platform::ProfileReader& reader, const std::string& dir,
+void CheckStringsFiles(DataFileReader& reader, const std::string& dir,
                        const std::vector<StringUse>& uses, Findings& findings) {
   std::vector<std::string> languages;
   std::error_code ec;

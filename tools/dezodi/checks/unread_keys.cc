@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "core/library.h"
-
 namespace dezodi::cli {
 namespace {
 
@@ -53,7 +51,7 @@ std::string NearestKey(const std::string& key, const std::vector<std::string>& k
 }
 
 void CheckUnreadKeys(const CheckedFile& file, Findings& findings) {
-  using namespace vocabulary;
+  using namespace names;
   // The names the library forms, without their numbers: such a key is no
   // typo; it is unread because of its count or of a key it goes with.
   const std::set<std::string> families = [] {

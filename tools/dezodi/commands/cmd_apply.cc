@@ -3,39 +3,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
-#include "core/core_session.h"
-#include "core/function_info.h"
-#include "core/missing_values.h"
-#include "core/records.h"
-#include "core/scheme_values.h"
-#include "core/schemes.h"
+#include "core/core.h"
 #include "output/text_table.h"
-#include "system/user_store.h"
 
 namespace dezodi::cli {
 namespace {
 
-using platform::RegistryRoot;
-
-bool SameRecords(const CommandList& a, const CommandList& b) {
+bool SameRecords(const std::vector<tag_ZELCOMMAND>& a, const std::vector<tag_ZELCOMMAND>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    const tag_ZELCOMMAND& x = *a[i];
-    const tag_ZELCOMMAND& y = *b[i];
+    const tag_ZELCOMMAND& x = a[i];
+    const tag_ZELCOMMAND& y = b[i];
     if (x.Id != y.Id || x.Param0 != y.Param0 || x.Param1 != y.Param1 || x.Flag != y.Flag ||
         x.Event != y.Event || x.Reserved0 != y.Reserved0 || x.State != y.State ||
         x.Reserved1 != y.Reserved1)
       return false;
   }
   return true;
-}
-
-CommandList Copy(const CommandList& list) {
-  CommandList copy;
-  for (const auto& r : list) copy.push_back(std::make_unique<CZELCommandObject>(*r));
-  return copy;
 }
 
 void RunApply(Context& ctx, const SchemeOption& option, const std::string& for_user) {
@@ -58,14 +45,13 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
   out.doc()["command"] = "status";
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
-  CoreSession& session = ctx.reading();
 
   TextTable table({"ID", "Name", "Host gets", "Pending (yours)"});
   nlohmann::json list = nlohmann::json::array();
   bool any_pending = false;
   std::vector<FunctionInfo> without;
-  for (const FunctionInfo& f : LoadedFunctions(session.functions())) {
-    Choices choices = LoadChoices(session.functions(), f);
+  for (const FunctionInfo& f : LoadedFunctions(ctx)) {
+    Choices choices = LoadChoices(ctx, f);
     SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
     any_pending = any_pending || v.pending();
     nlohmann::json j = {{"id", static_cast<int32_t>(f.id)}, {"name", f.name}};
@@ -86,12 +72,11 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
   WarnWithoutValues(ctx, *scheme, without, "shown as (none)");
 
   // The stored list against the lists the two sets of values give.
-  CommandList stored;
-  const bool has_stored = ctx.stored().LoadCommands(*scheme, stored) != 0;
-  session.commands().CreateCommands(*scheme, session.functions().functions());
-  CommandList from_current = Copy(session.commands().commands());
-  session.commands().CreateCommandsCU(*scheme, session.functions().functions());
-  CommandList from_user = Copy(session.commands().commands());
+  const std::optional<std::vector<tag_ZELCOMMAND>> stored_list = StoredRecords(ctx, *scheme);
+  const bool has_stored = stored_list.has_value();
+  const std::vector<tag_ZELCOMMAND> stored = stored_list.value_or(std::vector<tag_ZELCOMMAND>());
+  const std::vector<tag_ZELCOMMAND> from_current = GeneratedRecords(ctx, *scheme, false);
+  const std::vector<tag_ZELCOMMAND> from_user = GeneratedRecords(ctx, *scheme, true);
   const bool agrees_current = has_stored && SameRecords(stored, from_current);
   const bool agrees_user = has_stored && SameRecords(stored, from_user);
   out.doc()["functions"] = list;
@@ -122,17 +107,15 @@ void RunStatus(Context& ctx, const SchemeOption& option) {
 
 bool ApplyScheme(Context& ctx, int32_t scheme) {
   Output& out = ctx.out();
-  if (!ctx.CheckWritable(RegistryRoot::kCurrentUser) ||
-      !ctx.CheckWritable(RegistryRoot::kLocalMachine))
-    return false;
+  if (!ctx.CheckWritable(Store::kUser) || !ctx.CheckWritable(Store::kMachine)) return false;
   WarnRecordsWithoutValues(ctx, scheme, /*user=*/true);
   const std::string arg = std::to_string(scheme);
   int32_t created = ZEL_func_CreateCommandsCU(scheme);
   out.Called("ZEL_func_CreateCommandsCU(" + arg + ")", created);
   if (!created) {
-    out.WriteFailed("ZEL_func_CreateCommandsCU(" + arg + ")", created,
-                    "the list could not be stored for the current user (" +
-                        ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
+    out.WriteFailed(
+        "ZEL_func_CreateCommandsCU(" + arg + ")", created,
+        "the list could not be stored for the current user (" + ctx.StoreName(Store::kUser) + ")");
     return false;
   }
   int32_t copied = ZEL_cmd_UpdateHKLM(scheme);
@@ -140,7 +123,7 @@ bool ApplyScheme(Context& ctx, int32_t scheme) {
   if (!copied) {
     out.ExportFailed("ZEL_cmd_UpdateHKLM(" + arg + ")", copied,
                      "the copy to the machine-wide store failed (" +
-                         ctx.StoreName(RegistryRoot::kLocalMachine) +
+                         ctx.StoreName(Store::kMachine) +
                          "); nothing was stored machine-wide, the list stays stored for the "
                          "current user");
     return false;

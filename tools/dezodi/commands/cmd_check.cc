@@ -8,8 +8,6 @@
 
 #include "checks/data_checker.h"
 #include "commands/commands.h"
-#include "core/library.h"
-#include "core/library_strings.h"
 #include "system/tool_files.h"
 
 namespace dezodi::cli {
@@ -47,7 +45,7 @@ std::string RefusedDataFile(const std::string& dir, const DataFileNames& names) 
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir), ec))
     if (entry.is_directory(ec))
-      files.push_back(InDirectory(entry.path().u8string(), vocabulary::kStringsFile));
+      files.push_back(InDirectory(entry.path().u8string(), names::kStringsFile));
   for (const std::string& file : files) {
     auto status = std::filesystem::status(std::filesystem::u8path(file), ec);
     if (status.type() == std::filesystem::file_type::not_found) continue;
@@ -59,7 +57,6 @@ std::string RefusedDataFile(const std::string& dir, const DataFileNames& names) 
 
 void RunCheck(Context& ctx, const CheckOptions& options) {
   Output& out = ctx.out();
-  platform::Platform& p = ctx.platform();
   // Absent entries fall back to the library's built-in names.
   DataFileNames names;
   names.functions = LibraryString(ctx, 1, "data\\function.txt");
@@ -67,8 +64,7 @@ void RunCheck(Context& ctx, const CheckOptions& options) {
   names.defaults = LibraryString(ctx, 3, "data\\default.txt");
   std::string dir = options.dir.empty() ? ctx.data_dir : options.dir;
   if (dir.empty()) {
-    std::string module = LibraryString(ctx, 4, "");
-    dir = ToUtf8(p.module().RemoveFileSpec(p.module().GetModulePath(FromUtf8(module))));
+    dir = LibraryDirectory(ctx);
   }
   out.doc()["directory"] = dir;
   std::error_code ec;
@@ -87,7 +83,7 @@ void RunCheck(Context& ctx, const CheckOptions& options) {
     return;
   }
 
-  const std::vector<Problem> problems = CheckDataFiles(p.profile(), p.text_files(), dir, names);
+  const std::vector<Problem> problems = CheckDataFiles(DataFiles(ctx), dir, names);
   nlohmann::json list = nlohmann::json::array();
   size_t errors = 0;
   for (const auto& problem : problems) {

@@ -4,15 +4,10 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "core/core_session.h"
-#include "core/records.h"
-#include "core/scheme_values.h"
-#include "core/schemes.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 namespace {
-
-using platform::RegistryRoot;
 
 // ZEL_cmd_GetCommand takes no capacity and builds the list afresh, so the
 // list may have grown since the count was taken (another process changing
@@ -35,11 +30,9 @@ void Show(Output& out, int32_t scheme, const std::string& source,
 // What the host would get, over the overlay: the stored machine-wide list,
 // else one generated from the machine-wide values or the defaults.
 void ShowHostView(Context& ctx, int32_t scheme) {
-  CommandList stored;
-  const bool has_stored = ctx.stored().LoadCommands(scheme, stored) != 0;
+  const bool has_stored = StoredRecords(ctx, scheme).has_value();
   if (!has_stored) WarnRecordsWithoutValues(ctx, scheme, /*user=*/false);
-  CoreSession& session = ctx.reading();
-  const CommandList* list = session.commands().GetCommandList(scheme);
+  const std::optional<std::vector<tag_ZELCOMMAND>> list = HostRecords(ctx, scheme);
   if (!list) {
     ctx.out().Fail("the library could not make the list of scheme " + std::to_string(scheme));
     return;
@@ -47,7 +40,7 @@ void ShowHostView(Context& ctx, int32_t scheme) {
   Show(ctx.out(), scheme,
        has_stored ? "stored machine-wide"
                   : "generated from the machine-wide values or the defaults; nothing is stored",
-       CopyRecords(*list));
+       *list);
 }
 
 namespace {
@@ -55,25 +48,23 @@ namespace {
 // The list apply would make machine-wide, generated over the overlay.
 void ShowUserView(Context& ctx, int32_t scheme) {
   WarnRecordsWithoutValues(ctx, scheme, /*user=*/true);
-  CoreSession& session = ctx.reading();
-  session.commands().CreateCommandsCU(scheme, session.functions().functions());
   Show(ctx.out(), scheme,
        "generated from the current user's values (the defaults where none); nothing is stored",
-       CopyRecords(session.commands().commands()));
+       GeneratedRecords(ctx, scheme, /*from_user=*/true));
 }
 
 // The manager's request as a host makes it: may store a generated list for
 // the current user.
 void StoreThroughExports(Context& ctx, int32_t scheme) {
   Output& out = ctx.out();
-  if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
+  if (!ctx.CheckWritable(Store::kUser)) return;
   const std::string arg = std::to_string(scheme);
   int32_t count = ZEL_cmd_GetCommandCount(scheme);
   out.Called("ZEL_cmd_GetCommandCount(" + arg + ")", count);
   if (count < 0) {
     out.ExportFailed("ZEL_cmd_GetCommandCount(" + arg + ")", count,
                      "no list stored and a generated one could not be stored (" +
-                         ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
+                         ctx.StoreName(Store::kUser) + ")");
     return;
   }
   tag_ZELCOMMAND blank{};
@@ -113,7 +104,7 @@ void RunCreate(Context& ctx, const SchemeOption& option, bool user) {
   out.doc()["command"] = "create-commands";
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
-  if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
+  if (!ctx.CheckWritable(Store::kUser)) return;
   WarnRecordsWithoutValues(ctx, *scheme, user);
   const std::string call =
       std::string(user ? "ZEL_func_CreateCommandsCU" : "ZEL_func_CreateCommands") + "(" +
@@ -121,9 +112,9 @@ void RunCreate(Context& ctx, const SchemeOption& option, bool user) {
   int32_t result = user ? ZEL_func_CreateCommandsCU(*scheme) : ZEL_func_CreateCommands(*scheme);
   out.Called(call, result);
   if (!result) {
-    out.WriteFailed(call, result,
-                    "the list could not be stored for the current user (" +
-                        ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
+    out.WriteFailed(
+        call, result,
+        "the list could not be stored for the current user (" + ctx.StoreName(Store::kUser) + ")");
     return;
   }
   out.text() << call

@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "core/core_session.h"
-#include "core/default_origin.h"
-#include "core/function_info.h"
-#include "core/scheme_values.h"
-#include "core/schemes.h"
+#include "core/core.h"
 #include "output/text_table.h"
 
 namespace dezodi::cli {
@@ -50,17 +46,16 @@ nlohmann::json ValueJson(const Choices& choices, size_t k, std::optional<uint32_
 // One scheme's table; the number of values that differ from the default
 // (or are pending).
 size_t DiffScheme(Context& ctx, const SchemeInfo& scheme, bool all_values, nlohmann::json* doc) {
-  CoreSession& session = ctx.reading();
   std::ostream& t = ctx.out().text();
   TextTable table(
       {"ID", "Name", "Param", "Host gets", "From", "Pending", "Default", "Default from"});
   nlohmann::json values = nlohmann::json::array();
   size_t differing = 0;
-  for (const FunctionInfo& f : LoadedFunctions(session.functions())) {
-    const Choices choices = LoadChoices(session.functions(), f);
+  for (const FunctionInfo& f : LoadedFunctions(ctx)) {
+    const Choices choices = LoadChoices(ctx, f);
     const SchemeValues v = ReadSchemeValues(ctx, f, scheme.number);
     std::optional<ZELValueArray> defaults = ZELValueArray();
-    if (!session.functions().GetDefaultParameters(f.id, scheme.number, *defaults)) defaults.reset();
+    if (!ReadDefaults(ctx, f.id, scheme.number, &*defaults)) defaults.reset();
     for (int32_t k = 0; k < f.parameter_count; ++k) {
       const size_t i = static_cast<size_t>(k);
       const std::optional<uint32_t> host = At(v.current, i);
@@ -70,7 +65,7 @@ size_t DiffScheme(Context& ctx, const SchemeInfo& scheme, bool all_values, nlohm
       const bool differs = !(host == fallback && (!pending || pending == fallback));
       differing += differs;
       if (!all_values && !differs) continue;
-      const DefaultOrigin origin = ExplainDefault(session, f.id, scheme.number, k, scheme.name);
+      const DefaultOrigin origin = ExplainDefault(ctx, f.id, scheme.number, k, scheme.name);
       const char* source = v.machine ? "machine-wide" : (host ? "default" : nullptr);
       values.push_back({{"id", static_cast<int32_t>(f.id)},
                         {"name", f.name},
@@ -103,7 +98,7 @@ void RunDiff(Context& ctx, const DiffRequest& request, const SchemeOption& optio
   out.doc()["command"] = "diff";
   if (request.all_schemes && !option.text.empty())
     throw UsageError("give --scheme N or --all-schemes, not both");
-  const std::vector<SchemeInfo> known = ListSchemes(ctx.reading());
+  const std::vector<SchemeInfo> known = ListSchemes(ctx);
   std::vector<SchemeInfo> chosen;
   if (request.all_schemes) {
     chosen = known;

@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "core/core_session.h"
-#include "core/data_files_note.h"
-#include "core/function_info.h"
-#include "core/label_languages.h"
-#include "core/missing_values.h"
-#include "core/scheme_values.h"
-#include "core/schemes.h"
+#include "core/core.h"
 #include "output/text_table.h"
-#include "system/user_store.h"
 
 namespace dezodi::cli {
 namespace {
-
-using platform::RegistryRoot;
 
 std::string TypeName(uint32_t type) {
   if (type == 1) return "select on/off";
@@ -44,21 +35,20 @@ std::string ApplyHint(int32_t scheme) { return "dezodi apply --scheme " + std::t
 void RunFunctions(Context& ctx, const SchemeOption& option) {
   Output& out = ctx.out();
   out.doc()["command"] = "functions";
-  CoreSession& session = ctx.reading();
   std::optional<int32_t> scheme;
   if (!option.text.empty()) {
     scheme = ChooseScheme(ctx, option.text, option.force);
     if (!scheme) return;
   }
-  ZELValueArray ids;
-  if (!session.functions().GetFunctionIDs(ids)) {
-    out.Fail("the function definition file cannot be read: " + DataFilesNote(session));
+  const std::optional<size_t> listed = ListedFunctionCount(ctx);
+  if (!listed) {
+    out.Fail("the function definition file cannot be read: " + DataFilesNote(ctx));
     return;
   }
-  std::vector<FunctionInfo> functions = LoadedFunctions(session.functions());
-  if (functions.empty()) out.Warn("no functions are loaded: " + DataFilesNote(session));
-  if (ids.size() > functions.size()) {
-    out.Warn(std::to_string(ids.size() - functions.size()) +
+  std::vector<FunctionInfo> functions = LoadedFunctions(ctx);
+  if (functions.empty()) out.Warn("no functions are loaded: " + DataFilesNote(ctx));
+  if (*listed > functions.size()) {
+    out.Warn(std::to_string(*listed - functions.size()) +
              " listed functions are not loaded (a type other than 1 and 2; `dezodi check` "
              "tells more)");
   }
@@ -76,7 +66,7 @@ void RunFunctions(Context& ctx, const SchemeOption& option) {
                                     std::to_string(f.type), std::to_string(f.group),
                                     HexFlag(f.flag),        std::to_string(f.parameter_count)};
     if (scheme) {
-      Choices choices = LoadChoices(session.functions(), f);
+      Choices choices = LoadChoices(ctx, f);
       SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
       j["current"] = OptionalValues(f, v.current, choices);
       j["pending"] = v.pending() ? ValuesJson(f, *v.user, choices) : nlohmann::json(nullptr);
@@ -91,17 +81,16 @@ void RunFunctions(Context& ctx, const SchemeOption& option) {
   out.doc()["count"] = functions.size();
   out.doc()["functions"] = list;
   table.Print(out.text());
-  out.text() << ids.size() << " functions listed, " << functions.size() << " loaded\n";
+  out.text() << *listed << " functions listed, " << functions.size() << " loaded\n";
 }
 
 void RunShow(Context& ctx, const std::string& id_text, const SchemeOption& option) {
   Output& out = ctx.out();
   out.doc()["command"] = "show";
-  CoreSession& session = ctx.reading();
-  FunctionInfo f = FindFunction(session.functions(), ParseId(id_text));
+  FunctionInfo f = FindFunction(ctx, ParseId(id_text));
   out.doc()["id"] = static_cast<int32_t>(f.id);
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
-  Choices choices = LoadChoices(session.functions(), f);
+  Choices choices = LoadChoices(ctx, f);
 
   std::ostream& t = out.text();
   t << "Function " << IdText(f.id) << ": " << f.name << "\n"
@@ -130,7 +119,7 @@ void RunShow(Context& ctx, const std::string& id_text, const SchemeOption& optio
 
   SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
   ZELValueArray defaults;
-  bool has_defaults = session.functions().GetDefaultParameters(f.id, *scheme, defaults) != 0;
+  bool has_defaults = ReadDefaults(ctx, f.id, *scheme, &defaults);
   const char* source = v.machine ? "machine-wide" : "defaults";
   t << "\n  scheme " << *scheme << ":\n";
   t << "    current  "
@@ -151,15 +140,14 @@ void RunShow(Context& ctx, const std::string& id_text, const SchemeOption& optio
 void RunGet(Context& ctx, const std::string& id_text, const SchemeOption& option, bool user) {
   Output& out = ctx.out();
   out.doc()["command"] = "get";
-  CoreSession& session = ctx.reading();
-  FunctionInfo f = FindFunction(session.functions(), ParseId(id_text));
+  FunctionInfo f = FindFunction(ctx, ParseId(id_text));
   out.doc()["id"] = static_cast<int32_t>(f.id);
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
-  Choices choices = LoadChoices(session.functions(), f);
+  Choices choices = LoadChoices(ctx, f);
   SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
   out.doc()["store"] = user ? "per-user" : "machine-wide";
-  if (v.fault != platform::WinError::kSuccess) {
+  if (v.fault) {
     out.Fail(v.fault_text + ": what is stored cannot be told");
     return;
   }
@@ -167,8 +155,8 @@ void RunGet(Context& ctx, const std::string& id_text, const SchemeOption& option
   if (!shown) {
     out.doc()["values"] = nullptr;
     if (user) {
-      out.text() << "(nothing stored for the current user: "
-                 << ctx.StoreName(RegistryRoot::kCurrentUser) << ")\n";
+      out.text() << "(nothing stored for the current user: " << ctx.StoreName(Store::kUser)
+                 << ")\n";
     } else {
       out.Fail("function " + IdText(f.id) +
                " has neither machine-wide values nor defaults in scheme " +
@@ -188,14 +176,13 @@ void RunGet(Context& ctx, const std::string& id_text, const SchemeOption& option
 void RunDefaults(Context& ctx, const std::string& id_text, const SchemeOption& option) {
   Output& out = ctx.out();
   out.doc()["command"] = "defaults";
-  CoreSession& session = ctx.reading();
-  FunctionInfo f = FindFunction(session.functions(), ParseId(id_text));
+  FunctionInfo f = FindFunction(ctx, ParseId(id_text));
   out.doc()["id"] = static_cast<int32_t>(f.id);
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
-  Choices choices = LoadChoices(session.functions(), f);
+  Choices choices = LoadChoices(ctx, f);
   ZELValueArray values;
-  int32_t result = session.functions().GetDefaultParameters(f.id, *scheme, values);
+  const bool result = ReadDefaults(ctx, f.id, *scheme, &values);
   out.doc().update(ValuesJson(f, values, choices));
   out.text() << ValuesText(f, values, choices) << "\n";
   if (!result) {
@@ -203,7 +190,7 @@ void RunDefaults(Context& ctx, const std::string& id_text, const SchemeOption& o
              std::to_string(*scheme) + ": " +
              (values.empty() ? "the scheme has no GUID or friendly name, or "
                              : "a parameter has none (999), or ") +
-             DataFilesNote(session));
+             DataFilesNote(ctx));
   }
 }
 
@@ -220,13 +207,9 @@ struct SetRequest {
 void SetForUser(Context& ctx, const std::string& user, const FunctionInfo& f, int32_t scheme,
                 const ZELValueArray& values, const Choices& choices, bool apply) {
   Output& out = ctx.out();
-  if (apply && !ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
+  if (apply && !ctx.CheckWritable(Store::kMachine)) return;
   // What their store holds now, read from its copy.
-  ZELValueArray held;
-  CZELRegistry& stored = ctx.stored();
-  const bool had =
-      (f.common() ? stored.LoadParameterCU(f.id, f.parameter_count, held)
-                  : stored.LoadParameterCU(f.id, scheme, f.parameter_count, held)) != 0;
+  const std::optional<ZELValueArray> before = StoredUserValues(ctx, f, scheme);
   if (!StoreForUser(ctx, user, f, scheme, values)) {
     out.Fail("the per-user store of " + user + " refused the values (their store is written as " +
              user + "); nothing was stored");
@@ -245,8 +228,6 @@ void SetForUser(Context& ctx, const std::string& user, const FunctionInfo& f, in
     ShowHostView(ctx, scheme);
     return;
   }
-  const std::optional<ZELValueArray> before =
-      had ? std::optional<ZELValueArray>(held) : std::nullopt;
   if (StoreForUser(ctx, user, f, scheme, before)) {
     out.Fail("nothing was stored: " + user + "'s store has the values it held before");
   } else {
@@ -258,13 +239,12 @@ void SetForUser(Context& ctx, const std::string& user, const FunctionInfo& f, in
 void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option) {
   Output& out = ctx.out();
   out.doc()["command"] = "set";
-  CoreSession& session = ctx.reading();
-  FunctionInfo f = FindFunction(session.functions(), ParseId(request.id));
+  FunctionInfo f = FindFunction(ctx, ParseId(request.id));
   out.doc()["id"] = static_cast<int32_t>(f.id);
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
-  Choices choices = LoadChoices(session.functions(), f);
-  AddOtherLanguages(session, f, &choices);
+  Choices choices = LoadChoices(ctx, f);
+  AddOtherLanguages(ctx, f, &choices);
   const bool one_side = !request.ac.empty() || !request.dc.empty();
   ZELValueArray values;
   if (one_side) {
@@ -273,7 +253,7 @@ void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option)
       throw UsageError("function " + IdText(f.id) + " has no AC and DC sides: give its value");
     // The other side stays as the user has it, else as the host has it.
     SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
-    if (v.fault != platform::WinError::kSuccess) {
+    if (v.fault) {
       out.Fail(v.fault_text + ", so the side to keep is not known; nothing was stored");
       return;
     }
@@ -301,17 +281,16 @@ void RunSet(Context& ctx, const SetRequest& request, const SchemeOption& option)
     SetForUser(ctx, user, f, *scheme, values, choices, request.apply);
     return;
   }
-  if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
-  if (request.apply && !ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
+  if (!ctx.CheckWritable(Store::kUser)) return;
+  if (request.apply && !ctx.CheckWritable(Store::kMachine)) return;
 
   const std::string call =
       "ZEL_func_SetParameters(" + IdText(f.id) + ", " + std::to_string(*scheme) + ", values)";
   int32_t result = ZEL_func_SetParameters(f.id, *scheme, values);
   out.Called(call, result);
   if (!result) {
-    out.WriteFailed(
-        call, result,
-        "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")");
+    out.WriteFailed(call, result,
+                    "the per-user store refused (" + ctx.StoreName(Store::kUser) + ")");
     return;
   }
   out.doc()["pending"] = !request.apply;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "core/library.h"
 
 namespace dezodi::cli {
 namespace {
@@ -19,27 +18,20 @@ struct IniArgs {
 
 void RunIni(Context& ctx, const IniArgs& a) {
   Output& out = ctx.out();
-  platform::ProfileReader& reader = ctx.platform().profile();
-  const ZELString file = FromUtf8(a.file);
-  const ZELString section = FromUtf8(a.section);
-  const ZELString key = FromUtf8(a.key);
   if (a.integer) {
     int32_t def = 0;
     if (a.has_default) def = static_cast<int32_t>(ParseValue(a.default_text, "an integer default"));
-    uint32_t result = reader.ReadProfileInt(section, key, def, file);
+    uint32_t result = ReadProfileInt(ctx, a.file, a.section, a.key, def);
     out.doc()["returned"] = result;
     out.doc()["text"] = std::to_string(result);
     out.text() << result << "\n";
     return;
   }
-  // One character more than asked for catches a reader that writes past it.
-  std::vector<ZELCHAR> buffer(static_cast<size_t>(a.size) + 1, static_cast<ZELCHAR>(0xFFFF));
-  uint32_t result =
-      reader.ReadProfileText(section, key, FromUtf8(a.default_text), buffer.data(), a.size, file);
-  if (buffer[a.size] != static_cast<ZELCHAR>(0xFFFF)) {
+  const ProfileText read = ReadProfileText(ctx, a.file, a.section, a.key, a.default_text, a.size);
+  if (read.overran)
     out.Fail("the profile reader wrote past the buffer of " + std::to_string(a.size));
-  }
-  std::string text = a.size == 0 ? std::string() : ToUtf8(FromBuffer(buffer.data(), a.size));
+  const uint32_t result = read.returned;
+  const std::string& text = read.text;
   out.doc()["returned"] = result;
   out.doc()["text"] = text;
   out.text() << text << "\n";

@@ -6,106 +6,26 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "core/schemes.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 namespace {
-
-using platform::KeyAccess;
-using platform::RegistryRoot;
-using platform::WinError;
-
-bool AllDigits(const ZELString& name) {
-  if (name.empty()) return false;
-  for (ZELCHAR c : name)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// The scheme keys of the machine-wide store that still hold a list, read
-// back from the hive; nullopt when the store could not be read.
-std::optional<std::vector<std::string>> StoredLists(platform::Registry& registry,
-                                                    std::string* why) {
-  std::vector<std::string> left;
-  std::unique_ptr<platform::RegistryKey> base;
-  WinError e = registry.OpenKey(RegistryRoot::kLocalMachine, Widen(paths::kSchemeBase),
-                                KeyAccess::kRead, &base);
-  if (e == WinError::kFileNotFound) return left;
-  for (uint32_t i = 0; Succeeded(e); ++i) {
-    ZELCHAR name[256];
-    uint32_t chars = 256;
-    e = registry.EnumKey(*base, i, name, &chars);
-    if (e == WinError::kNoMoreItems) return left;
-    if (!Succeeded(e)) break;
-    const ZELString scheme(name, chars);
-    if (!AllDigits(scheme)) continue;
-    std::unique_ptr<platform::RegistryKey> key;
-    e = registry.OpenSubKey(*base, scheme, KeyAccess::kRead, &key);
-    if (e == WinError::kFileNotFound) {
-      e = WinError::kSuccess;
-      continue;
-    }
-    if (!Succeeded(e)) break;
-    platform::ValueType type;
-    uint32_t size = 0;
-    e = registry.QueryValue(*key, Widen(paths::kCommandListValue), &type, nullptr, &size);
-    if (Succeeded(e) || e == WinError::kMoreData) left.push_back(ToUtf8(scheme));
-    if (e == WinError::kFileNotFound || e == WinError::kMoreData) e = WinError::kSuccess;
-  }
-  *why = platform::DescribeWinError(e);
-  return std::nullopt;
-}
-
-// The per-user policies that are still broken (no name to read), read back
-// in one call so that a fault is not taken for "none"; nullopt, with the
-// cause in `why`, when the store could not be read.
-std::optional<std::vector<std::string>> BrokenPolicies(platform::Platform& platform,
-                                                       std::string* why) {
-  platform::Registry& registry = platform.registry();
-  std::vector<std::string> broken;
-  WinError e = WinError::kSuccess;
-  {
-    CallContext call(platform);
-    std::unique_ptr<platform::RegistryKey> policies;
-    e = registry.OpenKey(RegistryRoot::kCurrentUser, Widen(paths::kPowerPoliciesKey),
-                         KeyAccess::kRead, &policies);
-    for (uint32_t i = 0; e == WinError::kSuccess; ++i) {
-      ZELCHAR name[256];
-      uint32_t chars = 256;
-      e = registry.EnumKey(*policies, i, name, &chars);
-      if (e != WinError::kSuccess) break;
-      const ZELString policy(name, chars);
-      std::unique_ptr<platform::RegistryKey> key;
-      e = registry.OpenSubKey(*policies, policy, KeyAccess::kRead, &key);
-      if (e != WinError::kSuccess) break;
-      // The library's own test of an intact policy: a name it can read.
-      if (!ReadStringValue(registry, *key, Widen(paths::kPolicyNameValue), 256, nullptr))
-        broken.push_back(ToUtf8(policy));
-    }
-    const platform::ScopeResult end = call.End();
-    if (end.end == platform::ScopeEnd::kFailed)
-      e = end.error == WinError::kSuccess ? WinError::kGenFailure : end.error;
-  }
-  if (e == WinError::kFileNotFound || e == WinError::kNoMoreItems) return broken;
-  *why = platform::DescribeWinError(e);
-  return std::nullopt;
-}
 
 void RunUpdateMachine(Context& ctx, const SchemeOption& option) {
   Output& out = ctx.out();
   out.doc()["command"] = "update-machine";
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
-  if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
+  if (!ctx.CheckWritable(Store::kMachine)) return;
   const std::string call = "ZEL_cmd_UpdateHKLM(" + std::to_string(*scheme) + ")";
   int32_t result = ZEL_cmd_UpdateHKLM(*scheme);
   out.Called(call, result);
   if (!result) {
     out.WriteFailed(call, result,
                     "nothing stored for the current user in this scheme (" +
-                        ctx.StoreName(RegistryRoot::kCurrentUser) +
+                        ctx.StoreName(Store::kUser) +
                         "), or the machine-wide store refused or could not store the copy (" +
-                        ctx.StoreName(RegistryRoot::kLocalMachine) + ")");
+                        ctx.StoreName(Store::kMachine) + ")");
     return;
   }
   out.text() << call << " = 1: the current user's values and list are now machine-wide\n";
@@ -116,13 +36,13 @@ void RunDeleteStored(Context& ctx) {
   out.doc()["command"] = "delete-stored";
   ctx.StartLibrary();
   // The export answers 1 whatever it could delete: check first.
-  if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
+  if (!ctx.CheckWritable(Store::kMachine)) return;
   int32_t result = ZEL_cmd_DeleteRegistry();
   out.Called("ZEL_cmd_DeleteRegistry()", result);
   // It answers 1 whatever happened: what is left tells.
   std::string why;
-  const std::optional<std::vector<std::string>> left = StoredLists(ctx.platform().registry(), &why);
-  const std::string store = ctx.StoreName(RegistryRoot::kLocalMachine);
+  const std::optional<std::vector<std::string>> left = SchemesWithStoredLists(ctx, &why);
+  const std::string store = ctx.StoreName(Store::kMachine);
   if (!left) {
     out.Fail("ZEL_cmd_DeleteRegistry() = " + std::to_string(result) + ", but the machine-wide " +
              "store (" + store + ") could not be read back (" + why +
@@ -146,7 +66,7 @@ void RunRepair(Context& ctx, bool remove) {
   Output& out = ctx.out();
   out.doc()["command"] = "repair";
   ctx.StartLibrary();
-  if (remove && !ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
+  if (remove && !ctx.CheckWritable(Store::kUser)) return;
   const std::string call = std::string("ZEL_cmd_RepairRegistry(") + (remove ? "1" : "0") + ")";
   int32_t policy = ZEL_cmd_RepairRegistry(remove ? 1 : 0);
   out.Called(call, policy);
@@ -162,8 +82,8 @@ void RunRepair(Context& ctx, bool remove) {
   if (!remove) return;
   // The answer says nothing of what was deleted: what is left tells.
   std::string why;
-  const std::optional<std::vector<std::string>> broken = BrokenPolicies(ctx.platform(), &why);
-  const std::string store = ctx.StoreName(RegistryRoot::kCurrentUser);
+  const std::optional<std::vector<std::string>> broken = BrokenPolicies(ctx, &why);
+  const std::string store = ctx.StoreName(Store::kUser);
   if (!broken) {
     out.Fail(call + " = " + std::to_string(policy) + ", but the per-user store (" + store +
              ") could not be read back (" + why +

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "core/library.h"
+#include "core/core.h"
 #include "system/tool_files.h"
 
 namespace dezodi::cli {
@@ -19,11 +19,10 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
     out.Fail(read_error + " (nothing imported)");
     return;
   }
-  regfile::RegImportReport report =
-      regfile::ImportRegData(ctx.platform().registry(), bytes, lenient);
+  const RegImport report = ImportRegFile(ctx, bytes, lenient);
   nlohmann::json warnings = nlohmann::json::array();
   for (const auto& w : report.warnings) {
-    std::string text = file + ": " + regfile::FormatRegIssue(w);
+    std::string text = file + ": " + w.text;
     warnings.push_back(text);
     out.error_stream() << "dezodi: " << text << "\n";
   }
@@ -40,15 +39,15 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
       nlohmann::json lines = nlohmann::json::array();
       for (const auto& e : report.errors) {
         lines.push_back(e.line);
-        out.Fail(file + ": " + regfile::FormatRegIssue(e));
+        out.Fail(file + ": " + e.text);
       }
       out.doc()["error_lines"] = lines;
       out.Fail(file + ": " + std::to_string(report.errors.size()) +
                " malformed lines (nothing imported)");
       return;
     }
-    std::string where = file + ": " + regfile::FormatRegIssue(*report.error);
-    using Stored = regfile::RegImportReport::Stored;
+    std::string where = file + ": " + report.error->text;
+    using Stored = RegImport::Stored;
     out.doc()["stored"] = report.stored == Stored::kAll       ? "all"
                           : report.stored == Stored::kNothing ? "nothing"
                                                               : "part";
@@ -66,19 +65,16 @@ void RunImport(Context& ctx, const std::string& file, bool lenient) {
 // regedit's bytes.
 void RunExport(Context& ctx, const std::string& key, const std::string& file, bool regedit4) {
   Output& out = ctx.out();
-  regfile::RegFormat format =
-      regedit4 ? regfile::RegFormat::kRegedit4 : regfile::RegFormat::kVersion5;
-  ZELString text;
-  std::string error;
-  if (!regfile::ExportRegKey(ctx.platform().registry(), FromUtf8(key), format, &text, &error)) {
-    out.Fail("reg export: " + error);
+  const RegExport exported = ExportRegKey(ctx, key, regedit4);
+  if (!exported.ok) {
+    out.Fail("reg export: " + exported.error);
     return;
   }
   out.doc()["key"] = key;
   // "-" is standard output, as for other tools.
   if (!file.empty() && file != "-") {
     std::string write_error;
-    if (!WriteFileReplacing(file, regfile::EncodeRegFile(text, format), &write_error)) {
+    if (!WriteFileReplacing(file, exported.bytes, &write_error)) {
       out.Fail("cannot write " + write_error);
       return;
     }
@@ -86,7 +82,7 @@ void RunExport(Context& ctx, const std::string& key, const std::string& file, bo
     out.text() << key << " written to " << file << "\n";
     return;
   }
-  const std::string crlf = ToUtf8(text);
+  const std::string& crlf = exported.text;
   std::string utf8;
   for (size_t i = 0; i < crlf.size(); ++i) {
     if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') continue;

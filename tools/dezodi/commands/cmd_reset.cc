@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "core/core_session.h"
-#include "core/function_info.h"
-#include "core/scheme_values.h"
-#include "core/schemes.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 namespace {
-
-using platform::RegistryRoot;
 
 struct ResetRequest {
   std::vector<std::string> ids;
@@ -46,13 +41,11 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
   out.doc()["command"] = "reset";
   if (request.all == !request.ids.empty())
     throw UsageError("give the function identifiers to reset, or --all");
-  CoreSession& session = ctx.reading();
   std::vector<FunctionInfo> functions;
   if (request.all) {
-    functions = LoadedFunctions(session.functions());
+    functions = LoadedFunctions(ctx);
   } else {
-    for (const auto& id : request.ids)
-      functions.push_back(FindFunction(session.functions(), ParseId(id)));
+    for (const auto& id : request.ids) functions.push_back(FindFunction(ctx, ParseId(id)));
   }
   std::optional<int32_t> scheme = ChooseScheme(ctx, option.text, option.force);
   if (!scheme) return;
@@ -63,14 +56,14 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
   bool machine_differs = false;
   for (const FunctionInfo& f : functions) {
     ResetPlan plan{f, {}, false, false};
-    if (!session.functions().GetDefaultParameters(f.id, *scheme, plan.defaults)) {
+    if (!ReadDefaults(ctx, f.id, *scheme, &plan.defaults)) {
       out.Fail("function " + IdText(f.id) + " \"" + f.name + "\" has no defaults in scheme " +
                std::to_string(*scheme) + ": left as it is");
       continue;
     }
     const int32_t n = f.parameter_count;
     SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
-    if (v.fault != platform::WinError::kSuccess) {
+    if (v.fault) {
       // Unread values are not "the defaults": nothing may be decided on them.
       out.Fail("function " + IdText(f.id) + " \"" + f.name + "\", scheme " +
                std::to_string(*scheme) + ": " + v.fault_text +
@@ -84,7 +77,7 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
     plan.write_user =
         (v.user && !user_is_default) || (request.apply && plan.machine_differs && !user_is_default);
     machine_differs = machine_differs || plan.machine_differs;
-    Choices choices = LoadChoices(session.functions(), f);
+    Choices choices = LoadChoices(ctx, f);
     list.push_back({{"id", static_cast<int32_t>(f.id)},
                     {"name", f.name},
                     {"defaults", ValuesJson(f, plan.defaults, choices)},
@@ -106,8 +99,8 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
         << " --apply` makes the defaults machine-wide\n";
     return;
   }
-  if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
-  if (apply && !ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
+  if (!ctx.CheckWritable(Store::kUser)) return;
+  if (apply && !ctx.CheckWritable(Store::kMachine)) return;
 
   size_t stored = 0;
   for (const auto& p : plans) {
@@ -117,8 +110,7 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
     const int32_t result = ZEL_func_SetParameters(p.function.id, *scheme, p.defaults);
     out.Called(call, result);
     if (!result) {
-      const std::string why =
-          "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")";
+      const std::string why = "the per-user store refused (" + ctx.StoreName(Store::kUser) + ")";
       // Each function is its own call: those before this one are stored.
       if (stored == 0)
         out.WriteFailed(call, result, why);
@@ -131,17 +123,17 @@ void RunReset(Context& ctx, const ResetRequest& request, const SchemeOption& opt
     const std::string function =
         "function " + IdText(p.function.id) + ", scheme " + std::to_string(*scheme);
     const SchemeValues back = ReadSchemeValues(ctx, p.function, *scheme);
-    if (back.fault != platform::WinError::kSuccess) {
+    if (back.fault) {
       out.Fail(call + " = 1, but " + back.fault_text + " when read back: whether " + function +
                " is back to the defaults cannot be told");
       return;
     }
     if (!back.user || !SameValues(*back.user, p.defaults, p.function.parameter_count)) {
       out.Fail(call + " = 1, but " + function + " reads back other values than the defaults (" +
-               ctx.StoreName(RegistryRoot::kCurrentUser) + "): not reset");
+               ctx.StoreName(Store::kUser) + "): not reset");
       return;
     }
-    Choices choices = LoadChoices(session.functions(), p.function);
+    Choices choices = LoadChoices(ctx, p.function);
     t << function << ": back to the defaults for the current user (read back): "
       << ValuesText(p.function, p.defaults, choices) << "\n";
   }

@@ -17,20 +17,11 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "core/core_session.h"
-#include "core/function_info.h"
-#include "core/label_languages.h"
-#include "core/library.h"
-#include "core/missing_values.h"
-#include "core/scheme_names.h"
-#include "core/scheme_values.h"
-#include "core/schemes.h"
+#include "core/core.h"
 #include "system/tool_files.h"
 
 namespace dezodi::cli {
 namespace {
-
-using platform::RegistryRoot;
 
 constexpr char kFormat[] = "dezodi-scheme";
 
@@ -76,25 +67,24 @@ void RunExport(Context& ctx, const ExportRequest& request) {
   out.doc()["command"] = "export-scheme";
   std::optional<int32_t> scheme = ChooseScheme(ctx, request.scheme, request.force);
   if (!scheme) return;
-  CoreSession& session = ctx.reading();
   nlohmann::json file = {{"format", kFormat},
                          {"version", kVersion},
                          {"scheme", *scheme},
-                         {"language", CurrentLanguage(session)}};
-  for (const SchemeInfo& s : ListSchemes(session)) {
+                         {"language", CurrentLanguage(ctx)}};
+  for (const SchemeInfo& s : ListSchemes(ctx)) {
     if (s.number != *scheme) continue;
     file["name"] = s.name;
     file["guid"] = s.guid;
   }
   nlohmann::json functions = nlohmann::json::array();
   std::vector<FunctionInfo> without;
-  for (const FunctionInfo& f : LoadedFunctions(session.functions())) {
+  for (const FunctionInfo& f : LoadedFunctions(ctx)) {
     const SchemeValues v = ReadSchemeValues(ctx, f, *scheme);
     if (!v.current) {
       without.push_back(f);
       continue;
     }
-    nlohmann::json entry = ValuesJson(f, *v.current, LoadChoices(session.functions(), f));
+    nlohmann::json entry = ValuesJson(f, *v.current, LoadChoices(ctx, f));
     functions.push_back({{"id", static_cast<int32_t>(f.id)},
                          {"name", f.name},
                          {"common", f.common()},
@@ -141,7 +131,6 @@ struct ImportEntry {
 std::vector<ImportEntry> CheckSchemeFile(Context& ctx, const nlohmann::json& file,
                                          std::vector<std::string>* problems,
                                          std::vector<std::string>* warnings) {
-  CoreSession& session = ctx.reading();
   std::vector<ImportEntry> entries;
   if (!file.is_object() || file.value("format", "") != kFormat) {
     problems->push_back("not a scheme file: \"format\" is not \"" + std::string(kFormat) + "\"");
@@ -173,7 +162,7 @@ std::vector<ImportEntry> CheckSchemeFile(Context& ctx, const nlohmann::json& fil
     const uint32_t id = static_cast<uint32_t>(raw_id);
     ImportEntry entry;
     try {
-      entry.function = FindFunction(session.functions(), id);
+      entry.function = FindFunction(ctx, id);
     } catch (const UsageError&) {
       problems->push_back(where + ": the data files have no function " + IdText(id));
       continue;
@@ -191,8 +180,8 @@ std::vector<ImportEntry> CheckSchemeFile(Context& ctx, const nlohmann::json& fil
                           (f.parameter_count == 1 ? " value" : " values"));
       continue;
     }
-    Choices choices = LoadChoices(session.functions(), f);
-    AddOtherLanguages(session, f, &choices);
+    Choices choices = LoadChoices(ctx, f);
+    AddOtherLanguages(ctx, f, &choices);
     const nlohmann::json labels = e.contains("labels") ? e["labels"] : nlohmann::json();
     bool good = true;
     for (size_t k = 0; k < values.size(); ++k) {
@@ -261,7 +250,7 @@ void RunImport(Context& ctx, const ImportRequest& request, const SchemeOption& o
   if (option.text.empty() && file.is_object() && file.contains("guid") &&
       file["guid"].is_string()) {
     const std::string guid = file["guid"].get<std::string>();
-    for (const SchemeInfo& s : ListSchemes(ctx.reading())) {
+    for (const SchemeInfo& s : ListSchemes(ctx)) {
       if (s.number == *scheme || !SameNameIgnoringCase(s.guid, guid)) continue;
       throw UsageError(request.file + ": its GUID " + guid + " is scheme " +
                        std::to_string(s.number) + (s.name.empty() ? "" : " \"" + s.name + "\"") +
@@ -281,16 +270,15 @@ void RunImport(Context& ctx, const ImportRequest& request, const SchemeOption& o
              (problems.size() == 1 ? " problem" : " problems") + "; nothing imported");
     return;
   }
-  if (!ctx.CheckWritable(RegistryRoot::kCurrentUser)) return;
-  if (request.apply && !ctx.CheckWritable(RegistryRoot::kLocalMachine)) return;
+  if (!ctx.CheckWritable(Store::kUser)) return;
+  if (request.apply && !ctx.CheckWritable(Store::kMachine)) return;
   for (const ImportEntry& e : entries) {
     const std::string call = "ZEL_func_SetParameters(" + IdText(e.function.id) + ", " +
                              std::to_string(*scheme) + ", values)";
     const int32_t result = ZEL_func_SetParameters(e.function.id, *scheme, e.values);
     out.Called(call, result);
     if (!result) {
-      const std::string why =
-          "the per-user store refused (" + ctx.StoreName(RegistryRoot::kCurrentUser) + ")";
+      const std::string why = "the per-user store refused (" + ctx.StoreName(Store::kUser) + ")";
       // Each function is its own call: those before this one are stored.
       if (&e == &entries.front())
         out.WriteFailed(call, result, why);

@@ -3,12 +3,8 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "core/core_session.h"
-#include "core/library.h"
-#include "core/scheme_names.h"
-#include "core/schemes.h"
+#include "core/core.h"
 #include "output/text_table.h"
-#include "system/active_scheme.h"
 #include "system/sample_data.h"
 
 namespace dezodi::cli {
@@ -17,10 +13,10 @@ namespace {
 void RunSchemes(Context& ctx) {
   Output& out = ctx.out();
   out.doc()["command"] = "schemes";
-  platform::WinError fault = platform::WinError::kSuccess;
-  std::vector<SchemeInfo> schemes = ListSchemes(ctx.reading(), &fault);
-  if (fault != platform::WinError::kSuccess) {
-    out.Fail(StoreReadFailure(ctx, fault) + ": the schemes cannot be listed");
+  std::string failure;
+  std::vector<SchemeInfo> schemes = ListSchemes(ctx, &failure);
+  if (!failure.empty()) {
+    out.Fail(failure + ": the schemes cannot be listed");
     return;
   }
   nlohmann::json list = nlohmann::json::array();
@@ -34,8 +30,7 @@ void RunSchemes(Context& ctx) {
   out.doc()["schemes"] = list;
   out.doc()["active"] = active;
   if (schemes.empty()) {
-    out.Warn("no schemes: the machine-wide store (" +
-             ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
+    out.Warn("no schemes: the machine-wide store (" + ctx.StoreName(Store::kMachine) +
              ") holds no scheme numbers; import the operating system's power data (" +
              SampleImportCommand() + ")");
     return;
@@ -52,7 +47,7 @@ void RunActiveScheme(Context& ctx) {
     out.doc()["scheme"] = nullptr;
     return;
   }
-  for (const auto& s : ListSchemes(ctx.reading())) {
+  for (const auto& s : ListSchemes(ctx)) {
     if (s.number != *scheme) continue;
     out.doc().update(SchemeJson(s));
     out.text() << "Active scheme: " << s.number;
@@ -65,8 +60,8 @@ void RunActiveScheme(Context& ctx) {
 void RunSetActive(Context& ctx, const std::string& text) {
   Output& out = ctx.out();
   out.doc()["command"] = "set-active";
-  std::vector<SchemeInfo> schemes = ListSchemes(ctx.reading());
-  const int32_t number = ResolveScheme(ctx.reading(), schemes, text, /*force=*/false);
+  std::vector<SchemeInfo> schemes = ListSchemes(ctx);
+  const int32_t number = ResolveScheme(ctx, schemes, text, /*force=*/false);
   const SchemeInfo* target = nullptr;
   for (const auto& s : schemes) {
     if (s.number == number) target = &s;
@@ -78,7 +73,7 @@ void RunSetActive(Context& ctx, const std::string& text) {
   }
   if (!MakeSchemeActive(ctx, *target)) return;
   ctx.ForgetReading();
-  const int32_t now = GetActiveScheme(ctx.reading().registry());
+  const int32_t now = ActiveScheme(ctx);
   if (now != number) {
     out.Fail("the active scheme is still " + std::to_string(now) +
              " as the library reads it: the change did not reach the registry");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/cli.h"
-#include "app/context.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 

@@ -1,4 +1,4 @@
-#include "core/core_session.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 

@@ -1,8 +1,8 @@
-#include "core/data_dir.h"
+#include "core/internal/data_dir.h"
 
 #include <filesystem>
 
-#include "core/library.h"
+#include "core/internal/library.h"
 
 namespace dezodi::cli {
 namespace {

@@ -1,9 +1,9 @@
-#include "core/data_files_note.h"
-
 #include <algorithm>
 #include <vector>
 
-#include "core/library.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 std::string ShownFilePath(const ZELString& path) {
@@ -14,7 +14,8 @@ std::string ShownFilePath(const ZELString& path) {
   return text;
 }
 
-std::string DataFilesNote(CoreSession& session) {
+std::string DataFilesNote(Context& ctx) {
+  CoreSession& session = Reading(ctx);
   platform::Platform& platform = session.platform();
   struct File {
     uint32_t entry;

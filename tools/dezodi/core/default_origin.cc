@@ -1,9 +1,7 @@
-#include "core/default_origin.h"
-
 #include "checks/ini_index.h"
-#include "core/data_files_note.h"
-#include "core/function_info.h"
-#include "core/library.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 namespace {
@@ -12,8 +10,9 @@ using namespace vocabulary;
 
 }  // namespace
 
-DefaultOrigin ExplainDefault(CoreSession& session, uint32_t id, int32_t scheme, int32_t parameter,
+DefaultOrigin ExplainDefault(Context& ctx, uint32_t id, int32_t scheme, int32_t parameter,
                              const std::string& friendly_name) {
+  CoreSession& session = Reading(ctx);
   platform::Platform& platform = session.platform();
   platform::ProfileReader& profile = platform.profile();
   ZELString dir;

@@ -1,10 +1,9 @@
-#include "core/function_info.h"
-
 #include <algorithm>
 
 #include "commands/commands.h"
-#include "core/library.h"
-#include "core/scheme_names.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/session.h"
 #include "output/output.h"
 
 namespace dezodi::cli {
@@ -33,11 +32,7 @@ const std::string* LabelOf(const FunctionInfo& f, uint32_t value, const std::vec
   return nullptr;
 }
 
-}  // namespace
-
-std::string IdText(uint32_t id) { return std::to_string(static_cast<int32_t>(id)); }
-
-FunctionInfo FindFunction(CZELFunctionManager& functions, uint32_t id) {
+FunctionInfo FindIn(CZELFunctionManager& functions, uint32_t id) {
   FunctionInfo f;
   f.id = id;
   ZELString name;
@@ -51,7 +46,24 @@ FunctionInfo FindFunction(CZELFunctionManager& functions, uint32_t id) {
   return f;
 }
 
-std::vector<FunctionInfo> LoadedFunctions(CZELFunctionManager& functions) {
+}  // namespace
+
+std::string IdText(uint32_t id) { return std::to_string(static_cast<int32_t>(id)); }
+
+bool FunctionInfo::common() const { return (flag & vocabulary::kCommonParametersFlag) != 0; }
+
+FunctionInfo FindFunction(Context& ctx, uint32_t id) {
+  return FindIn(Reading(ctx).functions(), id);
+}
+
+std::optional<size_t> ListedFunctionCount(Context& ctx) {
+  ZELValueArray ids;
+  if (!Reading(ctx).functions().GetFunctionIDs(ids)) return std::nullopt;
+  return ids.size();
+}
+
+std::vector<FunctionInfo> LoadedFunctions(Context& ctx) {
+  CZELFunctionManager& functions = Reading(ctx).functions();
   // In the definition file's order, as the library lists them.
   std::vector<FunctionInfo> list;
   ZELValueArray ids;
@@ -59,12 +71,13 @@ std::vector<FunctionInfo> LoadedFunctions(CZELFunctionManager& functions) {
   for (uint32_t id : ids) {
     if (functions.functions().count(id) &&
         std::none_of(list.begin(), list.end(), [&](const FunctionInfo& f) { return f.id == id; }))
-      list.push_back(FindFunction(functions, id));
+      list.push_back(FindIn(functions, id));
   }
   return list;
 }
 
-Choices LoadChoices(CZELFunctionManager& functions, const FunctionInfo& f) {
+Choices LoadChoices(Context& ctx, const FunctionInfo& f) {
+  CZELFunctionManager& functions = Reading(ctx).functions();
   Choices all(static_cast<size_t>(f.parameter_count));
   if (f.type != kSwitchPowerStatus) return all;
   for (int32_t i = 0; i < f.parameter_count; ++i) {

@@ -1,11 +1,9 @@
-#include "core/label_languages.h"
-
 #include <algorithm>
 #include <filesystem>
 
-#include "core/data_files_note.h"
-#include "core/library.h"
-#include "core/scheme_names.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 namespace {
@@ -26,13 +24,8 @@ ZELString Joined(const ZELString& dir, const std::string& language) {
 
 }  // namespace
 
-std::string CurrentLanguage(CoreSession& session) {
-  ZELString name;
-  if (!session.platform().language().GetUserLanguageName(&name)) return kFallbackLanguage;
-  return ToUtf8(name);
-}
-
-std::vector<std::string> InstalledLanguages(CoreSession& session) {
+std::vector<std::string> InstalledLanguages(Context& ctx) {
+  CoreSession& session = Reading(ctx);
   ZELString definitions;
   const ZELString dir = DataDirectory(session, &definitions);
   std::vector<std::string> languages;
@@ -49,14 +42,15 @@ std::vector<std::string> InstalledLanguages(CoreSession& session) {
   return languages;
 }
 
-void AddOtherLanguages(CoreSession& session, const FunctionInfo& f, Choices* choices) {
+void AddOtherLanguages(Context& ctx, const FunctionInfo& f, Choices* choices) {
+  CoreSession& session = Reading(ctx);
   if (f.type != kSwitchPowerStatusType) return;
   ZELString definitions;
   const ZELString dir = DataDirectory(session, &definitions);
   platform::ProfileReader& profile = session.platform().profile();
   const ZELString section = FromUtf8(kFunctionSection + IdText(f.id));
   const ZELString none = Widen(kEndOfList);
-  const std::vector<std::string> languages = InstalledLanguages(session);
+  const std::vector<std::string> languages = InstalledLanguages(ctx);
   const ZELString current = LocateStringsFile(session.platform(), dir);
   for (size_t i = 0; i < choices->size() && i < 2; ++i) {
     const std::string side = i == 0 ? kAcSide : kDcSide;

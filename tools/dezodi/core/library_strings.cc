@@ -1,6 +1,6 @@
-#include "core/library_strings.h"
+#include "core/internal/library_strings.h"
 
-#include "core/library.h"
+#include "core/internal/library.h"
 
 namespace dezodi::cli {
 

@@ -1,12 +1,9 @@
-#include "core/missing_values.h"
-
 #include <map>
 
 #include "checks/ini_index.h"
-#include "core/data_files_note.h"
-#include "core/default_origin.h"
-#include "core/library.h"
-#include "core/schemes.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 namespace {
@@ -14,7 +11,7 @@ namespace {
 // The scheme's name is what defaults are chosen by; without it no function
 // has any. Empty when the scheme has a name.
 std::string SchemeNameCause(CoreSession& session, int32_t scheme) {
-  for (const SchemeInfo& s : ListSchemes(session)) {
+  for (const SchemeInfo& s : ListSchemesIn(session, nullptr)) {
     if (s.number != scheme) continue;
     if (s.guid.empty()) {
       return std::string("scheme ") + std::to_string(scheme) + " has no \"" +
@@ -41,7 +38,7 @@ std::string SchemeNameCause(CoreSession& session, int32_t scheme) {
 }  // namespace
 
 std::string NoDefaultsCause(Context& ctx, int32_t scheme, const FunctionInfo& function) {
-  CoreSession& session = ctx.reading();
+  CoreSession& session = Reading(ctx);
   const std::string by_name = SchemeNameCause(session, scheme);
   if (!by_name.empty()) return by_name;
   platform::Platform& platform = session.platform();
@@ -49,7 +46,7 @@ std::string NoDefaultsCause(Context& ctx, int32_t scheme, const FunctionInfo& fu
   const ZELString file =
       ResolveDataFilePath(platform, kDefaultFileEntry, Widen(kDefaultFileBuiltin), &dir);
   IniIndex index;
-  if (!index.Load(ShownFilePath(file))) return DataFilesNote(session);
+  if (!index.Load(ShownFilePath(file))) return DataFilesNote(ctx);
   const std::string section = vocabulary::kDefaultSection + IdText(function.id);
   const int line = index.SectionLine(section);
   if (!line) return ShownFilePath(file) + " has no section [" + section + "]";

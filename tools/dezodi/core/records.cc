@@ -1,10 +1,12 @@
-#include "core/records.h"
-
 #include <string>
 
+#include "core/core.h"
+#include "core/internal/session.h"
 #include "output/text_table.h"
 
 namespace dezodi::cli {
+
+const size_t kReadableRecords = 4096 / kCommandRecordSize;
 
 std::vector<tag_ZELCOMMAND> CopyRecords(const CommandList& list) {
   std::vector<tag_ZELCOMMAND> records;
@@ -12,6 +14,28 @@ std::vector<tag_ZELCOMMAND> CopyRecords(const CommandList& list) {
     if (record) records.push_back(*record);
   }
   return records;
+}
+
+std::optional<std::vector<tag_ZELCOMMAND>> StoredRecords(Context& ctx, int32_t scheme) {
+  CommandList stored;
+  if (!Stored(ctx).LoadCommands(scheme, stored)) return std::nullopt;
+  return CopyRecords(stored);
+}
+
+std::optional<std::vector<tag_ZELCOMMAND>> HostRecords(Context& ctx, int32_t scheme) {
+  const CommandList* list = Reading(ctx).commands().GetCommandList(scheme);
+  if (!list) return std::nullopt;
+  return CopyRecords(*list);
+}
+
+std::vector<tag_ZELCOMMAND> GeneratedRecords(Context& ctx, int32_t scheme, bool from_user) {
+  CoreSession& session = Reading(ctx);
+  if (from_user) {
+    session.commands().CreateCommandsCU(scheme, session.functions().functions());
+  } else {
+    session.commands().CreateCommands(scheme, session.functions().functions());
+  }
+  return CopyRecords(session.commands().commands());
 }
 
 nlohmann::json RecordsJson(const std::vector<tag_ZELCOMMAND>& records) {

@@ -1,7 +1,7 @@
-#include "core/scheme_names.h"
-
 #include "commands/commands.h"
-#include "core/library.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 namespace {
@@ -71,8 +71,9 @@ std::string EnglishSchemeName(CoreSession& session, const std::string& guid) {
   return name;
 }
 
-int32_t ResolveScheme(CoreSession& session, const std::vector<SchemeInfo>& schemes,
-                      const std::string& text, bool force) {
+int32_t ResolveScheme(Context& ctx, const std::vector<SchemeInfo>& schemes, const std::string& text,
+                      bool force) {
+  CoreSession& session = Reading(ctx);
   if (LooksLikeNumber(text)) {
     const int32_t number = ParseScheme(text);
     for (const SchemeInfo& s : schemes) {

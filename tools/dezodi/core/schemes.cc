@@ -1,8 +1,7 @@
-#include "core/schemes.h"
-
 #include "commands/commands.h"
-#include "core/library.h"
-#include "core/scheme_names.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/session.h"
 #include "system/sample_data.h"
 
 namespace dezodi::cli {
@@ -27,7 +26,7 @@ bool AllDigits(const ZELString& text) {
 
 }  // namespace
 
-std::vector<SchemeInfo> ListSchemes(CoreSession& session, platform::WinError* fault) {
+std::vector<SchemeInfo> ListSchemesIn(CoreSession& session, platform::WinError* fault) {
   using platform::WinError;
   std::vector<SchemeInfo> schemes;
   WinError ignored = WinError::kSuccess;
@@ -87,20 +86,33 @@ std::string SchemesText(const std::vector<SchemeInfo>& schemes) {
   return text.empty() ? "none" : text;
 }
 
+namespace {
+
 std::string StoreReadFailure(Context& ctx, platform::WinError fault) {
-  return "the machine-wide store (" + ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
-         ") could not be read (" + platform::DescribeWinError(fault) + ")";
+  return "the machine-wide store (" + ctx.StoreName(Store::kMachine) + ") could not be read (" +
+         platform::DescribeWinError(fault) + ")";
 }
 
+}  // namespace
+
+std::vector<SchemeInfo> ListSchemes(Context& ctx, std::string* failure) {
+  platform::WinError fault = platform::WinError::kSuccess;
+  std::vector<SchemeInfo> schemes = ListSchemesIn(Reading(ctx), &fault);
+  if (failure) *failure = fault == platform::WinError::kSuccess ? "" : StoreReadFailure(ctx, fault);
+  return schemes;
+}
+
+int32_t ActiveScheme(Context& ctx) { return GetActiveScheme(Reading(ctx).registry()); }
+
 std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool force) {
-  CoreSession& session = ctx.reading();
+  CoreSession& session = Reading(ctx);
   if (text.empty()) {
     int32_t active = GetActiveScheme(session.registry());
     if (active < 0) {
       ctx.out().Fail("no active scheme: \"" + std::string(paths::kActiveSchemeValue) +
                      "\" of HKEY_LOCAL_MACHINE\\" + paths::kActiveSchemeKey +
                      " names no scheme of HKEY_LOCAL_MACHINE\\" + paths::kSchemeBase + " (" +
-                     ctx.StoreName(platform::RegistryRoot::kLocalMachine) +
+                     ctx.StoreName(Store::kMachine) +
                      "); import the operating system's power data (" + SampleImportCommand() +
                      ") or give --scheme N");
       return std::nullopt;
@@ -109,14 +121,14 @@ std::optional<int32_t> ChooseScheme(Context& ctx, const std::string& text, bool 
     return active;
   }
   platform::WinError fault = platform::WinError::kSuccess;
-  const std::vector<SchemeInfo> known = ListSchemes(session, &fault);
+  const std::vector<SchemeInfo> known = ListSchemesIn(session, &fault);
   if (fault != platform::WinError::kSuccess && !(force && LooksLikeNumber(text))) {
     // A fault of the store, not of the command line: exit 1 with its cause.
     ctx.out().Fail(StoreReadFailure(ctx, fault) + ", so which scheme \"" + text +
                    "\" names cannot be told");
     return std::nullopt;
   }
-  const int32_t scheme = ResolveScheme(session, known, text, force);
+  const int32_t scheme = ResolveScheme(ctx, known, text, force);
   ctx.out().doc()["scheme"] = scheme;
   return scheme;
 }

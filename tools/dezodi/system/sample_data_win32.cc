@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/library.h"
 #include "system/sample_data.h"
 
 namespace dezodi::cli {

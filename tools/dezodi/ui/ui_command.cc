@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/run_tool.h"
-#include "core/library.h"
+#include "core/core.h"
 #include "ui/server.h"
 
 namespace dezodi::cli {
@@ -53,9 +53,7 @@ void RunUi(Context& ctx, const UiOptions& options) {
   Output& out = ctx.out();
   out.doc()["command"] = "ui";
   ctx.StartLibrary();
-  ZELString language;
-  std::string tool_language = "en-US";
-  if (ctx.library_language().GetUserLanguageName(&language)) tool_language = ToUtf8(language);
+  const std::string tool_language = CurrentLanguage(ctx);
 
   ui::ServerOptions server_options;
   server_options.port = static_cast<int>(options.port);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/cli.h"
-#include "app/context.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 

@@ -1,12 +1,13 @@
-#include "core/library.h"
-#include "system/active_scheme.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 
 bool MakeSchemeActive(Context& ctx, const SchemeInfo& scheme) {
   using platform::RegistryRoot;
-  if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return false;
-  platform::Registry& registry = ctx.platform().registry();
+  if (!ctx.CheckWritable(Store::kMachine)) return false;
+  platform::Registry& registry = ToolPlatform(ctx).registry();
   std::unique_ptr<platform::RegistryKey> key;
   platform::WinError e =
       registry.CreateKey(RegistryRoot::kLocalMachine, Widen(paths::kActiveSchemeKey),
@@ -26,8 +27,7 @@ bool MakeSchemeActive(Context& ctx, const SchemeInfo& scheme) {
   if (e != platform::WinError::kSuccess) {
     ctx.out().Fail("HKEY_LOCAL_MACHINE\\" + std::string(paths::kActiveSchemeKey) + "\\" +
                    paths::kActiveSchemeValue + " could not be written (" +
-                   ctx.StoreName(RegistryRoot::kLocalMachine) +
-                   "): " + platform::DescribeWinError(e));
+                   ctx.StoreName(Store::kMachine) + "): " + platform::DescribeWinError(e));
     return false;
   }
   return true;

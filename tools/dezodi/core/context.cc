@@ -1,17 +1,15 @@
-#include "app/context.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "core/core_session.h"
-#include "core/data_dir.h"
-#include "core/library.h"
-#include "core/library_strings.h"
+#include "core/core.h"
+#include "core/internal/data_dir.h"
+#include "core/internal/library.h"
+#include "core/internal/library_strings.h"
+#include "core/internal/session.h"
+#include "core/overlay/overlay_registry.h"
 #include "dezodi/dezodi.h"
-#include "overlay/overlay_registry.h"
-#include "system/user_store.h"
 
 namespace dezodi::cli {
 namespace {
@@ -86,14 +84,25 @@ void BindLibraryRegistry() {
 
 void ForgetLibraryRegistry() { LibraryRegistry().reset(); }
 
-Context::Context(std::ostream& out, std::ostream& err) : out_stream_(out), err_stream_(err) {}
-Context::~Context() {
-  // The core's objects close their keys before the registry goes.
-  ForgetReading();
-  stored_.reset();
-  library_power_.reset();
-  library_language_.reset();
+platform::RegistryRoot RootOf(Store store) {
+  return store == Store::kMachine ? platform::RegistryRoot::kLocalMachine
+                                  : platform::RegistryRoot::kCurrentUser;
 }
+
+Context::Context(std::ostream& out, std::ostream& err)
+    : out_stream_(out), err_stream_(err), library_(std::make_unique<Library>(*this)) {}
+Context::~Context() = default;
+
+Context::Library::Library(Context& context) : context_(context) {}
+
+Context::Library::~Library() {
+  // The core's objects close their keys before the registry goes.
+  Forget();
+  power_.reset();
+  language_.reset();
+}
+
+Context::Library& Context::library() { return *library_; }
 
 Output& Context::out() {
   if (!out_) out_ = std::make_unique<Output>(json, out_stream_, err_stream_);
@@ -101,8 +110,7 @@ Output& Context::out() {
 }
 
 void Context::StartLibrary() {
-  if (started_) return;
-  started_ = true;
+  if (library_->platform_) return;
   if (!registry_dir.empty()) {
 #ifdef _WIN32
     out().Warn("--registry has no effect on Windows: the library uses the system registry");
@@ -124,65 +132,67 @@ void Context::StartLibrary() {
   }
 #endif
   if (stores) BindLibraryRegistry();
-  platform_ = platform::NewPlatform();
-  CheckRegistryLocation();
+  library_->platform_ = platform::NewPlatform();
+  library_->CheckRegistryLocation();
   InitDEZODI();
   // Looks at the hives the library uses, through the tool's own registry.
-  out().SetLockCheck([this] { return platform().registry().LockedHive(); }, LockBudgetText());
+  out().SetLockCheck([this] { return library_->platform().registry().LockedHive(); },
+                     LockBudgetText());
 }
 
 // The library can only answer a failure value when a root's files cannot
 // be trusted; the same look here lets the tool say which file and why.
-void Context::CheckRegistryLocation() {
+void Context::Library::CheckRegistryLocation() {
   std::string told;  // both roots may share a directory and its problem
   for (auto root : {platform::RegistryRoot::kLocalMachine, platform::RegistryRoot::kCurrentUser}) {
     platform::RootDiagnosis diagnosis = platform_->registry().DiagnoseRoot(root);
     if (diagnosis.error == platform::WinError::kBadPathname) throw UsageError(diagnosis.problem);
-    if (!diagnosis.note.empty()) out().Warn(diagnosis.note);
+    if (!diagnosis.note.empty()) context_.out().Warn(diagnosis.note);
     if (!platform::Succeeded(diagnosis.error) && diagnosis.problem != told) {
-      out().Warn(diagnosis.problem);
+      context_.out().Warn(diagnosis.problem);
       told = diagnosis.problem;
     }
   }
 }
 
-platform::Platform& Context::platform() {
-  StartLibrary();
+platform::Platform& Context::Library::platform() {
+  context_.StartLibrary();
   return *platform_;
 }
 
-CoreSession& Context::reading() {
+CoreSession& Context::Library::reading() {
   if (!reading_) {
-    platform::Platform& services = platform();
+    platform::Platform& tool = platform();
     overlay_ = std::make_unique<OverlayRegistry>(view());
-    LibraryServices library = library_services();
+    LibraryServices library = services();
+    const std::string& data_dir = context_.data_dir;
     if (!data_dir.empty() && !data_module_) {
       std::error_code ec;
       if (!std::filesystem::is_directory(std::filesystem::u8path(data_dir), ec))
         throw UsageError("--data " + data_dir + ": no such directory");
-      data_module_ = std::make_unique<DataDirModule>(services.module(), data_dir);
+      data_module_ = std::make_unique<DataDirModule>(tool.module(), data_dir);
       data_language_ = std::make_unique<DataDirLanguage>(library.language, data_dir);
     }
     if (data_module_) {
       reading_ = std::make_unique<CoreSession>(
-          services,
+          tool,
           LibraryServices{library.resources, *data_language_, library.power, data_module_.get()},
           *overlay_);
     } else {
-      reading_ = std::make_unique<CoreSession>(services, library, *overlay_);
+      reading_ = std::make_unique<CoreSession>(tool, library, *overlay_);
     }
-    if (one_call) reading_->BeginCallScope();
+    if (context_.one_call) reading_->BeginCallScope();
   }
   return *reading_;
 }
 
 void Context::FinishReading() {
-  if (!one_call || !reading_) return;
-  const platform::ScopeResult end = reading_->EndCallScope();
+  if (!one_call || !library_->reading_) return;
+  const platform::ScopeResult end = library_->reading_->EndCallScope();
   if (end.end != platform::ScopeEnd::kFailed) return;
   const platform::WinError error =
       end.error == platform::WinError::kSuccess ? platform::WinError::kGenFailure : end.error;
-  const std::string locked = platform().registry().LockedHive();
+  const std::string locked = library_->platform().registry().LockedHive();
   if (!locked.empty()) {
     out().Fail(locked + ": another process holds this hive locked, and the command gave up " +
                "waiting for it; what it showed is not what is stored (run it again once that " +
@@ -194,7 +204,9 @@ void Context::FinishReading() {
              "); what the command showed is not what is stored");
 }
 
-void Context::ForgetReading() {
+void Context::ForgetReading() { library_->Forget(); }
+
+void Context::Library::Forget() {
   reading_.reset();
   overlay_.reset();
   // Their store may have changed too: copied again at the next look.
@@ -202,47 +214,48 @@ void Context::ForgetReading() {
   user_view_.reset();
 }
 
-CZELRegistry& Context::stored() {
+CZELRegistry& Context::Library::stored() {
   if (!stored_) stored_ = std::make_unique<CZELRegistry>(view());
   return *stored_;
 }
 
 std::string Context::acting_user() { return ApplyingUser(for_user); }
 
-platform::Registry& Context::view() {
-  const std::string user = acting_user();
+platform::Registry& Context::Library::view() {
+  const std::string user = context_.acting_user();
   if (user.empty()) return platform().registry();
   if (!user_view_) {
     std::string error;
-    user_view_ = OpenUserView(*this, user, &error);
+    user_view_ = OpenUserView(context_, user, &error);
     if (!user_view_) throw UsageError(error + "; nothing was read");
-    out().doc()["user"] = user;
+    context_.out().doc()["user"] = user;
   }
   return *user_view_;
 }
 
-LibraryServices Context::library_services() {
-  if (!library_resources_) library_resources_ = std::make_unique<LibraryResources>(*this);
-  return {*library_resources_, library_language(), library_power()};
+LibraryServices Context::Library::services() {
+  if (!resources_) resources_ = std::make_unique<LibraryResources>(context_);
+  return {*resources_, language(), power()};
 }
 
-platform::Language& Context::library_language() {
-  if (!library_language_) library_language_ = NewLibraryLanguage(*this);
-  return *library_language_;
+platform::Language& Context::Library::language() {
+  if (!language_) language_ = NewLibraryLanguage(context_);
+  return *language_;
 }
 
-platform::Power& Context::library_power() {
-  if (!library_power_) library_power_ = NewLibraryPower(*this);
-  return *library_power_;
+platform::Power& Context::Library::power() {
+  if (!power_) power_ = NewLibraryPower(context_);
+  return *power_;
 }
 
-std::string Context::StoreName(platform::RegistryRoot root) {
+std::string Context::StoreName(Store store) {
   StartLibrary();
-  return StoreLocation(root);
+  return StoreLocation(store);
 }
 
-bool Context::CheckWritable(platform::RegistryRoot root) {
-  platform::Registry& registry = platform().registry();
+bool Context::CheckWritable(Store store) {
+  platform::Registry& registry = library_->platform().registry();
+  const platform::RegistryRoot root = RootOf(store);
   std::unique_ptr<platform::RegistryKey> key;
   // "Software" is where both stores keep the utility's data; an empty store
   // has none yet, and its root tells.
@@ -251,12 +264,16 @@ bool Context::CheckWritable(platform::RegistryRoot root) {
   if (e == platform::WinError::kFileNotFound)
     e = registry.OpenKey(root, ZELString(), platform::KeyAccess::kWrite, &key);
   if (e == platform::WinError::kSuccess) return true;
-  out().Fail(
-      "the " +
-      std::string(root == platform::RegistryRoot::kLocalMachine ? "machine-wide" : "per-user") +
-      " store refuses writes (" + StoreName(root) + ": " + platform::DescribeWinError(e) + "); " +
-      WriteAccessHint(root, command_line));
+  out().Fail("the " + std::string(store == Store::kMachine ? "machine-wide" : "per-user") +
+             " store refuses writes (" + StoreName(store) + ": " + platform::DescribeWinError(e) +
+             "); " + WriteAccessHint(store, command_line));
   return false;
+}
+
+std::string CurrentLanguage(Context& ctx) {
+  ZELString name;
+  if (!ctx.library().language().GetUserLanguageName(&name)) return vocabulary::kFallbackLanguage;
+  return ToUtf8(name);
 }
 
 }  // namespace dezodi::cli

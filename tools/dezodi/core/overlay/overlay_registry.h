@@ -3,8 +3,8 @@
 // later calls through the overlay, and the registry below is only ever
 // opened for reading. The reading commands run the library's own code over
 // it, so what a request would store is shown and never kept.
-#ifndef DEZODI_TOOLS_DEZODI_OVERLAY_OVERLAY_REGISTRY_H_
-#define DEZODI_TOOLS_DEZODI_OVERLAY_OVERLAY_REGISTRY_H_
+#ifndef DEZODI_TOOLS_DEZODI_CORE_OVERLAY_OVERLAY_REGISTRY_H_
+#define DEZODI_TOOLS_DEZODI_CORE_OVERLAY_OVERLAY_REGISTRY_H_
 
 #include <cstdint>
 #include <map>
@@ -121,4 +121,4 @@ class OverlayRegistry : public platform::Registry {
 
 }  // namespace dezodi::cli
 
-#endif  // DEZODI_TOOLS_DEZODI_OVERLAY_OVERLAY_REGISTRY_H_
+#endif  // DEZODI_TOOLS_DEZODI_CORE_OVERLAY_OVERLAY_REGISTRY_H_

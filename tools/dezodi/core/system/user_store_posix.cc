@@ -11,12 +11,12 @@
 #include <iostream>
 #include <optional>
 
-#include "core/core_session.h"
-#include "core/library.h"
-#include "core/library_strings.h"
-#include "overlay/overlay_registry.h"
-#include "overlay/split_registry.h"
-#include "system/user_store.h"
+#include "core/core.h"
+#include "core/internal/library.h"
+#include "core/internal/library_strings.h"
+#include "core/internal/session.h"
+#include "core/overlay/overlay_registry.h"
+#include "core/overlay/split_registry.h"
 
 namespace dezodi::cli {
 namespace {
@@ -150,7 +150,7 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
              " (they store values with `dezodi set ...` first)");
     return false;
   }
-  if (!ctx.CheckWritable(RegistryRoot::kLocalMachine)) return false;
+  if (!ctx.CheckWritable(Store::kMachine)) return false;
 
   // Their store is read from a private copy, through an overlay, so nothing
   // of root's lands in their files.
@@ -173,14 +173,14 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
     }
   }
   OverlayRegistry their_view(theirs->registry());
-  SplitRegistry registry(ctx.platform().registry(), their_view);
+  SplitRegistry registry(ToolPlatform(ctx).registry(), their_view);
   const std::string arg = std::to_string(scheme);
   int32_t created = 0;
   int32_t copied = 0;
   platform::ScopeResult end;
   // As an export: a scope another process got in the way of runs once more.
   for (int run = 0; run < 2; ++run) {
-    CoreSession session(ctx.platform(), ctx.library_services(), registry);
+    CoreSession session(ToolPlatform(ctx), ctx.library().services(), registry);
     registry.BeginAtomicScope();
     created = session.commands().CreateCommandsCU(scheme, session.functions().functions());
     copied = created ? session.commands().UpdateHKLM(scheme) : 0;
@@ -193,7 +193,7 @@ bool ApplySchemeForUser(Context& ctx, int32_t scheme, const std::string& user) {
     out.Fail("the list of " + user + "'s values could not be generated for scheme " + arg);
     return false;
   }
-  const std::string machine = ctx.StoreName(RegistryRoot::kLocalMachine);
+  const std::string machine = ctx.StoreName(Store::kMachine);
   if (!copied) {
     out.WriteFailed("UpdateHKLM(" + arg + ") for " + user, copied,
                     "the copy of " + user + "'s data of scheme " + arg +
@@ -241,7 +241,8 @@ std::unique_ptr<platform::Registry> OpenUserView(Context& ctx, const std::string
       return nullptr;
     }
   }
-  return std::make_unique<UserView>(std::move(copy), std::move(theirs), ctx.platform().registry());
+  return std::make_unique<UserView>(std::move(copy), std::move(theirs),
+                                    ToolPlatform(ctx).registry());
 }
 
 bool StoreForUser(Context& ctx, const std::string& user, const FunctionInfo& f, int32_t scheme,

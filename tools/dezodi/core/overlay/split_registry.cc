@@ -1,4 +1,4 @@
-#include "overlay/split_registry.h"
+#include "core/overlay/split_registry.h"
 
 namespace dezodi::cli {
 

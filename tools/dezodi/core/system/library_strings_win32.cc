@@ -1,4 +1,5 @@
-#include "core/library_strings.h"
+#include "core/internal/library_strings.h"
+#include "core/internal/session.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -28,11 +29,11 @@ class PlatformLanguage : public platform::Language {
  public:
   explicit PlatformLanguage(Context& context) : context_(context) {}
   bool GetUserLanguageName(ZELString* name) override {
-    return context_.platform().language().GetUserLanguageName(name);
+    return ToolPlatform(context_).language().GetUserLanguageName(name);
   }
   bool FindLanguageFile(const ZELString& file_name, const ZELString& language,
                         ZELString* path) override {
-    return context_.platform().language().FindLanguageFile(file_name, language, path);
+    return ToolPlatform(context_).language().FindLanguageFile(file_name, language, path);
   }
 
  private:
@@ -43,7 +44,7 @@ class PlatformPower : public platform::Power {
  public:
   explicit PlatformPower(Context& context) : context_(context) {}
   std::unique_ptr<platform::PowerLibrary> LoadPowerLibrary() override {
-    return context_.platform().power().LoadPowerLibrary();
+    return ToolPlatform(context_).power().LoadPowerLibrary();
   }
 
  private:

@@ -1,4 +1,5 @@
-#include "system/user_store.h"
+#include "core/core.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/context.h"
+#include "core/core.h"
 
 namespace dezodi::cli {
 namespace {
@@ -15,8 +15,8 @@ std::string Env(const char* name) {
 
 }  // namespace
 
-std::string StoreLocation(platform::RegistryRoot root) {
-  const bool machine = root == platform::RegistryRoot::kLocalMachine;
+std::string StoreLocation(Store store) {
+  const bool machine = store == Store::kMachine;
   const char* file = machine ? "machine.hive" : "user.hive";
   std::string dir = Env("DEZODI_REGISTRY_DIR");
   if (dir.empty() && machine) dir = "/var/lib/dezodi";
@@ -26,8 +26,8 @@ std::string StoreLocation(platform::RegistryRoot root) {
   return dir + "/" + file;
 }
 
-std::string WriteAccessHint(platform::RegistryRoot root, const std::string& command_line) {
-  if (root == platform::RegistryRoot::kLocalMachine && geteuid() != 0)
+std::string WriteAccessHint(Store store, const std::string& command_line) {
+  if (store == Store::kMachine && geteuid() != 0)
     return "the machine-wide store needs root: run `sudo dezodi " + command_line + "`";
   return "check the file's and its directory's permissions";
 }

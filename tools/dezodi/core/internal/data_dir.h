@@ -2,12 +2,12 @@
 // those beside itself. Only where the module lies changes; the core's own
 // lookup (string table names, the library's directory, the language
 // folders with the en-US fallback) runs unchanged.
-#ifndef DEZODI_TOOLS_DEZODI_CORE_DATA_DIR_H_
-#define DEZODI_TOOLS_DEZODI_CORE_DATA_DIR_H_
+#ifndef DEZODI_TOOLS_DEZODI_CORE_INTERNAL_DATA_DIR_H_
+#define DEZODI_TOOLS_DEZODI_CORE_INTERNAL_DATA_DIR_H_
 
 #include <string>
 
-#include "core/library.h"
+#include "core/internal/library.h"
 
 namespace dezodi::cli {
 
@@ -39,4 +39,4 @@ class DataDirLanguage : public platform::Language {
 
 }  // namespace dezodi::cli
 
-#endif  // DEZODI_TOOLS_DEZODI_CORE_DATA_DIR_H_
+#endif  // DEZODI_TOOLS_DEZODI_CORE_INTERNAL_DATA_DIR_H_

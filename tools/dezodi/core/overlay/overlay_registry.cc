@@ -1,4 +1,4 @@
-#include "overlay/overlay_registry.h"
+#include "core/overlay/overlay_registry.h"
 
 #include <algorithm>
 #include <cstring>

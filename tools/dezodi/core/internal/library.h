@@ -1,14 +1,13 @@
-// The tool's one door into the library: every part of the library the tool
-// uses, named here and nowhere else (scripts/check-includes.sh holds the
-// tool's other files to it). Through it the tool reaches the library's own
-// core to run it over a registry of the tool's choosing (the function and
-// command managers, the parameter store, the call scope an export opens),
-// the registry's layout and the scheme identity, the data files'
-// vocabulary and locations, the platform layer's services and text
-// helpers, and the .reg codec. The exports themselves are the public
-// header's.
-#ifndef DEZODI_TOOLS_DEZODI_CORE_LIBRARY_H_
-#define DEZODI_TOOLS_DEZODI_CORE_LIBRARY_H_
+// Every part of the library the door's inside uses, named here (the
+// overlay aside, which includes the platform seam it sits behind): the
+// library's own core to run over a registry of the tool's choosing (the
+// function and command managers, the parameter store, the call scope an
+// export opens), the registry's layout and the scheme identity, the data
+// files' vocabulary and locations, the platform layer's services and text
+// helpers, and the .reg codec. No file outside tools/dezodi/core/ includes
+// it (scripts/check-includes.sh).
+#ifndef DEZODI_TOOLS_DEZODI_CORE_INTERNAL_LIBRARY_H_
+#define DEZODI_TOOLS_DEZODI_CORE_INTERNAL_LIBRARY_H_
 
 #include "command/command_manager.h"
 #include "datafiles/data_file_locator.h"
@@ -39,4 +38,4 @@
 #include "platform/posix/power_posix.h"
 #endif
 
-#endif  // DEZODI_TOOLS_DEZODI_CORE_LIBRARY_H_
+#endif  // DEZODI_TOOLS_DEZODI_CORE_INTERNAL_LIBRARY_H_

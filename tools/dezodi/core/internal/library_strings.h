@@ -1,14 +1,14 @@
 // The library's string table (the data file names and its own file name),
 // as the library itself finds it.
-#ifndef DEZODI_TOOLS_DEZODI_CORE_LIBRARY_STRINGS_H_
-#define DEZODI_TOOLS_DEZODI_CORE_LIBRARY_STRINGS_H_
+#ifndef DEZODI_TOOLS_DEZODI_CORE_INTERNAL_LIBRARY_STRINGS_H_
+#define DEZODI_TOOLS_DEZODI_CORE_INTERNAL_LIBRARY_STRINGS_H_
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "app/context.h"
-#include "core/library.h"
+#include "core/core.h"
+#include "core/internal/library.h"
 
 namespace dezodi::cli {
 
@@ -45,4 +45,4 @@ std::unique_ptr<platform::Power> NewLibraryPower(Context& context);
 
 }  // namespace dezodi::cli
 
-#endif  // DEZODI_TOOLS_DEZODI_CORE_LIBRARY_STRINGS_H_
+#endif  // DEZODI_TOOLS_DEZODI_CORE_INTERNAL_LIBRARY_STRINGS_H_

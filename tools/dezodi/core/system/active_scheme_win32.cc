@@ -1,4 +1,5 @@
-#include "system/active_scheme.h"
+#include "core/core.h"
+#include "core/internal/session.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -6,7 +7,7 @@
 #endif
 #include <windows.h>
 
-#include "core/library.h"
+#include "core/internal/library.h"
 
 namespace dezodi::cli {
 namespace {

@@ -1,8 +1,8 @@
 // A registry whose two roots are served by two registries: the machine-wide
 // store by one, the per-user store by another (another user's, under an
 // overlay, when root applies for them).
-#ifndef DEZODI_TOOLS_DEZODI_OVERLAY_SPLIT_REGISTRY_H_
-#define DEZODI_TOOLS_DEZODI_OVERLAY_SPLIT_REGISTRY_H_
+#ifndef DEZODI_TOOLS_DEZODI_CORE_OVERLAY_SPLIT_REGISTRY_H_
+#define DEZODI_TOOLS_DEZODI_CORE_OVERLAY_SPLIT_REGISTRY_H_
 
 #include <memory>
 #include <string>
@@ -60,4 +60,4 @@ class SplitRegistry : public platform::Registry {
 
 }  // namespace dezodi::cli
 
-#endif  // DEZODI_TOOLS_DEZODI_OVERLAY_SPLIT_REGISTRY_H_
+#endif  // DEZODI_TOOLS_DEZODI_CORE_OVERLAY_SPLIT_REGISTRY_H_

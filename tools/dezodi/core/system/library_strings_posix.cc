@@ -1,13 +1,14 @@
 #include <sys/stat.h>
 
-#include "core/library.h"
-#include "core/library_strings.h"
+#include "core/internal/library.h"
+#include "core/internal/library_strings.h"
+#include "core/internal/session.h"
 
 namespace dezodi::cli {
 
 bool LookupLibraryString(Context& context, uint32_t id, ZELString* text) {
   // The POSIX table is compiled into the platform layer, the tool's too.
-  platform::Resources& resources = context.platform().resources();
+  platform::Resources& resources = ToolPlatform(context).resources();
   resources.AddLibraryToResourceChain();
   ZELString found;
   if (!resources.LookupString(id, &found) || found.empty()) return false;
@@ -43,7 +44,7 @@ class LanguageBesideLibrary : public platform::Language {
  private:
   // Where the library lies: its language folders are beside it.
   std::string LibraryDirectory() {
-    platform::Module& module = context_.platform().module();
+    platform::Module& module = ToolPlatform(context_).module();
     ZELString library;
     if (!LookupLibraryString(context_, kModuleNameEntry, &library)) return "";
     return ToUtf8(module.RemoveFileSpec(module.GetModulePath(library)));
@@ -59,8 +60,9 @@ std::unique_ptr<platform::Language> NewLibraryLanguage(Context& context) {
 }
 
 std::unique_ptr<platform::Power> NewLibraryPower(Context& context) {
-  return std::make_unique<platform::PosixPower>(
-      context.platform().registry(), context.library_language(), context.platform().profile());
+  return std::make_unique<platform::PosixPower>(ToolPlatform(context).registry(),
+                                                context.library().language(),
+                                                ToolPlatform(context).profile());
 }
 
 }  // namespace dezodi::cli
