@@ -84,6 +84,7 @@ TEST_F(RunToolTest, AStoringRunOverAnotherRegistryIsRefusedAndReadingRunsTakeAny
   const std::string other_before = get(other).out;
 
   ASSERT_EQ(Direct({"set", "1", "--scheme", "0", "15 minutes", "NEVER"}).exit_code, 0);
+  const std::string mine = get(registry()).out;
   struct Case {
     std::vector<std::string> command;
   };
@@ -102,7 +103,9 @@ TEST_F(RunToolTest, AStoringRunOverAnotherRegistryIsRefusedAndReadingRunsTakeAny
               std::string::npos)
         << run.err;
   }
-  // Nothing reached the other registry; reading it answers from it.
+  // Nothing reached either registry (the library would have stored the
+  // other's values in the first one); reading each answers from it.
+  EXPECT_EQ(get(registry()).out, mine);
   cli::ToolRun read = get(other);
   EXPECT_EQ(read.exit_code, 0) << read.err;
   EXPECT_EQ(read.out, other_before);
