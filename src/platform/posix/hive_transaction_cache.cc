@@ -18,6 +18,7 @@ bool HiveTransactionCache::Sync(const HiveDb& db) {
 void HiveTransactionCache::Clear() {
   children_.Clear();
   paths_.Clear();
+  existing_.Clear();
   first_inserted_ = 0;
   for (Cursor& cursor : cursors_) cursor = Cursor();
 }
@@ -28,7 +29,9 @@ bool HiveTransactionCache::FindChild(int64_t parent, ZELStringView fold, int64_t
 
 void HiveTransactionCache::AddChild(int64_t parent, ZELStringView fold, int64_t child) {
   // A table that can take no more is no longer complete: drop it all.
-  if (!children_.Set(parent, fold, child)) Clear();
+  if (!children_.Set(parent, fold, child) ||
+      (child != kAbsent && !existing_.Set(child, ZELStringView(), child)))
+    Clear();
 }
 
 bool HiveTransactionCache::FindPath(int64_t start, ZELStringView path, int64_t* key) const {
@@ -41,6 +44,11 @@ void HiveTransactionCache::AddPath(int64_t start, ZELStringView path, int64_t ke
 
 bool HiveTransactionCache::InsertedSinceLastLoss(int64_t key) const {
   return first_inserted_ != 0 && key >= first_inserted_;
+}
+
+bool HiveTransactionCache::KnownToExist(int64_t key) const {
+  int64_t found = kAbsent;
+  return InsertedSinceLastLoss(key) || existing_.Find(key, ZELStringView(), &found);
 }
 
 void HiveTransactionCache::Listed(Listing listing, int64_t parent, uint32_t index,
@@ -88,6 +96,7 @@ void HiveTransactionCache::KeyInserted(int64_t parent, ZELStringView fold, int64
 
 void HiveTransactionCache::KeyDeleted(int64_t parent, ZELStringView fold, int64_t key) {
   children_.Erase(parent, fold);
+  existing_.Erase(key, ZELStringView());
   paths_.Clear();
   first_inserted_ = 0;
   MoveCursors(parent, fold, -1);
