@@ -1,6 +1,7 @@
 #include "datafiles/default_value_loader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "datafiles/data_file_vocabulary.h"
 #include "datafiles/friendly_name.h"
 #include "datafiles/guid_text.h"
+#include "datafiles/key_name.h"
 #include "platform/text.h"
 #include "registry/scheme_identity.h"
 
@@ -54,42 +56,80 @@ bool ReadSchemeName(platform::Platform& platform, int32_t scheme, ZELString* fri
 }
 
 // The same, once per export call: every function of a generation asks.
-bool SchemeName(platform::Platform& platform, int32_t scheme, ZELString* friendly_name) {
+// The name is the call's (valid until the call ends), or read into `room`
+// outside a call; null when it cannot be had.
+const ZELString* SchemeName(platform::Platform& platform, int32_t scheme, ZELString* room) {
   platform::CallMemo* memo = platform.call_memo();
-  if (!memo) return ReadSchemeName(platform, scheme, friendly_name);
+  if (!memo) return ReadSchemeName(platform, scheme, room) ? room : nullptr;
   for (const platform::CallMemo::SchemeIdentity& known : memo->schemes) {
-    if (known.scheme != scheme) continue;
-    if (known.found) *friendly_name = known.friendly_name;
-    return known.found;
+    if (known.scheme == scheme) return known.found ? &known.friendly_name : nullptr;
   }
   platform::CallMemo::SchemeIdentity identity{scheme, false, ZELString()};
   identity.found = ReadSchemeName(platform, scheme, &identity.friendly_name);
-  memo->schemes.push_back(identity);
-  if (identity.found) *friendly_name = identity.friendly_name;
-  return identity.found;
+  memo->schemes.push_back(std::move(identity));
+  return memo->schemes.back().found ? &memo->schemes.back().friendly_name : nullptr;
 }
 
 }  // namespace
 
-CZELDefaultValueLoader::CZELDefaultValueLoader(platform::Platform& platform)
-    : platform_(platform) {}
+// The working text of requests, kept between them for its room. A
+// generation asks every function for its defaults in a row, one reader per
+// request, and the names and texts a request builds are longer than a
+// string holds without the heap: a fresh set each time would cost more
+// allocations than the request makes reads. One set is lent to one reader
+// at a time; a reader that finds it lent (another thread) makes its own.
+// Every use overwrites what it holds, so nothing of one request reaches
+// the next.
+struct CZELDefaultValueLoader::Texts {
+  KeyName defaults_section;    // "Default<id>"
+  KeyName definition_section;  // "Function<id>"
+  KeyName key;
+  ZELString friendly_name;  // outside a call, read for the request
+  ZELString scheme_key;
+  ZELString localised;
+};
 
-CZELDefaultValueLoader::~CZELDefaultValueLoader() = default;
+namespace {
+
+std::atomic<bool> texts_lent{false};
+
+CZELDefaultValueLoader::Texts& SharedTexts() {
+  static CZELDefaultValueLoader::Texts texts;
+  return texts;
+}
+
+}  // namespace
+
+CZELDefaultValueLoader::CZELDefaultValueLoader(platform::Platform& platform) : platform_(platform) {
+  if (!texts_lent.exchange(true, std::memory_order_acquire)) {
+    texts_ = &SharedTexts();
+  } else {
+    own_texts_ = std::make_unique<Texts>();
+    texts_ = own_texts_.get();
+  }
+}
+
+CZELDefaultValueLoader::~CZELDefaultValueLoader() {
+  if (!own_texts_) texts_lent.store(false, std::memory_order_release);
+}
 
 int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, int32_t count,
                                                   ZELValueArray& values) {
-  ResolveDataFilePath(platform_, kDefaultFileEntry, Wide<kDefaultFileBuiltin>(), &file_,
-                      &library_dir_);
-  LocateStringsFile(platform_, library_dir_, &strings_file_);
+  Texts& t = *texts_;
+  const ZELString* library_dir = nullptr;
+  file_ = &DataFilePath(platform_, kDefaultFileEntry, Wide<kDefaultFileBuiltin>(), &rooms_,
+                        &library_dir);
+  const ZELString& strings_file = StringsFilePath(platform_, *library_dir, &strings_room_);
   // Emptied, not shrunk: a caller that reuses its array keeps the storage.
   values.clear();
 
   // Read before any key, so a scheme whose name cannot be had gets no
   // defaults at all, not even from an OS scheme entry.
-  if (!SchemeName(platform_, scheme, &friendly_name_)) return 0;
+  const ZELString* friendly_name = SchemeName(platform_, scheme, &t.friendly_name);
+  if (!friendly_name) return 0;
 
-  defaults_section_.Of(Wide<kDefaultSection>(), static_cast<int32_t>(id));
-  definition_section_.Of(Wide<kFunctionSection>(), static_cast<int32_t>(id));
+  t.defaults_section.Of(Wide<kDefaultSection>(), static_cast<int32_t>(id));
+  t.definition_section.Of(Wide<kFunctionSection>(), static_cast<int32_t>(id));
 
   // OS scheme entries: the first entry naming the scheme gives both
   // parameters, whatever the function's parameter count.
@@ -104,14 +144,14 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // compared as the platform compares names.
   platform::ProfileReader& profile = platform_.profile();
   for (int32_t i = 0; i < kSchemeEntries; ++i) {
-    ReadProfileText256(profile, defaults_section_.name(), entries.scheme[i], Wide<kEndOfList>(),
-                       file_, &scheme_key_);
-    if (scheme_key_ == Wide<kEndOfList>()) break;
-    ReadProfileText256(profile, Wide<kSchemeSection>(), scheme_key_, Wide<kEndOfList>(),
-                       strings_file_, &localised_);
-    if (!platform_.collation().Equal(localised_, friendly_name_)) continue;
+    ReadProfileText256(profile, t.defaults_section.name(), entries.scheme[i], Wide<kEndOfList>(),
+                       *file_, &t.scheme_key);
+    if (t.scheme_key == Wide<kEndOfList>()) break;
+    ReadProfileText256(profile, Wide<kSchemeSection>(), t.scheme_key, Wide<kEndOfList>(),
+                       strings_file, &t.localised);
+    if (!platform_.collation().Equal(t.localised, *friendly_name)) continue;
     for (int32_t j = 0; j < count; ++j)
-      values.push_back(OptionAt(j, Int(key_.Of(Wide<kParamKey>(), i, j), kNone)));
+      values.push_back(OptionAt(j, Int(t.key.Of(Wide<kParamKey>(), i, j), kNone)));
     return 1;
   }
 
@@ -119,7 +159,7 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // a value for every parameter.
   int32_t result = 1;
   for (int32_t j = 0; j < count; ++j) {
-    const int32_t position = Int(key_.Of(Wide<kParamKey>(), j), kNone);
+    const int32_t position = Int(t.key.Of(Wide<kParamKey>(), j), kNone);
     if (position == kNone) result = 0;
     values.push_back(OptionAt(j, position));
   }
@@ -127,16 +167,18 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
 }
 
 int32_t CZELDefaultValueLoader::Int(const ZELString& key, int32_t default_value) {
-  return static_cast<int32_t>(
-      platform_.profile().ReadProfileInt(defaults_section_.name(), key, default_value, file_));
+  return static_cast<int32_t>(platform_.profile().ReadProfileInt(texts_->defaults_section.name(),
+                                                                 key, default_value, *file_));
 }
 
 // The AC options for parameter 0, the DC options for every later one.
 uint32_t CZELDefaultValueLoader::OptionAt(int32_t parameter, int32_t position) {
+  Texts& t = *texts_;
   return platform_.profile().ReadProfileInt(
-      definition_section_.name(),
-      key_.Of(parameter == 0 ? Wide<kAcSide, kOptionKey>() : Wide<kDcSide, kOptionKey>(), position),
-      kNone, file_);
+      t.definition_section.name(),
+      t.key.Of(parameter == 0 ? Wide<kAcSide, kOptionKey>() : Wide<kDcSide, kOptionKey>(),
+               position),
+      kNone, *file_);
 }
 
 }  // namespace dezodi

@@ -10,7 +10,7 @@
 #define DEZODI_PLATFORM_CALL_MEMO_H_
 
 #include <cstdint>
-#include <vector>
+#include <list>
 
 #include "dezodi/dezodi.h"
 
@@ -33,9 +33,11 @@ struct CallMemo {
     ZELString friendly_name;
   };
 
-  std::vector<DataFile> data_files;
-  std::vector<StringsFile> strings_files;
-  std::vector<SchemeIdentity> schemes;
+  // Lists, so that what a reader was handed stays where it is while later
+  // lookups of the call add to them.
+  std::list<DataFile> data_files;
+  std::list<StringsFile> strings_files;
+  std::list<SchemeIdentity> schemes;
 };
 
 }  // namespace dezodi::platform

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -326,6 +327,48 @@ TEST_F(DefaultValuesTest, FollowsChangesBetweenRequests) {
   // The power library is loaded and released for each request.
   EXPECT_EQ(platform_.fake_power().loads, 4);
   EXPECT_EQ(platform_.fake_power().unloads, 4);
+}
+
+// Readers keep their working text between requests, one reader at a time:
+// readers alive together, and threads reading at once, each get the answers
+// of a reader alone.
+TEST(DefaultValuesTogether, ReadersAliveTogetherAnswerAsAlone) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      TestPlatform platform;
+      platform.fake_registry().PutString(RegistryRoot::kLocalMachine,
+                                         std::string(paths::kSchemeBase) + "\\3",
+                                         paths::kSchemeGuidValue, kBalancedGuid);
+      platform.fake_power().names[kBalancedGuid] = "Balanced";
+      platform.files().Put(kStringsFile, "[Scheme]\nOther=Other\nBal=Balanced\n");
+      // Thread t's function 12 takes position t by its named scheme; its
+      // function 13 has no default.
+      platform.files().Put(kDataFile,
+                           "[Default12]\nScheme0=Other\nScheme1=Bal\nParam10=" + std::to_string(t) +
+                               "\n[Function12]\nACOption" + std::to_string(t) + "=" +
+                               std::to_string(100 + t) + "\n[Default13]\nScheme0=Other\n");
+      for (int round = 0; round < kRounds; ++round) {
+        CZELDefaultValueLoader outer(platform);
+        ZELValueArray first, second;
+        const int32_t first_result = outer.ReadDefaultValues(12, kScheme, 1, first);
+        {
+          CZELDefaultValueLoader inner(platform);
+          if (inner.ReadDefaultValues(13, kScheme, 1, second) != 0 || second != ZELValueArray{999})
+            ++wrong[t];
+        }
+        if (first_result != 1 || first != ZELValueArray{static_cast<uint32_t>(100 + t)} ||
+            outer.ReadDefaultValues(12, kScheme, 1, first) != 1 ||
+            first != ZELValueArray{static_cast<uint32_t>(100 + t)})
+          ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(std::vector<int>(kThreads, 0), wrong);
 }
 
 }  // namespace
