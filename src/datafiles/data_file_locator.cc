@@ -147,7 +147,10 @@ void ReadProfileText256(platform::ProfileReader& profile, const ZELString& secti
     text->assign(default_text, 0, kTextBufferChars - 1);
     return;
   }
-  ZELCHAR buffer[kTextBufferChars] = {};
+  // Only what the reader says it copied is looked at, so the buffer needs
+  // no clearing first.
+  ZELCHAR buffer[kTextBufferChars];
+  buffer[0] = 0;
   const uint32_t copied =
       profile.ReadProfileText(section, key, default_text, buffer, kTextBufferChars, file);
   const size_t limit = std::min<uint32_t>(copied, kTextBufferChars - 1);
