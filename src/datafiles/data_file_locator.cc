@@ -1,6 +1,7 @@
 #include "datafiles/data_file_locator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "datafiles/data_file_vocabulary.h"
@@ -15,6 +16,12 @@ constexpr uint32_t kTextBufferChars = 256;
 // ends in one ("C:\" gives "C:\\data\data.ini"): file access accepts the
 // doubled separator, and the readers expect this exact form.
 ZELString Join(const ZELString& dir, const ZELString& name) { return dir + ZELCHAR('\\') + name; }
+
+// Code unit for code unit, compared as bytes: the memo is asked once per
+// request and function.
+bool SameText(const ZELString& a, const ZELString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(ZELCHAR)) == 0;
+}
 
 ZELString LookUpDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
                              ZELString* library_dir) {
@@ -40,7 +47,7 @@ const platform::CallMemo::DataFile* KnownDataFile(platform::Platform& platform, 
   platform::CallMemo* memo = platform.call_memo();
   if (!memo) return nullptr;
   for (const platform::CallMemo::DataFile& known : memo->data_files) {
-    if (known.entry == entry && known.builtin == builtin) return &known;
+    if (known.entry == entry && SameText(known.builtin, builtin)) return &known;
   }
   platform::CallMemo::DataFile found{entry, builtin, ZELString(), ZELString()};
   found.path = LookUpDataFilePath(platform, entry, builtin, &found.library_dir);
@@ -106,7 +113,7 @@ const ZELString* KnownStringsFile(platform::Platform& platform, const ZELString&
   platform::CallMemo* memo = platform.call_memo();
   if (!memo) return nullptr;
   for (const platform::CallMemo::StringsFile& known : memo->strings_files) {
-    if (known.library_dir == library_dir) return &known.path;
+    if (SameText(known.library_dir, library_dir)) return &known.path;
   }
   memo->strings_files.push_back(
       platform::CallMemo::StringsFile{library_dir, LookUpStringsFile(platform, library_dir)});
