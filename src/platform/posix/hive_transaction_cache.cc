@@ -15,9 +15,14 @@ bool HiveTransactionCache::Sync(const HiveDb& db) {
   return serial_ != 0;
 }
 
+void HiveTransactionCache::ForgetPaths() {
+  paths_.Clear();
+  last_path_.start = 0;
+}
+
 void HiveTransactionCache::Clear() {
   children_.Clear();
-  paths_.Clear();
+  ForgetPaths();
   existing_.Clear();
   first_inserted_ = 0;
   for (Cursor& cursor : cursors_) cursor = Cursor();
@@ -35,11 +40,23 @@ void HiveTransactionCache::AddChild(int64_t parent, ZELStringView fold, int64_t 
 }
 
 bool HiveTransactionCache::FindPath(int64_t start, ZELStringView path, int64_t* key) const {
-  return paths_.Find(start, path, key);
+  const LastPath& last = last_path_;
+  if (last.start == start && last.text.size() == path.size() &&
+      std::memcmp(last.text.data(), path.data(), path.size() * sizeof(ZELCHAR)) == 0) {
+    *key = last.key;
+    return true;
+  }
+  if (!paths_.Find(start, path, key)) return false;
+  last_path_.start = start;
+  last_path_.key = *key;
+  last_path_.text.assign(path.data(), path.size());
+  return true;
 }
 
 void HiveTransactionCache::AddPath(int64_t start, ZELStringView path, int64_t key) {
   if (!paths_.Set(start, path, key)) Clear();
+  // A path learnt again may lead elsewhere now.
+  last_path_.start = 0;
 }
 
 bool HiveTransactionCache::InsertedSinceLastLoss(int64_t key) const {
@@ -97,7 +114,7 @@ void HiveTransactionCache::KeyInserted(int64_t parent, ZELStringView fold, int64
 void HiveTransactionCache::KeyDeleted(int64_t parent, ZELStringView fold, int64_t key) {
   children_.Erase(parent, fold);
   existing_.Erase(key, ZELStringView());
-  paths_.Clear();
+  ForgetPaths();
   first_inserted_ = 0;
   MoveCursors(parent, fold, -1);
   // Its own listings go too; a handle still open on it finds it deleted.

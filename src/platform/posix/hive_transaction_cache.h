@@ -79,6 +79,15 @@ class HiveTransactionCache {
   uint64_t serial_ = 0;
   HiveNameTable children_;
   HiveNameTable paths_;
+  // The path found last, compared before hashing: a generation asks for
+  // the same parent once per function, in a row on each hive.
+  struct LastPath {
+    int64_t start = 0;  // 0: none
+    int64_t key = 0;
+    ZELString text;
+  };
+  mutable LastPath last_path_;
+  void ForgetPaths();
   // Keys found in this transaction, by id (with an empty text).
   HiveNameTable existing_;
   // Key ids only grow, and within a write transaction only we insert: the
