@@ -19,12 +19,19 @@ namespace {
 constexpr uint32_t kGuidTextChars = 512;
 using namespace vocabulary;
 
-// The numbered entry keys every request reads whatever its function, made
-// once: kSchemeEntries OS scheme entries and as many named schemes.
+// Positions below this have their option keys made once.
+constexpr int32_t kNamedOptions = 32;
+
+// The numbered keys every request reads whatever its function, made once:
+// kSchemeEntries OS scheme entries and as many named schemes, the two
+// parameters' positions, and the option keys of the first positions.
 struct EntryNames {
-  ZELString os_scheme[kSchemeEntries];    // "OSScheme<j>"
-  ZELString os_param[kSchemeEntries][2];  // "OSParam<j><k>"
-  ZELString scheme[kSchemeEntries];       // "Scheme<i>"
+  ZELString os_scheme[kSchemeEntries];       // "OSScheme<j>"
+  ZELString os_param[kSchemeEntries][2];     // "OSParam<j><k>"
+  ZELString scheme[kSchemeEntries];          // "Scheme<i>"
+  ZELString named_param[kSchemeEntries][2];  // "Param<i><j>"
+  ZELString param[2];                        // "Param<j>"
+  ZELString option[2][kNamedOptions];        // "ACOption<k>", "DCOption<k>"
 };
 
 EntryNames MakeEntryNames() {
@@ -34,7 +41,15 @@ EntryNames MakeEntryNames() {
     entries.os_scheme[j] = key.Of(Wide<kOsSchemeKey>(), j);
     for (int32_t k = 0; k < 2; ++k) entries.os_param[j][k] = key.Of(Wide<kOsParamKey>(), j, k);
   }
-  for (int32_t i = 0; i < kSchemeEntries; ++i) entries.scheme[i] = key.Of(Wide<kSchemeKey>(), i);
+  for (int32_t i = 0; i < kSchemeEntries; ++i) {
+    entries.scheme[i] = key.Of(Wide<kSchemeKey>(), i);
+    for (int32_t j = 0; j < 2; ++j) entries.named_param[i][j] = key.Of(Wide<kParamKey>(), i, j);
+  }
+  for (int32_t j = 0; j < 2; ++j) entries.param[j] = key.Of(Wide<kParamKey>(), j);
+  for (int32_t k = 0; k < kNamedOptions; ++k) {
+    entries.option[0][k] = key.Of(Wide<kAcSide, kOptionKey>(), k);
+    entries.option[1][k] = key.Of(Wide<kDcSide, kOptionKey>(), k);
+  }
   return entries;
 }
 
@@ -150,8 +165,10 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
     ReadProfileText256(profile, Wide<kSchemeSection>(), t.scheme_key, Wide<kEndOfList>(),
                        strings_file, &t.localised);
     if (!platform_.collation().Equal(t.localised, *friendly_name)) continue;
-    for (int32_t j = 0; j < count; ++j)
-      values.push_back(OptionAt(j, Int(t.key.Of(Wide<kParamKey>(), i, j), kNone)));
+    for (int32_t j = 0; j < count; ++j) {
+      const ZELString& key = j < 2 ? entries.named_param[i][j] : t.key.Of(Wide<kParamKey>(), i, j);
+      values.push_back(OptionAt(j, Int(key, kNone)));
+    }
     return 1;
   }
 
@@ -159,7 +176,7 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
   // a value for every parameter.
   int32_t result = 1;
   for (int32_t j = 0; j < count; ++j) {
-    const int32_t position = Int(t.key.Of(Wide<kParamKey>(), j), kNone);
+    const int32_t position = Int(j < 2 ? entries.param[j] : t.key.Of(Wide<kParamKey>(), j), kNone);
     if (position == kNone) result = 0;
     values.push_back(OptionAt(j, position));
   }
@@ -174,11 +191,13 @@ int32_t CZELDefaultValueLoader::Int(const ZELString& key, int32_t default_value)
 // The AC options for parameter 0, the DC options for every later one.
 uint32_t CZELDefaultValueLoader::OptionAt(int32_t parameter, int32_t position) {
   Texts& t = *texts_;
-  return platform_.profile().ReadProfileInt(
-      t.definition_section.name(),
-      t.key.Of(parameter == 0 ? Wide<kAcSide, kOptionKey>() : Wide<kDcSide, kOptionKey>(),
-               position),
-      kNone, *file_);
+  const int side = parameter == 0 ? 0 : 1;
+  const ZELString& key =
+      position >= 0 && position < kNamedOptions
+          ? Entries().option[side][position]
+          : t.key.Of(side == 0 ? Wide<kAcSide, kOptionKey>() : Wide<kDcSide, kOptionKey>(),
+                     position);
+  return platform_.profile().ReadProfileInt(t.definition_section.name(), key, kNone, *file_);
 }
 
 }  // namespace dezodi

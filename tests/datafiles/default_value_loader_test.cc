@@ -144,7 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsCase{"GeneralGoesOnAfterAMissingPosition", "Param1=1", 2, 0, {999, 11}},
         DefaultsCase{"GeneralLaterParametersUseDcOptions", "Param0=0\nParam1=0\nParam2=2", 3,
                      1, {100, 10, 12}},
-        DefaultsCase{"GeneralNoParameters", "Param0=1", 0, 1, {}}),
+        DefaultsCase{"GeneralNoParameters", "Param0=1", 0, 1, {}},
+        // Option keys of any position, negative and beyond the first ones too.
+        DefaultsCase{"PositionThirtyOne", "Param0=31\nParam1=31", 2, 1, {31, 131},
+                     "ACOption31=31\nDCOption31=131\n"},
+        DefaultsCase{"PositionThirtyTwo", "Param0=32\nParam1=32", 2, 1, {32, 132},
+                     "ACOption32=32\nDCOption32=132\n"},
+        DefaultsCase{"NegativePosition", "Param0=-1", 1, 1, {77}, "ACOption-1=77\n"},
+        DefaultsCase{"NamedSchemeThirdParameter",
+                     "Scheme0=Bal\nParam00=1\nParam01=1\nParam02=2", 3, 1, {20, 11, 12}}),
     [](const ::testing::TestParamInfo<DefaultsCase>& info) { return info.param.name; });
 // clang-format on
 

@@ -42,7 +42,8 @@ void HiveTransactionCache::AddChild(int64_t parent, ZELStringView fold, int64_t 
 bool HiveTransactionCache::FindPath(int64_t start, ZELStringView path, int64_t* key) const {
   const LastPath& last = last_path_;
   if (last.start == start && last.text.size() == path.size() &&
-      std::memcmp(last.text.data(), path.data(), path.size() * sizeof(ZELCHAR)) == 0) {
+      (path.empty() ||
+       std::memcmp(last.text.data(), path.data(), path.size() * sizeof(ZELCHAR)) == 0)) {
     *key = last.key;
     return true;
   }
