@@ -401,7 +401,7 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   // paths met for the first time.
   HiveKeys::Recalled recalled =
       hive.db ? hive.keys->Recall(*hive.db, kRootKey, path) : HiveKeys::Recalled();
-  const HiveDb* recalled_in = hive.db.get();
+  const uint64_t recalled_in = hive.db ? hive.db->transaction_serial() : 0;
   WinError e = WinError::kSuccess;
   if (recalled.kind == HiveKeys::Recalled::kNothing) {
     e = SplitKeyPath(ZELStringView(path), &parts);
@@ -411,8 +411,10 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
   if (!Succeeded(e)) return e;
   e = EnsureOpen(hive, /*for_write=*/true);
   if (!Succeeded(e)) return e;
-  // A hive opened afresh (the file made just now) knows none of it.
-  if (recalled.kind != HiveKeys::Recalled::kNothing && hive.db.get() != recalled_in) {
+  // A hive opened afresh (the file made just now) knows none of it: its
+  // serial is new.
+  if (recalled.kind != HiveKeys::Recalled::kNothing &&
+      hive.db->transaction_serial() != recalled_in) {
     recalled = HiveKeys::Recalled();
     e = SplitKeyPath(ZELStringView(path), &parts);
     if (!Succeeded(e)) return e;
