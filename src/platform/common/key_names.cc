@@ -71,8 +71,8 @@ void FoldNameInto(ZELStringView name, ZELString* out) {
   for (size_t i = 0; i < name.size(); ++i) {
     const ZELCHAR c = name[i];
     // Names are mostly ASCII: those need no call.
-    folded[i] = c < 0x80 ? (c >= 'a' && c <= 'z' ? static_cast<ZELCHAR>(c - 0x20) : c)
-                         : FoldCodeUnit(c);
+    folded[i] =
+        c < 0x80 ? (c >= 'a' && c <= 'z' ? static_cast<ZELCHAR>(c - 0x20) : c) : FoldCodeUnit(c);
   }
 }
 
