@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "datafiles/data_file_locator.h"
@@ -71,18 +72,48 @@ bool ReadSchemeName(platform::Platform& platform, int32_t scheme, ZELString* fri
 }
 
 // The same, once per export call: every function of a generation asks.
-// The name is the call's (valid until the call ends), or read into `room`
-// outside a call; null when it cannot be had.
-const ZELString* SchemeName(platform::Platform& platform, int32_t scheme, ZELString* room) {
+// The call's identity of the scheme (valid until the call ends), or null
+// outside a call, when the name is read into `room`; *friendly_name is
+// null when the name cannot be had.
+platform::CallMemo::SchemeIdentity* SchemeName(platform::Platform& platform, int32_t scheme,
+                                               ZELString* room, const ZELString** friendly_name) {
   platform::CallMemo* memo = platform.call_memo();
-  if (!memo) return ReadSchemeName(platform, scheme, room) ? room : nullptr;
-  for (const platform::CallMemo::SchemeIdentity& known : memo->schemes) {
-    if (known.scheme == scheme) return known.found ? &known.friendly_name : nullptr;
+  if (!memo) {
+    *friendly_name = ReadSchemeName(platform, scheme, room) ? room : nullptr;
+    return nullptr;
   }
-  platform::CallMemo::SchemeIdentity identity{scheme, false, ZELString()};
+  for (platform::CallMemo::SchemeIdentity& known : memo->schemes) {
+    if (known.scheme != scheme) continue;
+    *friendly_name = known.found ? &known.friendly_name : nullptr;
+    return &known;
+  }
+  platform::CallMemo::SchemeIdentity identity{scheme, false, ZELString(), {}};
   identity.found = ReadSchemeName(platform, scheme, &identity.friendly_name);
   memo->schemes.push_back(std::move(identity));
-  return memo->schemes.back().found ? &memo->schemes.back().friendly_name : nullptr;
+  platform::CallMemo::SchemeIdentity& made = memo->schemes.back();
+  *friendly_name = made.found ? &made.friendly_name : nullptr;
+  return &made;
+}
+
+// Names compared per scheme and call at most; a call naming more asks the
+// platform for the rest each time.
+constexpr size_t kComparedNames = 16;
+
+// Whether the platform holds `localised` and the friendly name equal, asked
+// once per call and name (`identity` null: outside a call, every time).
+bool SameSchemeName(platform::Platform& platform, const ZELString& localised,
+                    const ZELString& friendly_name, platform::CallMemo::SchemeIdentity* identity) {
+  if (identity) {
+    for (const auto& [name, equal] : identity->compared) {
+      if (name.size() == localised.size() &&
+          std::memcmp(name.data(), localised.data(), name.size() * sizeof(ZELCHAR)) == 0)
+        return equal;
+    }
+  }
+  const bool equal = platform.collation().Equal(localised, friendly_name);
+  if (identity && identity->compared.size() < kComparedNames)
+    identity->compared.emplace_back(localised, equal);
+  return equal;
 }
 
 }  // namespace
@@ -140,7 +171,9 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
 
   // Read before any key, so a scheme whose name cannot be had gets no
   // defaults at all, not even from an OS scheme entry.
-  const ZELString* friendly_name = SchemeName(platform_, scheme, &t.friendly_name);
+  const ZELString* friendly_name = nullptr;
+  platform::CallMemo::SchemeIdentity* identity =
+      SchemeName(platform_, scheme, &t.friendly_name, &friendly_name);
   if (!friendly_name) return 0;
 
   t.defaults_section.Of(Wide<kDefaultSection>(), static_cast<int32_t>(id));
@@ -164,7 +197,7 @@ int32_t CZELDefaultValueLoader::ReadDefaultValues(uint32_t id, int32_t scheme, i
     if (t.scheme_key == Wide<kEndOfList>()) break;
     ReadProfileText256(profile, Wide<kSchemeSection>(), t.scheme_key, Wide<kEndOfList>(),
                        strings_file, &t.localised);
-    if (!platform_.collation().Equal(t.localised, *friendly_name)) continue;
+    if (!SameSchemeName(platform_, t.localised, *friendly_name, identity)) continue;
     for (int32_t j = 0; j < count; ++j) {
       const ZELString& key = j < 2 ? entries.named_param[i][j] : t.key.Of(Wide<kParamKey>(), i, j);
       values.push_back(OptionAt(j, Int(key, kNone)));

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/call_memo.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 #include "support/fake_platform.h"
@@ -335,6 +336,37 @@ TEST_F(DefaultValuesTest, FollowsChangesBetweenRequests) {
   // The power library is loaded and released for each request.
   EXPECT_EQ(platform_.fake_power().loads, 4);
   EXPECT_EQ(platform_.fake_power().unloads, 4);
+}
+
+// Within a call the answer for each named scheme is asked once per scheme
+// and name: every request still gets the answer for its own names, and
+// another scheme (another friendly name) its own.
+TEST_F(DefaultValuesTest, NamesComparedInOneCallAnswerPerNameAndScheme) {
+  constexpr char kPerformanceGuid[] = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
+  constexpr int32_t kOtherScheme = 4;
+  SetSchemeGuid(kOtherScheme, kPerformanceGuid);
+  platform_.fake_power().names[kPerformanceGuid] = "High performance";
+  platform_.files().Put(kStringsFile,
+                        "[Scheme]\nBal=Balanced\nPerf=High performance\nAlias=BALANCED\n");
+  platform_.fake_collation().equal_pairs = {{"BALANCED", "Balanced"}};
+  PutDefaults("Scheme0=Perf\nParam00=3\nScheme1=Alias\nParam10=2\nParam0=1",
+              "[Default13]\nScheme0=Perf\nParam00=0\nScheme1=Bal\nParam10=1\nParam0=2\n"
+              "[Function13]\nACOption0=200\nACOption1=201\nACOption2=202\n");
+  platform::CallMemo memo;
+  platform_.set_call_memo(&memo);
+  auto read = [&](uint32_t id, int32_t scheme) {
+    ZELValueArray values;
+    CZELDefaultValueLoader loader(platform_);
+    EXPECT_EQ(1, loader.ReadDefaultValues(id, scheme, 1, values)) << id << " " << scheme;
+    return values;
+  };
+  EXPECT_THAT(read(12, kScheme), ElementsAre(15u));        // Alias: held equal
+  EXPECT_THAT(read(13, kScheme), ElementsAre(201u));       // Bal: the same text
+  EXPECT_THAT(read(12, kScheme), ElementsAre(15u));        // Alias again
+  EXPECT_THAT(read(12, kOtherScheme), ElementsAre(13u));   // Perf names scheme 4
+  EXPECT_THAT(read(13, kOtherScheme), ElementsAre(200u));  // and does so for 13 too
+  EXPECT_THAT(read(13, kScheme), ElementsAre(201u));
+  platform_.set_call_memo(nullptr);
 }
 
 // Readers keep their working text between requests, one reader at a time:
