@@ -23,11 +23,12 @@ CZELCommandDefLoader::CZELCommandDefLoader(platform::Platform& platform) : platf
 CZELCommandDefLoader::~CZELCommandDefLoader() = default;
 
 void CZELCommandDefLoader::ReadCommandSection(uint32_t id, ZELValueArray& values) {
-  ResolveDataFilePath(platform_, kCommandFileEntry, Wide<kCommandFileBuiltin>(), &file_, nullptr);
+  const ZELString& file = DataFilePath(platform_, kCommandFileEntry, Wide<kCommandFileBuiltin>(),
+                                       &file_rooms_, nullptr);
   const ZELString& section =
       section_.Of(Wide<vocabulary::kCommandSection>(), static_cast<int32_t>(id));
   platform::ProfileReader& profile = platform_.profile();
-  auto read = [&](const ZELString& key) { return profile.ReadProfileInt(section, key, 0, file_); };
+  auto read = [&](const ZELString& key) { return profile.ReadProfileInt(section, key, 0, file); };
 
   const uint32_t count = read(Wide<vocabulary::kCountKey>());
   // Count is signed: a negative one gives no records. The cap keeps a

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "datafiles/data_file_locator.h"
 #include "datafiles/data_file_vocabulary.h"
 #include "datafiles/key_name.h"
 #include "function/function_object.h"
@@ -47,8 +48,9 @@ class CZELCommandDefLoader {
 
   platform::Platform& platform_;
   // Kept from one function (and one call) to the next, so that reading a
-  // section allocates nothing once they have grown.
-  ZELString file_;
+  // section allocates nothing once they have grown. The file's name is the
+  // call's own; the rooms hold it outside a call.
+  DataFileRooms file_rooms_;
   KeyName section_;
   KeyName key_;
   ZELValueArray definition_;

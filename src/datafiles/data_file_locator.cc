@@ -1,6 +1,7 @@
 #include "datafiles/data_file_locator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "datafiles/data_file_vocabulary.h"
@@ -16,9 +17,11 @@ constexpr uint32_t kTextBufferChars = 256;
 // doubled separator, and the readers expect this exact form.
 ZELString Join(const ZELString& dir, const ZELString& name) { return dir + ZELCHAR('\\') + name; }
 
-}  // namespace
-
-namespace {
+// Code unit for code unit, compared as bytes: the memo is asked once per
+// request and function.
+bool SameText(const ZELString& a, const ZELString& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(ZELCHAR)) == 0;
+}
 
 ZELString LookUpDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
                              ZELString* library_dir) {
@@ -37,26 +40,43 @@ ZELString LookUpDataFilePath(platform::Platform& platform, uint32_t entry, const
   return Join(dir, name);
 }
 
+// The call's entry for the data file, looked up now if the call has not
+// yet; none outside a call.
+const platform::CallMemo::DataFile* KnownDataFile(platform::Platform& platform, uint32_t entry,
+                                                  const ZELString& builtin) {
+  platform::CallMemo* memo = platform.call_memo();
+  if (!memo) return nullptr;
+  for (const platform::CallMemo::DataFile& known : memo->data_files) {
+    if (known.entry == entry && SameText(known.builtin, builtin)) return &known;
+  }
+  platform::CallMemo::DataFile found{entry, builtin, ZELString(), ZELString()};
+  found.path = LookUpDataFilePath(platform, entry, builtin, &found.library_dir);
+  memo->data_files.push_back(std::move(found));
+  return &memo->data_files.back();
+}
+
 }  // namespace
 
 void ResolveDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
                          ZELString* path, ZELString* library_dir) {
-  platform::CallMemo* memo = platform.call_memo();
-  if (!memo) {
-    *path = LookUpDataFilePath(platform, entry, builtin, library_dir);
+  if (const platform::CallMemo::DataFile* known = KnownDataFile(platform, entry, builtin)) {
+    if (library_dir) *library_dir = known->library_dir;
+    *path = known->path;
     return;
   }
-  for (const platform::CallMemo::DataFile& known : memo->data_files) {
-    if (known.entry != entry || known.builtin != builtin) continue;
-    if (library_dir) *library_dir = known.library_dir;
-    *path = known.path;
-    return;
+  *path = LookUpDataFilePath(platform, entry, builtin, library_dir);
+}
+
+const ZELString& DataFilePath(platform::Platform& platform, uint32_t entry,
+                              const ZELString& builtin, DataFileRooms* rooms,
+                              const ZELString** library_dir) {
+  if (const platform::CallMemo::DataFile* known = KnownDataFile(platform, entry, builtin)) {
+    if (library_dir) *library_dir = &known->library_dir;
+    return known->path;
   }
-  platform::CallMemo::DataFile found{entry, builtin, ZELString(), ZELString()};
-  found.path = LookUpDataFilePath(platform, entry, builtin, &found.library_dir);
-  if (library_dir) *library_dir = found.library_dir;
-  *path = found.path;
-  memo->data_files.push_back(std::move(found));
+  rooms->path = LookUpDataFilePath(platform, entry, builtin, &rooms->library_dir);
+  if (library_dir) *library_dir = &rooms->library_dir;
+  return rooms->path;
 }
 
 ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
@@ -75,23 +95,48 @@ int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name
   return 1;
 }
 
+namespace {
+
+// The strings file for `library_dir` (not empty), looked up afresh.
+ZELString LookUpStringsFile(platform::Platform& platform, const ZELString& library_dir) {
+  // Used without checking that it exists: a missing file reads as defaults.
+  using namespace vocabulary;
+  ZELString path;
+  if (!FindStringsFile(platform, Wide<kStringsFile>(), &path))
+    path = Join(Join(library_dir, Wide<kFallbackLanguage>()), Wide<kStringsFile>());
+  return path;
+}
+
+// The call's entry for the strings file of `library_dir`, looked up now if
+// the call has not yet; none outside a call.
+const ZELString* KnownStringsFile(platform::Platform& platform, const ZELString& library_dir) {
+  platform::CallMemo* memo = platform.call_memo();
+  if (!memo) return nullptr;
+  for (const platform::CallMemo::StringsFile& known : memo->strings_files) {
+    if (SameText(known.library_dir, library_dir)) return &known.path;
+  }
+  memo->strings_files.push_back(
+      platform::CallMemo::StringsFile{library_dir, LookUpStringsFile(platform, library_dir)});
+  return &memo->strings_files.back().path;
+}
+
+}  // namespace
+
 void LocateStringsFile(platform::Platform& platform, const ZELString& library_dir,
                        ZELString* path) {
   path->clear();
   if (library_dir.empty()) return;
-  platform::CallMemo* memo = platform.call_memo();
-  if (memo) {
-    for (const platform::CallMemo::StringsFile& known : memo->strings_files) {
-      if (known.library_dir != library_dir) continue;
-      *path = known.path;
-      return;
-    }
-  }
-  // Used without checking that it exists: a missing file reads as defaults.
-  using namespace vocabulary;
-  if (!FindStringsFile(platform, Wide<kStringsFile>(), path))
-    *path = Join(Join(library_dir, Wide<kFallbackLanguage>()), Wide<kStringsFile>());
-  if (memo) memo->strings_files.push_back(platform::CallMemo::StringsFile{library_dir, *path});
+  const ZELString* known = KnownStringsFile(platform, library_dir);
+  *path = known ? *known : LookUpStringsFile(platform, library_dir);
+}
+
+const ZELString& StringsFilePath(platform::Platform& platform, const ZELString& library_dir,
+                                 ZELString* room) {
+  const ZELString* known = library_dir.empty() ? nullptr : KnownStringsFile(platform, library_dir);
+  if (known) return *known;
+  room->clear();
+  if (!library_dir.empty()) *room = LookUpStringsFile(platform, library_dir);
+  return *room;
 }
 
 ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir) {
@@ -109,7 +154,10 @@ void ReadProfileText256(platform::ProfileReader& profile, const ZELString& secti
     text->assign(default_text, 0, kTextBufferChars - 1);
     return;
   }
-  ZELCHAR buffer[kTextBufferChars] = {};
+  // Only what the reader says it copied is looked at, so the buffer needs
+  // no clearing first.
+  ZELCHAR buffer[kTextBufferChars];
+  buffer[0] = 0;
   const uint32_t copied =
       profile.ReadProfileText(section, key, default_text, buffer, kTextBufferChars, file);
   const size_t limit = std::min<uint32_t>(copied, kTextBufferChars - 1);

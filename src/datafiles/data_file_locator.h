@@ -31,6 +31,20 @@ ZELString ResolveDataFilePath(platform::Platform& platform, uint32_t entry,
 void ResolveDataFilePath(platform::Platform& platform, uint32_t entry, const ZELString& builtin,
                          ZELString* path, ZELString* library_dir);
 
+// Rooms for the names below outside a call.
+struct DataFileRooms {
+  ZELString path;
+  ZELString library_dir;
+};
+
+// The same as names a reader may hold for the length of its request without
+// copying them: within a call the call's own (valid until the call ends),
+// outside one the lookup's, kept in `rooms`. *library_dir, when asked for,
+// points at the library's directory the same way.
+const ZELString& DataFilePath(platform::Platform& platform, uint32_t entry,
+                              const ZELString& builtin, DataFileRooms* rooms,
+                              const ZELString** library_dir);
+
 // The language-specific strings file for the user's interface language.
 // 1 with *path set when the platform finds one; 0 otherwise.
 int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name, ZELString* path);
@@ -39,6 +53,9 @@ int32_t FindStringsFile(platform::Platform& platform, const ZELString& file_name
 // else the language-specific file, or "<dir>\en-US\ZELStrings.ini".
 ZELString LocateStringsFile(platform::Platform& platform, const ZELString& library_dir);
 void LocateStringsFile(platform::Platform& platform, const ZELString& library_dir, ZELString* path);
+// The same as a name held as DataFilePath's are; `room` serves outside a call.
+const ZELString& StringsFilePath(platform::Platform& platform, const ZELString& library_dir,
+                                 ZELString* room);
 
 // Text reading as the data-file readers do it: a 256-character buffer (so at
 // most 255 characters). An empty `file` reads as the default.

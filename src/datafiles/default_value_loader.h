@@ -3,8 +3,9 @@
 #define DEZODI_DATAFILES_DEFAULT_VALUE_LOADER_H_
 
 #include <cstdint>
+#include <memory>
 
-#include "datafiles/key_name.h"
+#include "datafiles/data_file_locator.h"
 #include "dezodi/dezodi.h"
 #include "platform/platform.h"
 
@@ -17,11 +18,17 @@ class CZELDefaultValueLoader {
   explicit CZELDefaultValueLoader(platform::Platform& platform);
   virtual ~CZELDefaultValueLoader();
 
+  CZELDefaultValueLoader(const CZELDefaultValueLoader&) = delete;
+  CZELDefaultValueLoader& operator=(const CZELDefaultValueLoader&) = delete;
+
   // The default option values of function `id` for `scheme`, by OS scheme
   // entries, then named schemes, then general defaults. 1 on success; 0
   // with `values` empty when the scheme's GUID or friendly name cannot be
   // had; 0 with `count` values when a general default is missing.
   int32_t ReadDefaultValues(uint32_t id, int32_t scheme, int32_t count, ZELValueArray& values);
+
+  // The working text of requests (default_value_loader.cc).
+  struct Texts;
 
  private:
   // An integer of the function's "Default<id>" section.
@@ -31,15 +38,13 @@ class CZELDefaultValueLoader {
   uint32_t OptionAt(int32_t parameter, int32_t position);
 
   platform::Platform& platform_;
-  ZELString file_;
-  ZELString library_dir_;
-  ZELString strings_file_;
-  ZELString friendly_name_;
-  KeyName defaults_section_;
-  KeyName definition_section_;
-  KeyName key_;
-  ZELString scheme_key_;
-  ZELString localised_;
+  // The request's file names: the call's own, or lookups kept in `rooms_`.
+  const ZELString* file_ = nullptr;
+  DataFileRooms rooms_;
+  ZELString strings_room_;
+  // Lent for the request, or the loader's own when they were lent already.
+  Texts* texts_;
+  std::unique_ptr<Texts> own_texts_;
 };
 
 }  // namespace dezodi

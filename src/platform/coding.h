@@ -13,8 +13,14 @@ namespace dezodi {
 
 // 32-bit numbers, little-endian (registry values, command records) and
 // big-endian (file headers). `in` and `out` point at four bytes.
-void PutFixed32(uint32_t value, uint8_t* out);
-uint32_t GetFixed32(const uint8_t* in);
+// Inline: a command list is nine of them per record.
+inline void PutFixed32(uint32_t value, uint8_t* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+inline uint32_t GetFixed32(const uint8_t* in) {
+  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
 uint32_t GetBigEndian32(const uint8_t* in);
 
 enum class ByteOrder { kLittleEndian, kBigEndian };

@@ -145,15 +145,17 @@ int32_t CZELRegistry::SaveCommands(int32_t scheme, const CommandList& list) {
              KeyAccess::kAllAccess) != WinError::kSuccess) {
     return 0;
   }
-  std::vector<uint8_t> buffer;
-  buffer.reserve(list.size() * kCommandRecordSize);
+  size_t records = 0;
+  for (const auto& command : list) records += command ? 1 : 0;
+  if (records > UINT32_MAX / kCommandRecordSize) return 0;
+  // Written in place: one buffer of the list's size, no record copied twice.
+  std::vector<uint8_t> buffer(records * kCommandRecordSize);
+  uint8_t* out = buffer.data();
   for (const auto& command : list) {
     if (!command) continue;
-    uint8_t record[kCommandRecordSize];
-    PutRecord(*command, record);
-    buffer.insert(buffer.end(), record, record + kCommandRecordSize);
+    PutRecord(*command, out);
+    out += kCommandRecordSize;
   }
-  if (static_cast<uint64_t>(buffer.size()) > UINT32_MAX) return 0;
   // A list that did not reach the registry must not be reported as stored:
   // the caller would hand out commands nobody can read back.
   if (registry_.SetValue(*key_, Widen(paths::kCommandListValue), ValueType::kBinary,

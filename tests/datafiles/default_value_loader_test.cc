@@ -8,8 +8,10 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/call_memo.h"
 #include "platform/text.h"
 #include "registry/registry_paths.h"
 #include "support/fake_platform.h"
@@ -143,7 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsCase{"GeneralGoesOnAfterAMissingPosition", "Param1=1", 2, 0, {999, 11}},
         DefaultsCase{"GeneralLaterParametersUseDcOptions", "Param0=0\nParam1=0\nParam2=2", 3,
                      1, {100, 10, 12}},
-        DefaultsCase{"GeneralNoParameters", "Param0=1", 0, 1, {}}),
+        DefaultsCase{"GeneralNoParameters", "Param0=1", 0, 1, {}},
+        // Option keys of any position, negative and beyond the first ones too.
+        DefaultsCase{"PositionThirtyOne", "Param0=31\nParam1=31", 2, 1, {31, 131},
+                     "ACOption31=31\nDCOption31=131\n"},
+        DefaultsCase{"PositionThirtyTwo", "Param0=32\nParam1=32", 2, 1, {32, 132},
+                     "ACOption32=32\nDCOption32=132\n"},
+        DefaultsCase{"NegativePosition", "Param0=-1", 1, 1, {77}, "ACOption-1=77\n"},
+        DefaultsCase{"NamedSchemeThirdParameter",
+                     "Scheme0=Bal\nParam00=1\nParam01=1\nParam02=2", 3, 1, {20, 11, 12}}),
     [](const ::testing::TestParamInfo<DefaultsCase>& info) { return info.param.name; });
 // clang-format on
 
@@ -326,6 +336,79 @@ TEST_F(DefaultValuesTest, FollowsChangesBetweenRequests) {
   // The power library is loaded and released for each request.
   EXPECT_EQ(platform_.fake_power().loads, 4);
   EXPECT_EQ(platform_.fake_power().unloads, 4);
+}
+
+// Within a call the answer for each named scheme is asked once per scheme
+// and name: every request still gets the answer for its own names, and
+// another scheme (another friendly name) its own.
+TEST_F(DefaultValuesTest, NamesComparedInOneCallAnswerPerNameAndScheme) {
+  constexpr char kPerformanceGuid[] = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
+  constexpr int32_t kOtherScheme = 4;
+  SetSchemeGuid(kOtherScheme, kPerformanceGuid);
+  platform_.fake_power().names[kPerformanceGuid] = "High performance";
+  platform_.files().Put(kStringsFile,
+                        "[Scheme]\nBal=Balanced\nPerf=High performance\nAlias=BALANCED\n");
+  platform_.fake_collation().equal_pairs = {{"BALANCED", "Balanced"}};
+  PutDefaults("Scheme0=Perf\nParam00=3\nScheme1=Alias\nParam10=2\nParam0=1",
+              "[Default13]\nScheme0=Perf\nParam00=0\nScheme1=Bal\nParam10=1\nParam0=2\n"
+              "[Function13]\nACOption0=200\nACOption1=201\nACOption2=202\n");
+  platform::CallMemo memo;
+  platform_.set_call_memo(&memo);
+  auto read = [&](uint32_t id, int32_t scheme) {
+    ZELValueArray values;
+    CZELDefaultValueLoader loader(platform_);
+    EXPECT_EQ(1, loader.ReadDefaultValues(id, scheme, 1, values)) << id << " " << scheme;
+    return values;
+  };
+  EXPECT_THAT(read(12, kScheme), ElementsAre(15u));        // Alias: held equal
+  EXPECT_THAT(read(13, kScheme), ElementsAre(201u));       // Bal: the same text
+  EXPECT_THAT(read(12, kScheme), ElementsAre(15u));        // Alias again
+  EXPECT_THAT(read(12, kOtherScheme), ElementsAre(13u));   // Perf names scheme 4
+  EXPECT_THAT(read(13, kOtherScheme), ElementsAre(200u));  // and does so for 13 too
+  EXPECT_THAT(read(13, kScheme), ElementsAre(201u));
+  platform_.set_call_memo(nullptr);
+}
+
+// Readers keep their working text between requests, one reader at a time:
+// readers alive together, and threads reading at once, each get the answers
+// of a reader alone.
+TEST(DefaultValuesTogether, ReadersAliveTogetherAnswerAsAlone) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      TestPlatform platform;
+      platform.fake_registry().PutString(RegistryRoot::kLocalMachine,
+                                         std::string(paths::kSchemeBase) + "\\3",
+                                         paths::kSchemeGuidValue, kBalancedGuid);
+      platform.fake_power().names[kBalancedGuid] = "Balanced";
+      platform.files().Put(kStringsFile, "[Scheme]\nOther=Other\nBal=Balanced\n");
+      // Thread t's function 12 takes position t by its named scheme; its
+      // function 13 has no default.
+      platform.files().Put(kDataFile,
+                           "[Default12]\nScheme0=Other\nScheme1=Bal\nParam10=" + std::to_string(t) +
+                               "\n[Function12]\nACOption" + std::to_string(t) + "=" +
+                               std::to_string(100 + t) + "\n[Default13]\nScheme0=Other\n");
+      for (int round = 0; round < kRounds; ++round) {
+        CZELDefaultValueLoader outer(platform);
+        ZELValueArray first, second;
+        const int32_t first_result = outer.ReadDefaultValues(12, kScheme, 1, first);
+        {
+          CZELDefaultValueLoader inner(platform);
+          if (inner.ReadDefaultValues(13, kScheme, 1, second) != 0 || second != ZELValueArray{999})
+            ++wrong[t];
+        }
+        if (first_result != 1 || first != ZELValueArray{static_cast<uint32_t>(100 + t)} ||
+            outer.ReadDefaultValues(12, kScheme, 1, first) != 1 ||
+            first != ZELValueArray{static_cast<uint32_t>(100 + t)})
+          ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(std::vector<int>(kThreads, 0), wrong);
 }
 
 }  // namespace

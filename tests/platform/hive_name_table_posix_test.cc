@@ -40,17 +40,20 @@ class Model {
       const uint32_t n = Next() % phase.names;
       ZELString text =
           n == 0 ? ZELString() : Widen("k" + std::string(n % 5, 'x') + std::to_string(n));
+      // The empty text also as a view of no storage at all, as a key's own
+      // entry is asked for.
+      const ZELStringView view = n == 0 && Next() % 2 ? ZELStringView() : ZELStringView(text);
       const auto id = std::make_pair(from, text);
       if (phase.erase_every && i % phase.erase_every == 0) {
-        table.Erase(from, text);
+        table.Erase(from, view);
         map_.erase(id);
       } else if (Next() % 2) {
         const int64_t key = Next() % 1000;  // 0 too: the table's "known absent"
-        table.Set(from, text, key);
+        table.Set(from, view, key);
         map_[id] = key;
       }
       int64_t found = -1;
-      const bool has = table.Find(from, text, &found);
+      const bool has = table.Find(from, view, &found);
       const auto it = map_.find(id);
       ASSERT_EQ(has, it != map_.end()) << phase.what << " at " << i;
       if (has) {

@@ -195,10 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // One step of a session on paths: the parent of the last name stands for
-// its siblings and a key made in the scope for one whose children and
-// existence are known; deleting must take both back.
+// its siblings, a key made in the scope for one whose children and
+// existence are known, and a key found in the scope for one that exists;
+// deleting must take all of it back.
 struct PathStep {
-  enum Kind { kWrite, kRead, kOpen, kHold, kWriteHeld, kDelete, kDeleteTree };
+  enum Kind { kWrite, kRead, kOpen, kHold, kWriteHeld, kDeleteHeld, kDelete, kDeleteTree };
   Kind kind;
   const char* path;
   uint32_t value = 0;
@@ -236,6 +237,9 @@ std::string RunPathSteps(Registry& registry, const std::vector<PathStep>& steps)
       case PathStep::kWriteHeld:
         e = held ? registry.SetValue(*held, Widen("v"), ValueType::kDword, bytes, 4)
                  : WinError::kInvalidHandle;
+        break;
+      case PathStep::kDeleteHeld:
+        e = held ? registry.DeleteKey(*held, ZELString()) : WinError::kInvalidHandle;
         break;
       case PathStep::kDelete:
       case PathStep::kDeleteTree: {
@@ -316,6 +320,40 @@ INSTANTIATE_TEST_SUITE_P(
                                    {P::kWrite, "G\\K", 2},
                                    {P::kWriteHeld, "", 3},
                                    {P::kRead, "G\\K"}}},
+                      // Run twice: the second scope finds the keys the first made.
+                      PathSession{"a key deleted through its own handle, written through another",
+                                  {{P::kWrite, "G\\K", 1},
+                                   {P::kHold, "G\\K"},
+                                   {P::kWrite, "G\\K", 2},
+                                   {P::kDeleteHeld, ""},
+                                   {P::kWrite, "G\\K", 3},
+                                   {P::kWriteHeld, "", 4},
+                                   {P::kRead, "G\\K"},
+                                   {P::kHold, "G\\K"},
+                                   {P::kDeleteHeld, ""},
+                                   {P::kWriteHeld, "", 5},
+                                   {P::kRead, "G\\K"}}},
+                      PathSession{"a parent deleted through its own handle, asked for again",
+                                  {{P::kWrite, "G\\S\\f1", 1},
+                                   {P::kHold, "G\\S"},
+                                   {P::kDelete, "G\\S\\f1"},
+                                   {P::kDeleteHeld, ""},
+                                   {P::kWrite, "G\\S\\f2", 2},
+                                   {P::kRead, "G\\S\\f2"},
+                                   {P::kHold, "G\\S"},
+                                   {P::kDeleteHeld, ""}}},
+                      PathSession{"a found key deleted below its found parent",
+                                  {{P::kWrite, "G\\S\\f1", 1},
+                                   {P::kWrite, "G\\S\\f2", 2},
+                                   {P::kHold, "G\\S\\f1"},
+                                   {P::kRead, "G\\S\\f1"},
+                                   {P::kDelete, "G\\S\\f1"},
+                                   {P::kWriteHeld, "", 3},
+                                   {P::kRead, "G\\S\\f1"},
+                                   {P::kRead, "G\\S\\f2"},
+                                   {P::kDelete, "G\\S\\f2"},
+                                   {P::kWrite, "G\\S\\f2", 4},
+                                   {P::kRead, "G\\S\\f2"}}},
                       PathSession{"doubled and trailing backslashes",
                                   {{P::kWrite, "G\\\\S\\f1", 1},
                                    {P::kRead, "G\\S\\\\f1"},

@@ -67,7 +67,13 @@ ZELString FoldName(const ZELString& name) {
 
 void FoldNameInto(ZELStringView name, ZELString* out) {
   out->resize(name.size());
-  for (size_t i = 0; i < name.size(); ++i) (*out)[i] = FoldCodeUnit(name[i]);
+  ZELCHAR* folded = &(*out)[0];
+  for (size_t i = 0; i < name.size(); ++i) {
+    const ZELCHAR c = name[i];
+    // Names are mostly ASCII: those need no call.
+    folded[i] =
+        c < 0x80 ? (c >= 'a' && c <= 'z' ? static_cast<ZELCHAR>(c - 0x20) : c) : FoldCodeUnit(c);
+  }
 }
 
 WinError SplitKeyPath(ZELStringView path, std::vector<ZELStringView>* components) {

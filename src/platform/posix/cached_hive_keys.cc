@@ -92,6 +92,14 @@ WinError CachedHiveKeys::InsertKey(HiveDb& db, int64_t parent, ZELStringView nam
   return e;
 }
 
+WinError CachedHiveKeys::KeyExists(HiveDb& db, int64_t key, bool* exists) {
+  if (cache_.Sync(db) && cache_.KnownToExist(key)) {
+    *exists = true;
+    return WinError::kSuccess;
+  }
+  return target_->KeyExists(db, key, exists);
+}
+
 WinError CachedHiveKeys::DeleteKey(HiveDb& db, int64_t parent, ZELStringView name, int64_t key) {
   WinError e = target_->DeleteKey(db, parent, name, key);
   // Without the name (the handle's own key) the parent's lookups cannot be
@@ -116,8 +124,9 @@ WinError CachedHiveKeys::WriteValue(HiveDb& db, int64_t key, ZELStringView name,
                                     uint32_t type, const uint8_t* data, uint32_t size,
                                     bool* key_found) {
   cache_.ValuesChanged(key);
-  // A key made in this transaction exists: the write need not look first.
-  if (cache_.Sync(db) && cache_.InsertedSinceLastLoss(key))
+  // A key found or made in this transaction exists: the write need not
+  // look first.
+  if (cache_.Sync(db) && cache_.KnownToExist(key))
     return db.WriteValue(key, name, fold, type, data, size, key_found, /*key_exists=*/true);
   return target_->WriteValue(db, key, name, fold, type, data, size, key_found);
 }

@@ -1,7 +1,8 @@
 // The plain hive operations (hive_keys.h) with a memory of one transaction
 // around them: keys and paths once looked up (found or not) are not looked
 // up again, nothing is looked for below a key this transaction made (it
-// has only the children made after it), and listing subkeys or values index
+// has only the children made after it), a key found or made is not looked
+// for again before a value is written to it, and listing subkeys or values index
 // after index continues from the last one listed, so a whole listing is
 // linear. Within a transaction nobody else changes the hive, so what was
 // learnt stays true as long as our own changes pass through here; the
@@ -29,6 +30,7 @@ class CachedHiveKeys : public HiveKeys {
   WinError FindChild(HiveDb& db, int64_t parent, ZELStringView fold, int64_t* child) override;
   WinError InsertKey(HiveDb& db, int64_t parent, ZELStringView name, ZELStringView fold,
                      int64_t* key) override;
+  WinError KeyExists(HiveDb& db, int64_t key, bool* exists) override;
   WinError DeleteKey(HiveDb& db, int64_t parent, ZELStringView name, int64_t key) override;
   WinError DeleteSubtree(HiveDb& db, int64_t key) override;
   WinError WriteValue(HiveDb& db, int64_t key, ZELStringView name, ZELStringView fold,

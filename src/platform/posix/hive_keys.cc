@@ -22,6 +22,10 @@ WinError HiveKeys::InsertKey(HiveDb& db, int64_t parent, ZELStringView name, ZEL
   return db.InsertKey(parent, name, fold, key);
 }
 
+WinError HiveKeys::KeyExists(HiveDb& db, int64_t key, bool* exists) {
+  return db.KeyExists(key, exists);
+}
+
 WinError HiveKeys::DeleteKey(HiveDb& db, int64_t parent, ZELStringView name, int64_t key) {
   (void)parent, (void)name;
   return db.DeleteKeyRow(key);

@@ -49,6 +49,7 @@ class HiveKeys {
   virtual WinError FindChild(HiveDb& db, int64_t parent, ZELStringView fold, int64_t* child);
   virtual WinError InsertKey(HiveDb& db, int64_t parent, ZELStringView name, ZELStringView fold,
                              int64_t* key);
+  virtual WinError KeyExists(HiveDb& db, int64_t key, bool* exists);
   // Deletes `key`, the child of `parent` named `name` ("" when the name is
   // not known), which the caller found childless.
   virtual WinError DeleteKey(HiveDb& db, int64_t parent, ZELStringView name, int64_t key);

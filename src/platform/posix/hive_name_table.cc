@@ -31,9 +31,10 @@ uint32_t HiveNameTable::Hash(int64_t from, ZELStringView text) {
 bool HiveNameTable::Same(const Slot& slot, uint32_t hash, int64_t from, ZELStringView text) const {
   if (slot.hash != hash) return false;
   const Entry& entry = entries_[slot.entry];
+  // An empty text (a key's own entry) may have no storage at all.
   return entry.from == from && entry.text_size == text.size() &&
-         std::memcmp(texts_.data() + entry.text_at, text.data(), text.size() * sizeof(ZELCHAR)) ==
-             0;
+         (text.empty() || std::memcmp(texts_.data() + entry.text_at, text.data(),
+                                      text.size() * sizeof(ZELCHAR)) == 0);
 }
 
 size_t HiveNameTable::Probe(uint32_t hash, int64_t from, ZELStringView text) const {

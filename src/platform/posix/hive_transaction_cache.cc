@@ -15,9 +15,15 @@ bool HiveTransactionCache::Sync(const HiveDb& db) {
   return serial_ != 0;
 }
 
+void HiveTransactionCache::ForgetPaths() {
+  paths_.Clear();
+  last_path_.start = 0;
+}
+
 void HiveTransactionCache::Clear() {
   children_.Clear();
-  paths_.Clear();
+  ForgetPaths();
+  existing_.Clear();
   first_inserted_ = 0;
   for (Cursor& cursor : cursors_) cursor = Cursor();
 }
@@ -28,19 +34,39 @@ bool HiveTransactionCache::FindChild(int64_t parent, ZELStringView fold, int64_t
 
 void HiveTransactionCache::AddChild(int64_t parent, ZELStringView fold, int64_t child) {
   // A table that can take no more is no longer complete: drop it all.
-  if (!children_.Set(parent, fold, child)) Clear();
+  if (!children_.Set(parent, fold, child) ||
+      (child != kAbsent && !existing_.Set(child, ZELStringView(), child)))
+    Clear();
 }
 
 bool HiveTransactionCache::FindPath(int64_t start, ZELStringView path, int64_t* key) const {
-  return paths_.Find(start, path, key);
+  const LastPath& last = last_path_;
+  if (last.start == start && last.text.size() == path.size() &&
+      (path.empty() ||
+       std::memcmp(last.text.data(), path.data(), path.size() * sizeof(ZELCHAR)) == 0)) {
+    *key = last.key;
+    return true;
+  }
+  if (!paths_.Find(start, path, key)) return false;
+  last_path_.start = start;
+  last_path_.key = *key;
+  last_path_.text.assign(path.data(), path.size());
+  return true;
 }
 
 void HiveTransactionCache::AddPath(int64_t start, ZELStringView path, int64_t key) {
   if (!paths_.Set(start, path, key)) Clear();
+  // A path learnt again may lead elsewhere now.
+  last_path_.start = 0;
 }
 
 bool HiveTransactionCache::InsertedSinceLastLoss(int64_t key) const {
   return first_inserted_ != 0 && key >= first_inserted_;
+}
+
+bool HiveTransactionCache::KnownToExist(int64_t key) const {
+  int64_t found = kAbsent;
+  return InsertedSinceLastLoss(key) || existing_.Find(key, ZELStringView(), &found);
 }
 
 void HiveTransactionCache::Listed(Listing listing, int64_t parent, uint32_t index,
@@ -88,7 +114,8 @@ void HiveTransactionCache::KeyInserted(int64_t parent, ZELStringView fold, int64
 
 void HiveTransactionCache::KeyDeleted(int64_t parent, ZELStringView fold, int64_t key) {
   children_.Erase(parent, fold);
-  paths_.Clear();
+  existing_.Erase(key, ZELStringView());
+  ForgetPaths();
   first_inserted_ = 0;
   MoveCursors(parent, fold, -1);
   // Its own listings go too; a handle still open on it finds it deleted.

@@ -1,6 +1,7 @@
 // What a hive's registry operations learn within one transaction of it and
 // may reuse until the transaction ends: key lookups (parent and folded
-// name to key) and where the last enumerations of a few keys stopped.
+// name to key), which keys exist, and where the last enumerations of a few
+// keys stopped.
 // Within a transaction nobody else changes the hive, so these stay true as
 // long as our own changes are told (a key inserted or deleted, values
 // written); any transaction boundary of the hive drops them all.
@@ -42,6 +43,9 @@ class HiveTransactionCache {
   // child it has was inserted (and told) since, so a child the cache does
   // not know does not exist.
   bool InsertedSinceLastLoss(int64_t key) const;
+  // Whether `key` is known to exist now: found or inserted in this
+  // transaction and not deleted since.
+  bool KnownToExist(int64_t key) const;
 
   // An enumeration of `parent`'s keys or values is a walk in the order of
   // the stored folds. After the item at `index` with fold `fold_bytes` was
@@ -75,6 +79,17 @@ class HiveTransactionCache {
   uint64_t serial_ = 0;
   HiveNameTable children_;
   HiveNameTable paths_;
+  // The path found last, compared before hashing: a generation asks for
+  // the same parent once per function, in a row on each hive.
+  struct LastPath {
+    int64_t start = 0;  // 0: none
+    int64_t key = 0;
+    ZELString text;
+  };
+  mutable LastPath last_path_;
+  void ForgetPaths();
+  // Keys found in this transaction, by id (with an empty text).
+  HiveNameTable existing_;
   // Key ids only grow, and within a write transaction only we insert: the
   // first key inserted since the cache last lost track or a key was deleted
   // (0: none), and with it every key with a larger id, exists and has only

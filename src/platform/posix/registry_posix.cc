@@ -324,7 +324,7 @@ WinError PosixRegistry::Walk(Hive& hive, int64_t start, const std::vector<ZELStr
 // what was looked for in it (kFileNotFound).
 WinError PosixRegistry::MissingOrDeleted(Hive& hive, int64_t key) {
   bool exists = true;
-  WinError e = hive.db->KeyExists(key, &exists);
+  WinError e = hive.keys->KeyExists(*hive.db, key, &exists);
   if (!Succeeded(e)) return e;
   return exists ? WinError::kFileNotFound : WinError::kKeyDeleted;
 }
@@ -395,16 +395,32 @@ WinError PosixRegistry::CreateKey(RegistryRoot root, const ZELString& path, KeyA
                                   std::unique_ptr<RegistryKey>* key) {
   if (!key) return WinError::kInvalidParameter;
   std::vector<ZELStringView>& parts = parts_;
-  WinError e = SplitKeyPath(ZELStringView(path), &parts);
-  if (!Succeeded(e)) return e;
+  Hive& hive = HiveOf(root);
+  // Only a transaction of this call recalls anything, and what it recalls
+  // was split, and found sound, when it was learnt: the split is left to
+  // paths met for the first time.
+  HiveKeys::Recalled recalled =
+      hive.db ? hive.keys->Recall(*hive.db, kRootKey, path) : HiveKeys::Recalled();
+  const uint64_t recalled_in = hive.db ? hive.db->transaction_serial() : 0;
+  WinError e = WinError::kSuccess;
+  if (recalled.kind == HiveKeys::Recalled::kNothing) {
+    e = SplitKeyPath(ZELStringView(path), &parts);
+    if (!Succeeded(e)) return e;
+  }
   e = scope_.refusal();
   if (!Succeeded(e)) return e;
-  Hive& hive = HiveOf(root);
   e = EnsureOpen(hive, /*for_write=*/true);
   if (!Succeeded(e)) return e;
+  // A hive opened afresh (the file made just now) knows none of it: its
+  // serial is new.
+  if (recalled.kind != HiveKeys::Recalled::kNothing &&
+      hive.db->transaction_serial() != recalled_in) {
+    recalled = HiveKeys::Recalled();
+    e = SplitKeyPath(ZELStringView(path), &parts);
+    if (!Succeeded(e)) return e;
+  }
   e = JoinReadScope(hive);
   if (!Succeeded(e)) return e;
-  const HiveKeys::Recalled recalled = hive.keys->Recall(*hive.db, kRootKey, path);
   if (recalled.kind == HiveKeys::Recalled::kKey) {
     if (CanWrite(access) && !Succeeded(WriteRefusal(hive))) return WinError::kAccessDenied;
     *key = NewKey(root, recalled.key, access);
