@@ -329,7 +329,7 @@ PosixProfileReader::Opened PosixProfileReader::OpenFromCache(const std::string& 
                          [&](const CacheEntry& entry) { return entry.path == path; });
   if (it == entries_.end()) return {State::kDocument, nullptr};
   if (!(it->identity == identity)) {
-    cached_bytes_ -= it->document->memory_bytes();
+    cached_bytes_ -= it->bytes;
     entries_.erase(it);
     return {State::kDocument, nullptr};
   }
@@ -380,7 +380,7 @@ void PosixProfileReader::Remember(const std::string& path, const FileIdentity& i
   auto it = std::find_if(entries_.begin(), entries_.end(),
                          [&](const CacheEntry& entry) { return entry.path == path; });
   if (it != entries_.end()) {
-    cached_bytes_ -= it->document->memory_bytes();
+    cached_bytes_ -= it->bytes;
     entries_.erase(it);
   }
   if (!document || max_files_ == 0) return;
@@ -388,10 +388,10 @@ void PosixProfileReader::Remember(const std::string& path, const FileIdentity& i
   if (bytes > max_bytes_) return;
   while (!entries_.empty() &&
          (entries_.size() >= max_files_ || cached_bytes_ + bytes > max_bytes_)) {
-    cached_bytes_ -= entries_.back().document->memory_bytes();
+    cached_bytes_ -= entries_.back().bytes;
     entries_.pop_back();
   }
-  entries_.push_front(CacheEntry{path, identity, std::move(document)});
+  entries_.push_front(CacheEntry{path, identity, std::move(document), bytes});
   cached_bytes_ += bytes;
 }
 

@@ -90,6 +90,9 @@ class PosixProfileReader : public ProfileReader {
     std::string path;
     FileIdentity identity;
     std::shared_ptr<const ProfileDocument> document;
+    // What it was counted as when kept: it grows as its sections are first
+    // read, and the budget takes back what it was given.
+    size_t bytes;
   };
   enum class State { kDocument, kMissing, kUnopenable };
   struct Opened {
