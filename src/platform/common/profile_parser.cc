@@ -122,20 +122,20 @@ uint32_t FinishHash(uint64_t hash, size_t size) {
   return static_cast<uint32_t>(hash >> 32);
 }
 
-// The hash of a name one unit at a time: for the index and for the
-// queries that go by the full rules.
+// The hash of any name: for the index and for the queries that go by the
+// full rules. Whole blocks are loaded as words; a short name is put
+// together one unit at a time.
 template <class C>
 uint32_t HashName(View<C> name) {
   const size_t n = name.size();
-  auto block = [&name](size_t begin, size_t end) {
-    uint64_t word = 0;
-    for (size_t i = begin; i < end; ++i) word |= uint64_t{Unit(name[i])} << (16 * (i - begin));
-    return word;
-  };
   uint64_t hash = 0;
-  if (n < 4) return FinishHash(MixBlock(hash, block(0, n)), n);
-  for (size_t at = 0; at + 4 < n; at += 4) hash = MixBlock(hash, block(at, at + 4));
-  return FinishHash(MixBlock(hash, block(n - 4, n)), n);
+  if (n < 4) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < n; ++i) word |= uint64_t{Unit(name[i])} << (16 * i);
+    return FinishHash(MixBlock(hash, word), n);
+  }
+  for (size_t at = 0; at + 4 < n; at += 4) hash = MixBlock(hash, LoadBlock(name.data() + at));
+  return FinishHash(MixBlock(hash, LoadBlock(name.data() + n - 4)), n);
 }
 
 // The lanes of four units (their top bits) that are surely above U+0020
