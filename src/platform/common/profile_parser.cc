@@ -538,19 +538,42 @@ const ProfileDocument::KeyRecord* ProfileDocument::KeysOf(std::basic_string_view
   if (KeyRecord* built = __atomic_load_n(keys, __ATOMIC_ACQUIRE)) return built;
   const SectionLines& lines = sections_[number];
   std::vector<KeyRecord> records;
-  LineCursor<C> cursor(text, lines.body_begin, lines.body_end);
-  size_t line_begin = 0;
-  View<C> line;
-  while (cursor.Next(&line_begin, &line)) {
-    View<C> trimmed = Trim(line);
-    if (trimmed.empty()) continue;
-    records.push_back(
-        KeyRecord{HashName(KeyName(trimmed)), static_cast<uint32_t>(trimmed.data() - text.data())});
+  // About one key line in 16 units; the index is copied to its size below.
+  records.reserve(std::min<size_t>((lines.body_end - lines.body_begin) / 16 + 1, 4096));
+  // Each key line in one pass: its first unit that is no blank (and no
+  // break) starts it; its name runs to the first '=' or the line's end,
+  // without the blanks before it, and ends at its first NUL.
+  const size_t end = lines.body_end;
+  size_t pos = lines.body_begin;
+  for (;;) {
+    while (pos < end && IsSpace(text[pos])) ++pos;
+    if (pos == end) break;
+    const size_t line_begin = pos;
+    size_t name_end = SIZE_MAX, nul = SIZE_MAX;
+    for (; pos < end && !IsBreak(text[pos]); ++pos) {
+      if (text[pos] == '=' && name_end == SIZE_MAX) name_end = pos;
+      if (text[pos] == C(0) && nul == SIZE_MAX) nul = pos;
+    }
+    if (name_end == SIZE_MAX) name_end = pos;
+    while (name_end > line_begin && IsSpace(text[name_end - 1])) --name_end;
+    name_end = std::min(name_end, nul);
+    records.push_back(KeyRecord{HashName(text.substr(line_begin, name_end - line_begin)),
+                                static_cast<uint32_t>(line_begin)});
   }
   // Stable, so records of one hash stay in file order: the first match of a
-  // lookup is the first in the file.
-  std::stable_sort(records.begin(), records.end(),
-                   [](const KeyRecord& a, const KeyRecord& b) { return a.hash < b.hash; });
+  // lookup is the first in the file. Most sections have a few dozen keys,
+  // for which moving each into place costs less than a merge sort.
+  auto by_hash = [](const KeyRecord& a, const KeyRecord& b) { return a.hash < b.hash; };
+  if (records.size() <= 32) {
+    for (size_t i = 1; i < records.size(); ++i) {
+      const KeyRecord record = records[i];
+      size_t j = i;
+      for (; j > 0 && by_hash(record, records[j - 1]); --j) records[j] = records[j - 1];
+      records[j] = record;
+    }
+  } else {
+    std::stable_sort(records.begin(), records.end(), by_hash);
+  }
   SectionHead head{lines.name_size, static_cast<uint32_t>(records.size()), 0, 0};
   if (number + 1 < sections_.size()) {
     head.next_hash = sections_[number + 1].hash;
