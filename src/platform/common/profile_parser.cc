@@ -645,7 +645,8 @@ enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
 template <class C>
 View<C> ValueAt(View<C> text, size_t begin) {
   const size_t size = text.size();
-  while (begin < size && IsBlank(text[begin])) ++begin;
+  // Most values start right after the '='.
+  while (begin < size && Unit(text[begin]) <= 0x20 && IsBlank(text[begin])) ++begin;
   size_t end = begin;
   // Most values hold no character up to U+0020 at all: nothing to trim.
   while (end < size && Unit(text[end]) > 0x20) ++end;
@@ -666,6 +667,11 @@ KeyMatch MatchPlainKeyLine(View<C> text, size_t begin, ZELStringView wanted, Vie
   if (size - begin < wanted.size()) return KeyMatch::kNo;
   if (!SameNameIgnoringAsciiCase(text.substr(begin, wanted.size()), wanted)) return KeyMatch::kNo;
   size_t p = begin + wanted.size();
+  // Most lines have no blanks around their '='.
+  if (p < size && text[p] == '=') {
+    *value = ValueAt(text, p + 1);
+    return KeyMatch::kValue;
+  }
   while (p < size && IsBlank(text[p])) ++p;
   if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;
   if (text[p] == C(0)) return KeyMatch::kUnsure;
@@ -706,14 +712,16 @@ KeyMatch MatchKeyLineFully(View<C> text, size_t begin, ZELStringView wanted, Vie
 }
 
 // The first of a section's key records (sorted by hash) whose hash is not
-// below `hash`: a few are read in turn, more are searched.
+// below `hash`. The hashes are spread evenly, so the record at the hash's
+// share of the way is within a step or two of it as a rule; a walk from
+// there finds it (a bad spread costs steps, never a wrong answer).
 template <class Record>
 const Record* FirstOfHash(const Record* begin, const Record* end, uint32_t hash) {
-  if (end - begin > 16)
-    return std::lower_bound(begin, end, hash,
-                            [](const Record& record, uint32_t h) { return record.hash < h; });
-  while (begin != end && begin->hash < hash) ++begin;
-  return begin;
+  const size_t count = static_cast<size_t>(end - begin);
+  const Record* at = begin + static_cast<size_t>((uint64_t{hash} * count) >> 32);
+  while (at != begin && at[-1].hash >= hash) --at;
+  while (at != end && at->hash < hash) ++at;
+  return at;
 }
 
 }  // namespace
