@@ -978,6 +978,21 @@ int CountInstructions(const std::string& workload, int calls) {
       if (!steady) Env().ClearUserStore(fixture);
       if (!counted([&] { return limit.Run(); })) return 1;
     }
+  } else if (name == "W3_FirstLoad") {
+    // Each call a first load: the library loaded afresh from a copy of its
+    // own, its first ZEL_func_GetFunctionCount counted.
+    Env().Unload();
+    const Fixture copy = Env().CopyFixture(Env().FixtureFor(FirstLoadSpec(spec.functions, 0)),
+                                           "count" + std::to_string(spec.functions));
+    BenchEnvironment::PointRegistryAt(copy);
+    for (int i = 0; i < calls; ++i) {
+      std::string error;
+      auto library = LoadedLibrary::Load(copy.library().string(), &error);
+      if (!library) return 1;
+      library->exports().InitDEZODI();
+      if (!counted([&] { return library->exports().GetFunctionCount() == spec.functions; }))
+        return 1;
+    }
   } else {
     std::fprintf(stderr, "no such workload to count: %s\n", workload.c_str());
     return 2;
