@@ -550,9 +550,19 @@ const ProfileDocument::KeyRecord* ProfileDocument::KeysOf(std::basic_string_view
     if (pos == end) break;
     const size_t line_begin = pos;
     size_t name_end = SIZE_MAX, nul = SIZE_MAX;
-    for (; pos < end && !IsBreak(text[pos]); ++pos) {
-      if (text[pos] == '=' && name_end == SIZE_MAX) name_end = pos;
+    // Units above '=' (most of a name) are none of the three looked for.
+    for (; pos < end && (Unit(text[pos]) > '=' || !IsBreak(text[pos])); ++pos) {
+      if (Unit(text[pos]) > '=') continue;
+      if (text[pos] == '=') {
+        name_end = pos;
+        break;
+      }
       if (text[pos] == C(0) && nul == SIZE_MAX) nul = pos;
+    }
+    // After the '=' only the line's end matters.
+    if (name_end != SIZE_MAX) {
+      ++pos;
+      while (pos < end && (Unit(text[pos]) > '\r' || !IsBreak(text[pos]))) ++pos;
     }
     if (name_end == SIZE_MAX) name_end = pos;
     while (name_end > line_begin && IsSpace(text[name_end - 1])) --name_end;
