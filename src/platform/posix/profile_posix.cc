@@ -227,22 +227,28 @@ PosixProfileReader::ScopeFile* PosixProfileReader::FindInScope(const ZELString& 
   return nullptr;
 }
 
-bool PosixProfileReader::SectionIn(ScopeFile& seen, const ZELString& section,
-                                   ProfileDocument::Section* found) {
-  const ProfileDocument& document = *seen.opened.document;
+// The hit is the common case, kept small enough to go inline in a read.
+inline bool PosixProfileReader::SectionIn(ScopeFile& seen, const ZELString& section,
+                                          ProfileDocument::Section* found) {
   const size_t size = section.size();
-  // A longer name is looked up every time.
-  if (size > SectionSeen::kMaxChars) return document.FindSection(section, found);
+  // No name kept is longer than kMaxChars, so a longer one goes on below.
   for (const SectionSeen& known : seen.sections) {
-    // The first and last units tell most names of one length apart without
-    // a call.
-    if (known.size != size ||
-        (size > 0 && (known.name[0] != section[0] || known.name[size - 1] != section[size - 1])) ||
+    // The first unit tells most names of one length apart without a call.
+    if (known.size != size || (size > 0 && known.name[0] != section[0]) ||
         std::memcmp(known.name, section.data(), size * sizeof(ZELCHAR)) != 0)
       continue;
     *found = known.section;
     return known.found;
   }
+  return NewSectionIn(seen, section, found);
+}
+
+bool PosixProfileReader::NewSectionIn(ScopeFile& seen, const ZELString& section,
+                                      ProfileDocument::Section* found) {
+  const ProfileDocument& document = *seen.opened.document;
+  const size_t size = section.size();
+  // A longer name is looked up every time.
+  if (size > SectionSeen::kMaxChars) return document.FindSection(section, found);
   SectionSeen& slot = seen.sections[seen.next_section];
   seen.next_section = (seen.next_section + 1) % seen.sections.size();
   slot.size = static_cast<uint32_t>(size);
