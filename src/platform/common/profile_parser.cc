@@ -87,8 +87,10 @@ bool SameUnits(const C* a, const N* b, size_t n) {
   return same;
 }
 
+// Inline even where it is used often: a call costs as much as comparing a
+// short name.
 template <class C, class N>
-bool SameNameIgnoringAsciiCase(View<C> a, View<N> b) {
+inline __attribute__((always_inline)) bool SameNameIgnoringAsciiCase(View<C> a, View<N> b) {
   if (a.size() != b.size()) return false;
   // Names are mostly given as the file spells them: equal units need no
   // folding.
