@@ -437,6 +437,29 @@ void FirstLoad(benchmark::State& state, size_t bytes) {
 void BM_W3_FirstLoad(benchmark::State& state) { FirstLoad(state, 0); }
 void BM_W3_FirstLoadLargeFile(benchmark::State& state) { FirstLoad(state, kLargeFileBytes); }
 
+// Reads the file at `path` into memory not touched before and adds the
+// times it finds `wanted` in it to *found.
+bool ReadAndCount(const std::string& path, char wanted, int64_t* found) {
+  UniqueFile file(path);
+  struct stat st;
+  if (!file.ok() || fstat(file.fd(), &st) != 0) return false;
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::unique_ptr<char[]> text(new char[size]);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t r = read(file.fd(), text.get() + got, size - got);
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  int64_t count = 0;
+  for (const char* at = text.get();
+       (at = static_cast<const char*>(std::memchr(at, wanted, text.get() + size - at))); ++at)
+    ++count;
+  benchmark::DoNotOptimize(count);
+  *found += count;
+  return true;
+}
+
 // The yardstick of the first load: the fixture's data.ini read into memory
 // the library has not touched before, and its line breaks found, once. A
 // first load cannot do less: it must read the whole file and see where
@@ -449,22 +472,8 @@ void ReadAndScan(benchmark::State& state, size_t bytes) {
   TimeEach(
       state, [] {},
       [&] {
-        UniqueFile file(path);
-        struct stat st;
-        if (!file.ok() || fstat(file.fd(), &st) != 0) return false;
-        const size_t size = static_cast<size_t>(st.st_size);
-        std::unique_ptr<char[]> text(new char[size]);
-        size_t got = 0;
-        while (got < size) {
-          const ssize_t r = read(file.fd(), text.get() + got, size - got);
-          if (r <= 0) return false;
-          got += static_cast<size_t>(r);
-        }
         int64_t count = 0;
-        for (const char* at = text.get();
-             (at = static_cast<const char*>(std::memchr(at, '\n', text.get() + size - at))); ++at)
-          ++count;
-        benchmark::DoNotOptimize(count);
+        if (!ReadAndCount(path, '\n', &count)) return false;
         lines = count;
         return true;
       });
@@ -562,26 +571,31 @@ bool NamesFile(const ZELString& path, const std::string& name) {
 }
 
 // A second yardstick of the first load, beside Ref_ReadAndScan: data.ini and
-// the strings file read into fresh memory and their line breaks found, then
-// every keyed read the first load makes of them answered by the minimal
-// hashed reader, whose tables are built beforehand, untimed. A true limit:
-// a first load reads both files, finds their lines and makes those reads,
-// and it must also index what it reads, which this does not count. Each
-// recorded answer is checked against the hashed reader's before timing.
+// the strings file read into fresh memory and every '[' in them found (where
+// a section may start: no reader finds the sections it reads with less),
+// then every keyed read the first load makes of them answered by the
+// minimal hashed reader, whose tables are built beforehand, untimed. A true
+// limit: a first load reads both files, looks for their headers and makes
+// those reads, and it must also index the sections it reads, which this
+// does not count. Their line breaks are not all found: the first load never
+// looks inside a section it does not read. Each recorded answer is checked
+// against the hashed reader's before timing.
 void BM_Ref_FirstLoadHashed(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const Fixture& fixture = Env().FixtureFor(FirstLoadSpec(n, 0));
   const std::string files[2] = {(fixture.dir / "data" / "data.ini").string(),
                                 (fixture.dir / "en-US" / "ZELStrings.ini").string()};
-  const WideHashedProfileReader readers[2] = {WideHashedProfileReader(files[0]),
-                                              WideHashedProfileReader(files[1])};
-  if (!readers[0].ok() || !readers[1].ok()) {
+  // data.ini's names fit the small slots, the strings file's need the wide
+  // ones: the smaller table waits less for memory.
+  const HashedProfileReader data(files[0]);
+  const WideHashedProfileReader strings(files[1]);
+  if (!data.ok() || !strings.ok()) {
     state.SkipWithError("the hashed reader cannot index the first-load files");
     return;
   }
   struct Read {
     const RecordedRead* read;
-    const WideHashedProfileReader* reader;
+    bool in_strings;
   };
   std::vector<Read> reads;
   int64_t other_files = 0;
@@ -593,17 +607,24 @@ void BM_Ref_FirstLoadHashed(benchmark::State& state) {
       ++other_files;  // not answered here: the yardstick only does less
       continue;
     }
-    reads.push_back({&read, &readers[which]});
+    reads.push_back({&read, which == 1});
   }
+  auto answer = [&](const Read& r, ZELCHAR* into) {
+    const RecordedRead& read = *r.read;
+    auto ask = [&](const auto& reader) {
+      return read.text ? reader.ReadText(read.section, read.key, read.default_text, into,
+                                         read.buffer_chars)
+                       : reader.ReadInt(read.section, read.key, read.default_value);
+    };
+    return r.in_strings ? ask(strings) : ask(data);
+  };
   std::vector<ZELCHAR> buffer(1);
   for (const Read& r : reads) buffer.resize(std::max<size_t>(buffer.size(), r.read->buffer_chars));
   for (const Read& r : reads) {
     const RecordedRead& read = *r.read;
+    const uint32_t got = answer(r, buffer.data());
     const bool same =
-        read.text ? r.reader->ReadText(read.section, read.key, read.default_text, buffer.data(),
-                                       read.buffer_chars) == read.answer &&
-                        ZELString(buffer.data(), read.answer) == read.copied
-                  : r.reader->ReadInt(read.section, read.key, read.default_value) == read.answer;
+        got == read.answer && (!read.text || ZELString(buffer.data(), got) == read.copied);
     if (!same) {
       state.SkipWithError(("the hashed reader answers " + ToUtf8(read.section) + "/" +
                            ToUtf8(read.key) + " otherwise than the library")
@@ -611,42 +632,22 @@ void BM_Ref_FirstLoadHashed(benchmark::State& state) {
       return;
     }
   }
-  int64_t lines = 0;
+  int64_t brackets = 0;
   TimeEach(
       state, [] {},
       [&] {
         int64_t count = 0;
-        for (const std::string& path : files) {
-          UniqueFile file(path);
-          struct stat st;
-          if (!file.ok() || fstat(file.fd(), &st) != 0) return false;
-          const size_t size = static_cast<size_t>(st.st_size);
-          std::unique_ptr<char[]> text(new char[size]);
-          size_t got = 0;
-          while (got < size) {
-            const ssize_t r = read(file.fd(), text.get() + got, size - got);
-            if (r <= 0) return false;
-            got += static_cast<size_t>(r);
-          }
-          for (const char* at = text.get();
-               (at = static_cast<const char*>(std::memchr(at, '\n', text.get() + size - at))); ++at)
-            ++count;
-          benchmark::DoNotOptimize(text.get());
-        }
+        for (const std::string& path : files)
+          if (!ReadAndCount(path, '[', &count)) return false;
         uint32_t answers = 0;
-        for (const Read& r : reads) {
-          const RecordedRead& read = *r.read;
-          answers += read.text ? r.reader->ReadText(read.section, read.key, read.default_text,
-                                                    buffer.data(), read.buffer_chars)
-                               : r.reader->ReadInt(read.section, read.key, read.default_value);
-        }
+        for (const Read& r : reads) answers += answer(r, buffer.data());
         benchmark::DoNotOptimize(answers);
         benchmark::DoNotOptimize(count);
-        lines = count;
+        brackets = count;
         return true;
       });
   state.counters["functions"] = n;
-  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["brackets"] = static_cast<double>(brackets);
   state.counters["reads"] = static_cast<double>(reads.size());
   state.counters["reads_of_other_files"] = static_cast<double>(other_files);
 }
