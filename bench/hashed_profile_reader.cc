@@ -1,5 +1,6 @@
 #include "bench/hashed_profile_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,19 +29,23 @@ uint32_t Number(std::string_view digits) {
 
 // FNV-1a: one multiply per character, as cheap as a hash of the whole name
 // gets.
-uint32_t HashedProfileReader::Hash(const char* name, size_t size) {
+template <size_t kSlotBytes>
+uint32_t BasicHashedProfileReader<kSlotBytes>::Hash(const char* name, size_t size) {
   uint32_t h = 2166136261u;
   for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
   return h;
 }
 
-HashedProfileReader::HashedProfileReader(const std::string& path) {
+template <size_t kSlotBytes>
+BasicHashedProfileReader<kSlotBytes>::BasicHashedProfileReader(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text_.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string& text = text_;
   struct Key {
     std::string name;
     uint32_t value;
+    TextValue text;
   };
   std::vector<Key> keys;
   std::string section;
@@ -60,12 +65,16 @@ HashedProfileReader::HashedProfileReader(const std::string& path) {
       std::string name = section;
       for (char c : Trimmed(line.substr(0, eq))) name += Fold(c);
       if (name.size() > kMaxName) return;
-      keys.push_back({std::move(name), Number(Trimmed(line.substr(eq + 1)))});
+      const std::string_view value = Trimmed(line.substr(eq + 1));
+      keys.push_back({std::move(name), Number(value),
+                      TextValue{static_cast<uint32_t>(value.data() - text.data()),
+                                static_cast<uint32_t>(value.size())}});
     }
   }
   size_t slots = 16;
   while (slots * 3 < keys.size() * 4) slots *= 2;  // at most 3/4 used
   slots_.assign(slots, Slot{});
+  texts_.assign(slots, TextValue{0, 0});
   mask_ = static_cast<uint32_t>(slots - 1);
   for (const Key& k : keys) {
     const uint32_t hash = Hash(k.name.data(), k.name.size());
@@ -85,15 +94,17 @@ HashedProfileReader::HashedProfileReader(const std::string& path) {
     s.value = k.value;
     s.size = static_cast<uint8_t>(k.name.size());
     std::memcpy(s.name, k.name.data(), k.name.size());
+    texts_[i] = k.text;
   }
   ok_ = true;
 }
 
-uint32_t HashedProfileReader::ReadInt(const ZELString& section, const ZELString& key,
-                                      int32_t default_value) const {
+template <size_t kSlotBytes>
+inline const typename BasicHashedProfileReader<kSlotBytes>::Slot*
+BasicHashedProfileReader<kSlotBytes>::Find(const ZELString& section, const ZELString& key) const {
   char name[kMaxName];
   const size_t size = section.size() + 1 + key.size();
-  if (size > kMaxName) return static_cast<uint32_t>(default_value);
+  if (size > kMaxName) return nullptr;
   size_t at = 0;
   for (ZELCHAR c : section) name[at++] = Fold(static_cast<char>(c));
   name[at++] = '\n';
@@ -101,9 +112,42 @@ uint32_t HashedProfileReader::ReadInt(const ZELString& section, const ZELString&
   const uint32_t hash = Hash(name, size);
   for (uint32_t i = hash & mask_; slots_[i].size != 0; i = (i + 1) & mask_) {
     const Slot& s = slots_[i];
-    if (s.hash == hash && s.size == size && std::memcmp(s.name, name, size) == 0) return s.value;
+    if (s.hash == hash && s.size == size && std::memcmp(s.name, name, size) == 0) return &s;
   }
-  return static_cast<uint32_t>(default_value);
+  return nullptr;
 }
+
+template <size_t kSlotBytes>
+uint32_t BasicHashedProfileReader<kSlotBytes>::ReadInt(const ZELString& section,
+                                                       const ZELString& key,
+                                                       int32_t default_value) const {
+  const Slot* slot = Find(section, key);
+  return slot != nullptr ? slot->value : static_cast<uint32_t>(default_value);
+}
+
+template <size_t kSlotBytes>
+uint32_t BasicHashedProfileReader<kSlotBytes>::ReadText(const ZELString& section,
+                                                        const ZELString& key,
+                                                        const ZELString& default_text,
+                                                        ZELCHAR* buffer,
+                                                        uint32_t buffer_chars) const {
+  if (buffer == nullptr || buffer_chars == 0) return 0;
+  const Slot* slot = Find(section, key);
+  size_t copied;
+  if (slot != nullptr) {
+    const TextValue& value = texts_[static_cast<size_t>(slot - slots_.data())];
+    copied = std::min<size_t>(value.size, buffer_chars - 1);
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(text_.data()) + value.begin;
+    for (size_t i = 0; i < copied; ++i) buffer[i] = from[i];
+  } else {
+    copied = std::min<size_t>(default_text.size(), buffer_chars - 1);
+    std::copy_n(default_text.data(), copied, buffer);
+  }
+  buffer[copied] = 0;
+  return static_cast<uint32_t>(copied);
+}
+
+template class BasicHashedProfileReader<32>;
+template class BasicHashedProfileReader<64>;
 
 }  // namespace dezodi::bench

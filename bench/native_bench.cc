@@ -437,6 +437,29 @@ void FirstLoad(benchmark::State& state, size_t bytes) {
 void BM_W3_FirstLoad(benchmark::State& state) { FirstLoad(state, 0); }
 void BM_W3_FirstLoadLargeFile(benchmark::State& state) { FirstLoad(state, kLargeFileBytes); }
 
+// Reads the file at `path` into memory not touched before and adds the
+// times it finds `wanted` in it to *found.
+bool ReadAndCount(const std::string& path, char wanted, int64_t* found) {
+  UniqueFile file(path);
+  struct stat st;
+  if (!file.ok() || fstat(file.fd(), &st) != 0) return false;
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::unique_ptr<char[]> text(new char[size]);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t r = read(file.fd(), text.get() + got, size - got);
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  int64_t count = 0;
+  for (const char* at = text.get();
+       (at = static_cast<const char*>(std::memchr(at, wanted, text.get() + size - at))); ++at)
+    ++count;
+  benchmark::DoNotOptimize(count);
+  *found += count;
+  return true;
+}
+
 // The yardstick of the first load: the fixture's data.ini read into memory
 // the library has not touched before, and its line breaks found, once. A
 // first load cannot do less: it must read the whole file and see where
@@ -449,22 +472,8 @@ void ReadAndScan(benchmark::State& state, size_t bytes) {
   TimeEach(
       state, [] {},
       [&] {
-        UniqueFile file(path);
-        struct stat st;
-        if (!file.ok() || fstat(file.fd(), &st) != 0) return false;
-        const size_t size = static_cast<size_t>(st.st_size);
-        std::unique_ptr<char[]> text(new char[size]);
-        size_t got = 0;
-        while (got < size) {
-          const ssize_t r = read(file.fd(), text.get() + got, size - got);
-          if (r <= 0) return false;
-          got += static_cast<size_t>(r);
-        }
         int64_t count = 0;
-        for (const char* at = text.get();
-             (at = static_cast<const char*>(std::memchr(at, '\n', text.get() + size - at))); ++at)
-          ++count;
-        benchmark::DoNotOptimize(count);
+        if (!ReadAndCount(path, '\n', &count)) return false;
         lines = count;
         return true;
       });
@@ -475,6 +484,173 @@ void ReadAndScan(benchmark::State& state, size_t bytes) {
 
 void BM_Ref_ReadAndScan(benchmark::State& state) { ReadAndScan(state, 0); }
 void BM_Ref_ReadAndScanLargeFile(benchmark::State& state) { ReadAndScan(state, kLargeFileBytes); }
+
+// One keyed read of a first load, with what the library answered.
+struct RecordedRead {
+  bool text;
+  ZELString file, section, key, default_text;
+  int32_t default_value;
+  uint32_t buffer_chars;
+  uint32_t answer;   // the integer, or the characters copied
+  ZELString copied;  // of a text read
+};
+
+// Keeps every read it passes on, with its answer.
+class RecordingProfileReader : public platform::ProfileReader {
+ public:
+  RecordingProfileReader(platform::ProfileReader& inner, std::vector<RecordedRead>* reads)
+      : inner_(inner), reads_(reads) {}
+  uint32_t ReadProfileInt(const ZELString& section, const ZELString& key, int32_t default_value,
+                          const ZELString& file) override {
+    const uint32_t answer = inner_.ReadProfileInt(section, key, default_value, file);
+    reads_->push_back({false, file, section, key, ZELString(), default_value, 0, answer, {}});
+    return answer;
+  }
+  uint32_t ReadProfileText(const ZELString& section, const ZELString& key,
+                           const ZELString& default_text, ZELCHAR* buffer, uint32_t buffer_chars,
+                           const ZELString& file) override {
+    const uint32_t answer =
+        inner_.ReadProfileText(section, key, default_text, buffer, buffer_chars, file);
+    reads_->push_back({true, file, section, key, default_text, 0, buffer_chars, answer,
+                       buffer_chars > 0 && buffer ? ZELString(buffer, answer) : ZELString()});
+    return answer;
+  }
+  void BeginCallScope() override { inner_.BeginCallScope(); }
+  void EndCallScope() override { inner_.EndCallScope(); }
+
+ private:
+  platform::ProfileReader& inner_;
+  std::vector<RecordedRead>* reads_;
+};
+
+// The in-process platform with its profile reads recorded.
+class RecordingPlatform : public platform::Platform {
+ public:
+  RecordingPlatform(const ZELString& library_file, std::vector<RecordedRead>* reads)
+      : inner_(library_file, false), profile_(inner_.profile(), reads) {}
+  platform::Registry& registry() override { return inner_.registry(); }
+  platform::ProfileReader& profile() override { return profile_; }
+  platform::TextFileReader& text_files() override { return inner_.text_files(); }
+  platform::Resources& resources() override { return inner_.resources(); }
+  platform::Module& module() override { return inner_.module(); }
+  platform::Language& language() override { return inner_.language(); }
+  platform::Power& power() override { return inner_.power(); }
+  platform::Collation& collation() override { return inner_.collation(); }
+
+ private:
+  InProcessPlatform inner_;
+  RecordingProfileReader profile_;
+};
+
+// The keyed reads of a first ZEL_func_GetFunctionCount on the fixture of N
+// functions, made by the exports compiled into this program.
+const std::vector<RecordedRead>& RecordFirstLoadReads(int n) {
+  static std::map<int, std::vector<RecordedRead>> recorded;
+  auto found = recorded.find(n);
+  if (found != recorded.end()) return found->second;
+  std::vector<RecordedRead>& reads = recorded[n];
+  const Fixture& fixture = Env().FixtureFor(FirstLoadSpec(n, 0));
+  BenchEnvironment::PointRegistryAt(fixture);
+  LibraryStateTestHelper::Reload(
+      std::make_unique<RecordingPlatform>(FromUtf8(fixture.library().string()), &reads));
+  InitDEZODI();
+  const int32_t count = ZEL_func_GetFunctionCount();
+  LibraryStateTestHelper::Reload();
+  if (count != n) BenchEnvironment::Fail("the recorded first load found another count");
+  return reads;
+}
+
+// Whether a path the library read names the file `name` (the library may
+// spell the directories its own way).
+bool NamesFile(const ZELString& path, const std::string& name) {
+  const ZELString wanted = FromUtf8(name);
+  return path.size() > wanted.size() &&
+         (path[path.size() - wanted.size() - 1] == '/' ||
+          path[path.size() - wanted.size() - 1] == '\\') &&
+         path.compare(path.size() - wanted.size(), wanted.size(), wanted) == 0;
+}
+
+// A second yardstick of the first load, beside Ref_ReadAndScan: data.ini and
+// the strings file read into fresh memory and every '[' in them found (where
+// a section may start: no reader finds the sections it reads with less),
+// then every keyed read the first load makes of them answered by the
+// minimal hashed reader, whose tables are built beforehand, untimed. A true
+// limit: a first load reads both files, looks for their headers and makes
+// those reads, and it must also index the sections it reads, which this
+// does not count. Their line breaks are not all found: the first load never
+// looks inside a section it does not read. Each recorded answer is checked
+// against the hashed reader's before timing.
+void BM_Ref_FirstLoadHashed(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Fixture& fixture = Env().FixtureFor(FirstLoadSpec(n, 0));
+  const std::string files[2] = {(fixture.dir / "data" / "data.ini").string(),
+                                (fixture.dir / "en-US" / "ZELStrings.ini").string()};
+  // data.ini's names fit the small slots, the strings file's need the wide
+  // ones: the smaller table waits less for memory.
+  const HashedProfileReader data(files[0]);
+  const WideHashedProfileReader strings(files[1]);
+  if (!data.ok() || !strings.ok()) {
+    state.SkipWithError("the hashed reader cannot index the first-load files");
+    return;
+  }
+  struct Read {
+    const RecordedRead* read;
+    bool in_strings;
+  };
+  std::vector<Read> reads;
+  int64_t other_files = 0;
+  for (const RecordedRead& read : RecordFirstLoadReads(n)) {
+    const int which = NamesFile(read.file, "data.ini")         ? 0
+                      : NamesFile(read.file, "ZELStrings.ini") ? 1
+                                                               : -1;
+    if (which < 0) {
+      ++other_files;  // not answered here: the yardstick only does less
+      continue;
+    }
+    reads.push_back({&read, which == 1});
+  }
+  auto answer = [&](const Read& r, ZELCHAR* into) {
+    const RecordedRead& read = *r.read;
+    auto ask = [&](const auto& reader) {
+      return read.text ? reader.ReadText(read.section, read.key, read.default_text, into,
+                                         read.buffer_chars)
+                       : reader.ReadInt(read.section, read.key, read.default_value);
+    };
+    return r.in_strings ? ask(strings) : ask(data);
+  };
+  std::vector<ZELCHAR> buffer(1);
+  for (const Read& r : reads) buffer.resize(std::max<size_t>(buffer.size(), r.read->buffer_chars));
+  for (const Read& r : reads) {
+    const RecordedRead& read = *r.read;
+    const uint32_t got = answer(r, buffer.data());
+    const bool same =
+        got == read.answer && (!read.text || ZELString(buffer.data(), got) == read.copied);
+    if (!same) {
+      state.SkipWithError(("the hashed reader answers " + ToUtf8(read.section) + "/" +
+                           ToUtf8(read.key) + " otherwise than the library")
+                              .c_str());
+      return;
+    }
+  }
+  int64_t brackets = 0;
+  TimeEach(
+      state, [] {},
+      [&] {
+        int64_t count = 0;
+        for (const std::string& path : files)
+          if (!ReadAndCount(path, '[', &count)) return false;
+        uint32_t answers = 0;
+        for (const Read& r : reads) answers += answer(r, buffer.data());
+        benchmark::DoNotOptimize(answers);
+        benchmark::DoNotOptimize(count);
+        brackets = count;
+        return true;
+      });
+  state.counters["functions"] = n;
+  state.counters["brackets"] = static_cast<double>(brackets);
+  state.counters["reads"] = static_cast<double>(reads.size());
+  state.counters["reads_of_other_files"] = static_cast<double>(other_files);
+}
 
 // ---- W4: parameters
 
@@ -735,6 +911,7 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("W2_StoredList", BM_W2_StoredList)->Unit(kMicrosecond);
   for (int n : {16, 64, 256}) timed("W3_FirstLoad", BM_W3_FirstLoad, n);
   timed("Ref_ReadAndScan", BM_Ref_ReadAndScan, 256);
+  timed("Ref_FirstLoadHashed", BM_Ref_FirstLoadHashed, 256);
   timed("W3_FirstLoadLargeFile", BM_W3_FirstLoadLargeFile, 64);
   timed("Ref_ReadAndScanLargeFile", BM_Ref_ReadAndScanLargeFile, 64);
   for (int n : {16, 64, 256}) {
@@ -801,6 +978,21 @@ int CountInstructions(const std::string& workload, int calls) {
     for (int i = 0; i < calls; ++i) {
       if (!steady) Env().ClearUserStore(fixture);
       if (!counted([&] { return limit.Run(); })) return 1;
+    }
+  } else if (name == "W3_FirstLoad") {
+    // Each call a first load: the library loaded afresh from a copy of its
+    // own, its first ZEL_func_GetFunctionCount counted.
+    Env().Unload();
+    const Fixture copy = Env().CopyFixture(Env().FixtureFor(FirstLoadSpec(spec.functions, 0)),
+                                           "count" + std::to_string(spec.functions));
+    BenchEnvironment::PointRegistryAt(copy);
+    for (int i = 0; i < calls; ++i) {
+      std::string error;
+      auto library = LoadedLibrary::Load(copy.library().string(), &error);
+      if (!library) return 1;
+      library->exports().InitDEZODI();
+      if (!counted([&] { return library->exports().GetFunctionCount() == spec.functions; }))
+        return 1;
     }
   } else {
     std::fprintf(stderr, "no such workload to count: %s\n", workload.c_str());

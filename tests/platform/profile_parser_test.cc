@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/common/profile_decoding.h"
@@ -246,6 +248,73 @@ TEST(ProfileParserTest, LineAndNameRules) {
       {"a section name with blanks in it", "[ \tx  y \v]\nk=1\n", "X  Y", "k", "1"},
   };
   ExpectLookups(cases);
+}
+
+// Header lines are found by their '[' alone: it must start its line after
+// nothing but blanks, whatever break ended the line before.
+TEST(ProfileParserTest, HeaderLinesWhereverTheyStart) {
+  const std::string nul(1, '\0');
+  const LookupCase cases[] = {
+      {"a header at the start of the text", "[A]\nk=1\n", "A", "k", "1"},
+      {"a header after a lone CR", "[A]\rk=1\r[B]\rk=2\r", "B", "k", "2"},
+      {"the section before a lone CR header", "[A]\rk=1\r[B]\rk=2\r", "A", "k", "1"},
+      {"a header after CRLF runs and blanks", "k=0\r\n\r\n  [B]\r\nk=2", "B", "k", "2"},
+      {"blanks of every kind before [", "\v\f\x1A\t [B]\nk=2\n", "B", "k", "2"},
+      {"[ inside a value is no header", "[A]\nv=[B]\nk=1\n", "B", "k", "---"},
+      {"the section goes on after it", "[A]\nv=x [B]\nk=1\n", "A", "k", "1"},
+      {"a NUL before [ is no blank", "[A]\n" + nul + "[B]\nk=1\n", "B", "k", "---"},
+      {"the NUL line is a key of the section", "[A]\n" + nul + "[B]\nk=1\n", "A", "k", "1"},
+      {"a [ line without ] is a key", "[A]\n[x=1\n[B]\nk=2\n", "A", "[x", "1"},
+      {"and the header after it ends the section", "[A]\n[x=1\n[B]\nk=2\n", "A", "k", "---"},
+      {"brackets inside a header", "[a[b]]\nk=1\n", "a[b]", "k", "1"},
+      {"a header that ends the text", "[A]\nk=1\n[B]", "B", "k", "---"},
+      {"the section before it", "[A]\nk=1\n[B]", "A", "k", "1"},
+      {"nameless keys end at the first header", "k=0\n[]\nk=1\n", "", "k", "0"},
+      {"a header line with a second [ in it", "[A] [x\nk=1\n", "A", "k", "1"},
+  };
+  ExpectLookups(cases);
+}
+
+// A section's keys are indexed when it is first found: a moved document
+// takes its indexes along, and threads finding the same sections at once
+// of one shared document all read the same answers.
+TEST(ProfileParserTest, KeyIndexesBuiltAtFirstUseSurviveMovesAndThreads) {
+  std::string file = "pre=0\n";
+  const int kSections = 400;
+  for (int i = 0; i < kSections; ++i) {
+    const std::string n = std::to_string(i);
+    file += "[S" + n + "]\nk=" + n + "\nk=late\nj" + n + "=x\n";
+  }
+  ProfileDocument first = ProfileDocument::Parse(file);
+  EXPECT_EQ(Escaped(Text(&first, "S7", "k")), "7");
+  EXPECT_EQ(Escaped(Text(&first, "", "pre")), "0");
+  ProfileDocument moved(std::move(first));
+  EXPECT_EQ(Escaped(Text(&moved, "S7", "k")), "7");
+  EXPECT_EQ(Escaped(Text(&moved, "", "pre")), "0");
+  ProfileDocument assigned = ProfileDocument::Parse("[S7]\nk=other\n");
+  EXPECT_EQ(Escaped(Text(&assigned, "S7", "k")), "other");
+  assigned = std::move(moved);
+  EXPECT_EQ(Escaped(Text(&assigned, "S7", "k")), "7");
+
+  const ProfileDocument shared = ProfileDocument::Parse(file);
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kSections; ++i) {
+          const int s = (i * 7 + t * 53) % kSections;
+          const std::string n = std::to_string(s);
+          if (ReadProfileInt(&shared, FromUtf8("s" + n), FromUtf8("K"), -1) !=
+                  static_cast<uint32_t>(s) ||
+              ReadProfileInt(&shared, FromUtf8("S" + n), FromUtf8("j" + n), -1) != 0)
+            ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 // Plain names (the usual query) are hashed a block of units at a time and

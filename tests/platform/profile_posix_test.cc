@@ -81,6 +81,33 @@ TEST_F(PosixFileTest, KeepsAnUnchangedFileParsed) {
   EXPECT_EQ(reader_.parse_count(), 1u);
 }
 
+// A kept file grows as its sections are first read; the budget must take
+// back what it gave the file, or a later file would push every other out.
+TEST_F(PosixFileTest, AKeptFileThatGrewLeavesTheBudgetAsItFoundIt) {
+  // Short key lines: their index outgrows the text and the section table.
+  std::string big;
+  for (int i = 0; i < 200; ++i) {
+    big += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    for (int j = 0; j < 50; ++j) big += "a" + std::to_string(j) + "\n";
+  }
+  Write("big.ini", big);
+  Write("b.ini", "[S]\nk=1\n");
+  SetModified("big.ini", Settled(), 0);
+  SetModified("b.ini", Settled(), 0);
+  PosixProfileReader reader(4, size_t{1} << 20);
+  auto read = [&](const std::string& name, const std::string& section) {
+    return reader.ReadProfileInt(FromUtf8(section), FromUtf8("k"), -1, FromUtf8(PathOf(name)));
+  };
+  EXPECT_EQ(read("b.ini", "S"), 1u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(read("big.ini", "S" + std::to_string(i)), uint32_t(i));
+  EXPECT_EQ(reader.parse_count(), 2u);
+  SetModified("big.ini", Settled() - 60, 0);  // changed: dropped at the next read
+  EXPECT_EQ(read("big.ini", "S5"), 5u);
+  EXPECT_EQ(reader.parse_count(), 3u);
+  EXPECT_EQ(read("b.ini", "S"), 1u);
+  EXPECT_EQ(reader.parse_count(), 3u);
+}
+
 TEST_F(PosixFileTest, SeesAChangeOfTheSameSizeWithinTheSameSecond) {
   time_t second = Settled();
   Write("a.ini", "[S]\nk=aaaa\n");

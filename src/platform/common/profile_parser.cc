@@ -1,8 +1,10 @@
 #include "platform/common/profile_parser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/common/profile_decoding.h"
 
@@ -31,6 +33,11 @@ template <class C>
 bool IsBreak(C unit) {
   ZELCHAR c = Unit(unit);
   return c == '\n' || c == '\r';
+}
+
+template <class C>
+bool IsBlank(C unit) {
+  return IsSpace(unit) && !IsBreak(unit);
 }
 
 template <class C>
@@ -80,8 +87,10 @@ bool SameUnits(const C* a, const N* b, size_t n) {
   return same;
 }
 
+// Inline even where it is used often: a call costs as much as comparing a
+// short name.
 template <class C, class N>
-bool SameNameIgnoringAsciiCase(View<C> a, View<N> b) {
+inline __attribute__((always_inline)) bool SameNameIgnoringAsciiCase(View<C> a, View<N> b) {
   if (a.size() != b.size()) return false;
   // Names are mostly given as the file spells them: equal units need no
   // folding.
@@ -115,20 +124,20 @@ uint32_t FinishHash(uint64_t hash, size_t size) {
   return static_cast<uint32_t>(hash >> 32);
 }
 
-// The hash of a name one unit at a time: for the index and for the
-// queries that go by the full rules.
+// The hash of any name: for the index and for the queries that go by the
+// full rules. Whole blocks are loaded as words; a short name is put
+// together one unit at a time.
 template <class C>
 uint32_t HashName(View<C> name) {
   const size_t n = name.size();
-  auto block = [&name](size_t begin, size_t end) {
-    uint64_t word = 0;
-    for (size_t i = begin; i < end; ++i) word |= uint64_t{Unit(name[i])} << (16 * (i - begin));
-    return word;
-  };
   uint64_t hash = 0;
-  if (n < 4) return FinishHash(MixBlock(hash, block(0, n)), n);
-  for (size_t at = 0; at + 4 < n; at += 4) hash = MixBlock(hash, block(at, at + 4));
-  return FinishHash(MixBlock(hash, block(n - 4, n)), n);
+  if (n < 4) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < n; ++i) word |= uint64_t{Unit(name[i])} << (16 * i);
+    return FinishHash(MixBlock(hash, word), n);
+  }
+  for (size_t at = 0; at + 4 < n; at += 4) hash = MixBlock(hash, LoadBlock(name.data() + at));
+  return FinishHash(MixBlock(hash, LoadBlock(name.data() + n - 4)), n);
 }
 
 // The lanes of four units (their top bits) that are surely above U+0020
@@ -332,20 +341,14 @@ bool ProfileDocument::IsAsciiText(std::string_view bytes) {
 namespace {
 constexpr size_t kLineBytes = 64;
 
-// Starts fetching v[at] into the cache when there is such an element.
-template <class T>
-void Prefetch(const std::vector<T>& v, size_t at) {
-  if (at < v.size()) __builtin_prefetch(v.data() + at);
-}
-
-// Starts fetching the lines of v[begin, end), at most `max_lines` of them:
+// Starts fetching the lines of p[0, count), at most `max_lines` of them:
 // what a lookup may read next, fetched at once rather than one wait after
 // another.
 template <class T>
-void PrefetchLines(const std::vector<T>& v, size_t begin, size_t end, size_t max_lines) {
+void PrefetchLines(const T* p, size_t count, size_t max_lines) {
   constexpr size_t kPerLine = kLineBytes / sizeof(T);
-  for (size_t at = begin; at < end && max_lines > 0; at += kPerLine, --max_lines)
-    __builtin_prefetch(v.data() + at);
+  for (size_t at = 0; at < count && max_lines > 0; at += kPerLine, --max_lines)
+    __builtin_prefetch(p + at);
 }
 
 // The bits needed for the numbers 0 to `limit`.
@@ -355,29 +358,93 @@ uint32_t BitsFor(size_t limit) {
   return bits;
 }
 
+// The first '[' in text[from, end), or end.
+size_t FindOpenBracket(std::string_view text, size_t from, size_t end) {
+  const void* at = std::memchr(text.data() + from, '[', end - from);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - text.data()) : end;
+}
+
+size_t FindOpenBracket(ZELStringView text, size_t from, size_t end) {
+  while (from < end && text[from] != '[') ++from;
+  return from;
+}
+
+// Calls on_header(line_begin, line_end, name) for each header line of the
+// text, in order. A header line starts with '[' after its blanks, so only
+// the '[' characters are looked at, and the lines around them: a file of
+// keys costs about a search for one character.
+template <class C, class OnHeader>
+void ForEachHeader(View<C> text, const OnHeader& on_header) {
+  const size_t size = text.size();
+  size_t from = 0;
+  while (from < size) {
+    const size_t bracket = FindOpenBracket(text, from, size);
+    if (bracket == size) return;
+    size_t line_begin = bracket;
+    while (line_begin > 0 && IsBlank(text[line_begin - 1])) --line_begin;
+    from = bracket + 1;
+    if (line_begin > 0 && !IsBreak(text[line_begin - 1])) continue;  // inside a line
+    size_t line_end = from;
+    while (line_end < size && !IsBreak(text[line_end])) ++line_end;
+    from = line_end;
+    View<C> name;
+    if (HeaderName(Trim(text.substr(line_begin, line_end - line_begin)), &name))
+      on_header(line_begin, line_end, name);
+  }
+}
+
 }  // namespace
 
+// The key indexes belong to the document: a move takes them along.
+ProfileDocument::ProfileDocument(ProfileDocument&& other) noexcept { *this = std::move(other); }
+
+ProfileDocument& ProfileDocument::operator=(ProfileDocument&& other) noexcept {
+  if (this == &other) return *this;
+  ReleaseKeys();
+  ascii_ = other.ascii_;
+  ascii_text_ = std::move(other.ascii_text_);
+  text_ = std::move(other.text_);
+  sections_ = std::move(other.sections_);
+  slots_ = std::move(other.slots_);
+  other.slots_.clear();
+  nameless_keys_ = std::exchange(other.nameless_keys_, nullptr);
+  key_bytes_ = std::exchange(other.key_bytes_, 0);
+  section_shift_ = other.section_shift_;
+  name_bits_ = other.name_bits_;
+  name_mask_ = other.name_mask_;
+  section_mask_ = other.section_mask_;
+  tag_mask_ = other.tag_mask_;
+  return *this;
+}
+
+ProfileDocument::~ProfileDocument() { ReleaseKeys(); }
+
+void ProfileDocument::ReleaseKeys() {
+  for (Slot& slot : slots_) delete[] std::exchange(slot.keys, nullptr);
+  delete[] std::exchange(nameless_keys_, nullptr);
+  key_bytes_ = 0;
+}
+
 void ProfileDocument::SizeSlotFields(size_t text_size) {
-  // Offsets into the text and the index are 32-bit, so the fields take at
-  // most 64 bits together; the tag is what room is left (none at worst:
-  // the name is compared anyway). The index has fewer records than the
-  // text has units: a key line takes one, a header of at least three units
-  // two.
+  // Offsets into the text and section numbers are 32-bit, so the fields
+  // take at most 64 bits together; the tag is what room is left (none at
+  // worst: the name is compared anyway). There are fewer sections than the
+  // text has units.
   name_bits_ = std::min<uint32_t>(BitsFor(text_size), 32);
-  const uint32_t head_bits = name_bits_;
+  const uint32_t section_bits = name_bits_;
   name_mask_ = (uint64_t{1} << name_bits_) - 1;
-  head_mask_ = (uint64_t{1} << head_bits) - 1;
-  tag_mask_ = ~(name_mask_ | (head_mask_ << name_bits_));
+  section_mask_ = (uint64_t{1} << section_bits) - 1;
+  tag_mask_ = ~(name_mask_ | (section_mask_ << name_bits_));
 }
 
-ProfileDocument::SlotFields ProfileDocument::FieldsOf(uint64_t slot) const {
-  return SlotFields{static_cast<uint32_t>(slot & name_mask_),
-                    static_cast<uint32_t>((slot >> name_bits_) & head_mask_)};
+ProfileDocument::SlotFields ProfileDocument::FieldsOf(uint64_t fields) const {
+  return SlotFields{static_cast<uint32_t>(fields & name_mask_),
+                    static_cast<uint32_t>((fields >> name_bits_) & section_mask_)};
 }
 
-ProfileDocument::SectionHead ProfileDocument::HeadAt(size_t head) const {
+ProfileDocument::SectionHead ProfileDocument::HeadOf(const KeyRecord* keys) {
   SectionHead result;
-  std::memcpy(&result, keys_.data() + head, sizeof result);
+  std::memcpy(&result, keys, sizeof result);
   return result;
 }
 
@@ -388,144 +455,154 @@ size_t ProfileDocument::FirstSlot(uint32_t hash) const {
 }
 
 template <class C, class N>
-bool ProfileDocument::Locate(std::basic_string_view<C> text, std::basic_string_view<N> name,
-                             uint32_t hash, SlotFields* fields, SectionHead* head) const {
-  if (slots_.empty()) return false;
+ProfileDocument::Slot* ProfileDocument::Locate(std::basic_string_view<C> text,
+                                               std::basic_string_view<N> name,
+                                               uint32_t hash) const {
+  if (slots_.empty()) return nullptr;
   const size_t mask = slots_.size() - 1;
   const uint64_t tag = (uint64_t{hash} << 32) & tag_mask_;
   for (size_t i = FirstSlot(hash);; i = (i + 1) & mask) {
-    const uint64_t slot = slots_[i];
-    if (slot == 0) return false;  // the table is never full
-    if ((slot & tag_mask_) != tag) continue;
-    *fields = FieldsOf(slot);
+    Slot& slot = slots_[i];
+    if (slot.fields == 0) return nullptr;  // the table is never full
+    if ((slot.fields & tag_mask_) != tag) continue;
+    const SlotFields fields = FieldsOf(slot.fields);
+    const KeyRecord* keys = __atomic_load_n(&slot.keys, __ATOMIC_ACQUIRE);
     // In a large file the name, the section's first lines and its keys are
     // all far from the table: fetched together, they cost one wait, not
-    // three. The head and the first keys may end in a third line.
-    const size_t body = fields->name_begin;
-    Prefetch(keys_, fields->head + kLineBytes / sizeof(KeyRecord));
-    Prefetch(keys_, fields->head + 2 * kLineBytes / sizeof(KeyRecord));
+    // several.
+    const size_t body = fields.name_begin;
     __builtin_prefetch(text.data() + std::min(body + kLineBytes, text.size()));
     __builtin_prefetch(text.data() + std::min(body + 2 * kLineBytes, text.size()));
-    *head = HeadAt(fields->head);
-    if (head->name_size == name.size() &&
-        SameNameIgnoringAsciiCase(text.substr(body, head->name_size), name))
-      return true;
+    uint32_t name_size;
+    if (keys != nullptr) {
+      PrefetchLines(keys, 3 * kLineBytes / sizeof(KeyRecord), 3);
+      name_size = HeadOf(keys).name_size;
+    } else {
+      name_size = sections_[fields.section].name_size;
+    }
+    if (name_size == name.size() && SameNameIgnoringAsciiCase(text.substr(body, name_size), name))
+      return &slot;
   }
 }
 
-template <class C>
-void ProfileDocument::AddSection(std::basic_string_view<C> text, SlotFields fields, uint32_t hash) {
-  auto slot_of = [this](SlotFields f, uint32_t h) {
-    return ((uint64_t{h} << 32) & tag_mask_) | (uint64_t{f.head} << name_bits_) | f.name_begin;
+void ProfileDocument::AddSection(const SectionLines& lines) {
+  auto fields_of = [this](const SectionLines& s, uint32_t number) {
+    return ((uint64_t{s.hash} << 32) & tag_mask_) | (uint64_t{number} << name_bits_) | s.name_begin;
   };
+  const uint32_t number = static_cast<uint32_t>(sections_.size());
+  sections_.push_back(lines);
   // Grown by doubling, at most 3/4 used: a lookup rarely goes past its
-  // first slot.
-  if ((section_count_ + 1) * 4 > slots_.size() * 3) {
-    std::vector<uint64_t> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
+  // first slot. The nameless section is not in the table.
+  const size_t in_table = sections_.size() - 1;
+  if (in_table * 4 > slots_.size() * 3) {
+    slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, nullptr});
     section_shift_ = 32;
     for (size_t slots = slots_.size(); slots > 1; slots /= 2) --section_shift_;
     const size_t mask = slots_.size() - 1;
-    for (uint64_t kept : old) {
-      if (kept == 0) continue;
-      // A slot keeps only part of the hash: the name gives it again.
-      const SlotFields f = FieldsOf(kept);
-      size_t i = FirstSlot(HashName(text.substr(f.name_begin, HeadAt(f.head).name_size)));
-      while (slots_[i] != 0) i = (i + 1) & mask;
-      slots_[i] = kept;
+    for (uint32_t kept = 1; kept < number; ++kept) {
+      size_t i = FirstSlot(sections_[kept].hash);
+      while (slots_[i].fields != 0) i = (i + 1) & mask;
+      slots_[i].fields = fields_of(sections_[kept], kept);
     }
   }
   const size_t mask = slots_.size() - 1;
-  size_t i = FirstSlot(hash);
-  while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = slot_of(fields, hash);
-  ++section_count_;
+  size_t i = FirstSlot(lines.hash);
+  while (slots_[i].fields != 0) i = (i + 1) & mask;
+  slots_[i].fields = fields_of(lines, number);
 }
 
 template <class C>
 void ProfileDocument::Index(std::basic_string_view<C> text) {
-  ProfileDocument& doc = *this;
-  // One record per key line and two per header line: reserved at once, the
-  // index is not copied to grow (unless headers start with blanks, which is
-  // rare).
-  size_t lines = 1;
-  size_t headers = !text.empty() && text[0] == '[';
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!IsBreak(text[i]) || (i + 1 < text.size() && IsBreak(text[i + 1]))) continue;
-    ++lines;
-    if (i + 1 < text.size() && text[i + 1] == '[') ++headers;
-  }
-  doc.keys_.reserve(lines + headers * (kHeadRecords - 1));
-  doc.SizeSlotFields(text.size());
-  bool in_nameless_head = true;
-  // Whether the keys of the section read are kept: not in a section that
-  // can never be found (no name, or a name an earlier section has).
-  bool kept = true;
-  bool has_open = false;
-  // The section read, added to the table at its end, and the kept one
-  // before it, which learns where this one is.
-  SlotFields open{};
-  uint32_t open_hash = 0;
-  size_t previous_head = SIZE_MAX;
-  LineCursor<C> cursor(text, 0, text.size());
-  size_t line_begin = 0;
-  View<C> line, name;
-  auto keys_so_far = [&doc] { return static_cast<uint32_t>(doc.keys_.size()); };
+  SizeSlotFields(text.size());
   auto offset = [&text](View<C> part) { return static_cast<uint32_t>(part.data() - text.data()); };
-  auto close_open = [&] {
-    SectionHead head = doc.HeadAt(open.head);
-    head.key_count = keys_so_far() - open.head - kHeadRecords;
-    std::memcpy(doc.keys_.data() + open.head, &head, sizeof head);
-    doc.AddSection(text, open, open_hash);
-    has_open = false;
-  };
-  while (cursor.Next(&line_begin, &line)) {
-    View<C> trimmed = Trim(line);
-    if (trimmed.empty()) continue;
-    if (HeaderName(trimmed, &name)) {
-      // Every header ends the section before it, even one that can never be
-      // found itself.
-      if (in_nameless_head) doc.nameless_keys_ = keys_so_far();
-      in_nameless_head = false;
-      if (has_open) close_open();
-      uint32_t hash = HashName(name);
-      SlotFields fields{};
-      SectionHead head{};
-      kept = !name.empty() && !doc.Locate(text, name, hash, &fields, &head);
-      if (kept) {
-        open = SlotFields{offset(name), keys_so_far()};
-        open_hash = hash;
-        has_open = true;
-        if (previous_head != SIZE_MAX) {
-          SectionHead before = doc.HeadAt(previous_head);
-          before.next_hash = hash;
-          before.next_name_begin = open.name_begin;
-          std::memcpy(doc.keys_.data() + previous_head, &before, sizeof before);
-        }
-        previous_head = open.head;
-        const SectionHead fresh{static_cast<uint32_t>(name.size()), 0, 0, 0};
-        doc.keys_.resize(doc.keys_.size() + kHeadRecords);
-        std::memcpy(doc.keys_.data() + open.head, &fresh, sizeof fresh);
+  sections_.push_back(SectionLines{0, 0, 0, static_cast<uint32_t>(text.size()), 0});
+  // The section read (none: SIZE_MAX): the keys of one that can never be
+  // found (no name, or a name an earlier section has) are not kept, but
+  // every header ends the section before it.
+  size_t open = 0;
+  ForEachHeader(text, [&](size_t line_begin, size_t line_end, View<C> name) {
+    if (open != SIZE_MAX) sections_[open].body_end = static_cast<uint32_t>(line_begin);
+    open = SIZE_MAX;
+    if (name.empty()) return;
+    const uint32_t hash = HashName(name);
+    if (Locate(text, name, hash) != nullptr) return;
+    AddSection(SectionLines{offset(name), static_cast<uint32_t>(name.size()),
+                            static_cast<uint32_t>(line_end), static_cast<uint32_t>(text.size()),
+                            hash});
+    open = sections_.size() - 1;
+  });
+  if (sections_.capacity() - sections_.size() > sections_.size() / 4) sections_.shrink_to_fit();
+}
+
+template <class C>
+const ProfileDocument::KeyRecord* ProfileDocument::KeysOf(std::basic_string_view<C> text,
+                                                          uint32_t number, KeyRecord** keys) const {
+  if (KeyRecord* built = __atomic_load_n(keys, __ATOMIC_ACQUIRE)) return built;
+  const SectionLines& lines = sections_[number];
+  std::vector<KeyRecord> records;
+  // About one key line in 16 units; the index is copied to its size below.
+  records.reserve(std::min<size_t>((lines.body_end - lines.body_begin) / 16 + 1, 4096));
+  // Each key line in one pass: its first unit that is no blank (and no
+  // break) starts it; its name runs to the first '=' or the line's end,
+  // without the blanks before it, and ends at its first NUL.
+  const size_t end = lines.body_end;
+  size_t pos = lines.body_begin;
+  for (;;) {
+    while (pos < end && IsSpace(text[pos])) ++pos;
+    if (pos == end) break;
+    const size_t line_begin = pos;
+    size_t name_end = SIZE_MAX, nul = SIZE_MAX;
+    // Units above '=' (most of a name) are none of the three looked for.
+    for (; pos < end && (Unit(text[pos]) > '=' || !IsBreak(text[pos])); ++pos) {
+      if (Unit(text[pos]) > '=') continue;
+      if (text[pos] == '=') {
+        name_end = pos;
+        break;
       }
-      continue;
+      if (text[pos] == C(0) && nul == SIZE_MAX) nul = pos;
     }
-    if (kept) doc.keys_.push_back(KeyRecord{HashName(KeyName(trimmed)), offset(trimmed)});
+    // After the '=' only the line's end matters.
+    if (name_end != SIZE_MAX) {
+      ++pos;
+      while (pos < end && (Unit(text[pos]) > '\r' || !IsBreak(text[pos]))) ++pos;
+    }
+    if (name_end == SIZE_MAX) name_end = pos;
+    while (name_end > line_begin && IsSpace(text[name_end - 1])) --name_end;
+    name_end = std::min(name_end, nul);
+    records.push_back(KeyRecord{HashName(text.substr(line_begin, name_end - line_begin)),
+                                static_cast<uint32_t>(line_begin)});
   }
-  if (in_nameless_head) doc.nameless_keys_ = keys_so_far();
-  if (has_open) close_open();
   // Stable, so records of one hash stay in file order: the first match of a
-  // lookup is the first in the file.
+  // lookup is the first in the file. Most sections have a few dozen keys,
+  // for which moving each into place costs less than a merge sort.
   auto by_hash = [](const KeyRecord& a, const KeyRecord& b) { return a.hash < b.hash; };
-  std::stable_sort(doc.keys_.begin(), doc.keys_.begin() + doc.nameless_keys_, by_hash);
-  for (size_t head = doc.nameless_keys_; head < doc.keys_.size();) {
-    const size_t begin = head + kHeadRecords, end = begin + doc.HeadAt(head).key_count;
-    std::stable_sort(doc.keys_.begin() + static_cast<ptrdiff_t>(begin),
-                     doc.keys_.begin() + static_cast<ptrdiff_t>(end), by_hash);
-    head = end;
+  if (records.size() <= 32) {
+    for (size_t i = 1; i < records.size(); ++i) {
+      const KeyRecord record = records[i];
+      size_t j = i;
+      for (; j > 0 && by_hash(record, records[j - 1]); --j) records[j] = records[j - 1];
+      records[j] = record;
+    }
+  } else {
+    std::stable_sort(records.begin(), records.end(), by_hash);
   }
-  // Blank and header lines leave some room; only much of it is worth a copy.
-  if (doc.keys_.capacity() - doc.keys_.size() > doc.keys_.size() / 4) doc.keys_.shrink_to_fit();
+  SectionHead head{lines.name_size, static_cast<uint32_t>(records.size()), 0, 0};
+  if (number + 1 < sections_.size()) {
+    head.next_hash = sections_[number + 1].hash;
+    head.next_name_begin = sections_[number + 1].name_begin;
+  }
+  const size_t count = kHeadRecords + records.size();
+  KeyRecord* fresh = new KeyRecord[count];
+  std::memcpy(fresh, &head, sizeof head);
+  std::copy(records.begin(), records.end(), fresh + kHeadRecords);
+  KeyRecord* expected = nullptr;
+  if (!__atomic_compare_exchange_n(keys, &expected, fresh, false, __ATOMIC_ACQ_REL,
+                                   __ATOMIC_ACQUIRE)) {
+    delete[] fresh;  // another thread built it first
+    return expected;
+  }
+  __atomic_fetch_add(&key_bytes_, count * sizeof(KeyRecord), __ATOMIC_RELAXED);
+  return fresh;
 }
 
 template <class C>
@@ -533,26 +610,33 @@ bool ProfileDocument::FindBody(std::basic_string_view<C> text, const ZELString& 
                                Section* found) const {
   ZELStringView name(section);
   uint32_t hash;
+  const KeyRecord* keys;
   if (!HashPlainName(name, &hash)) {
     name = QueryName(section);
     if (name.empty()) {
-      *found = Section{0, nameless_keys_};
+      if (sections_.empty()) {  // a document never parsed: no text, no keys
+        *found = Section{nullptr, nullptr};
+        return true;
+      }
+      keys = KeysOf(text, 0, &nameless_keys_);
+      *found = Section{keys + kHeadRecords, keys + kHeadRecords + HeadOf(keys).key_count};
       return true;
     }
     hash = HashName(name);
   }
-  SlotFields fields{};
-  SectionHead head{};
-  if (!Locate(text, name, hash, &fields, &head)) return false;
-  *found = Section{fields.head + kHeadRecords, fields.head + kHeadRecords + head.key_count};
+  Slot* slot = Locate(text, name, hash);
+  if (slot == nullptr) return false;
+  keys = KeysOf(text, FieldsOf(slot->fields).section, &slot->keys);
+  const SectionHead head = HeadOf(keys);
+  *found = Section{keys + kHeadRecords, keys + kHeadRecords + head.key_count};
   // A lookup among the keys goes where their hashes lead: the lines it may
   // need, fetched now, arrive together.
-  PrefetchLines(keys_, fields.head + 3 * kLineBytes / sizeof(KeyRecord), found->keys_end, 16);
+  if (head.key_count > kLineBytes / sizeof(KeyRecord))
+    PrefetchLines(found->keys_begin, head.key_count, 16);
   // And the section after it in the file, which is often read next.
   if (head.next_name_begin != 0) {
     __builtin_prefetch(slots_.data() + FirstSlot(head.next_hash));
     __builtin_prefetch(text.data() + head.next_name_begin);
-    PrefetchLines(keys_, found->keys_end, keys_.size(), 2);
   }
   return true;
 }
@@ -568,17 +652,13 @@ namespace {
 // where a NUL or an odd shape makes the full rules necessary.
 enum class KeyMatch { kNo, kValue, kNoValue, kUnsure };
 
-template <class C>
-bool IsBlank(C unit) {
-  return IsSpace(unit) && !IsBreak(unit);
-}
-
 // The value of a key line from just after its '=': trimmed, cut at a NUL
 // (a NUL is no space, so it ends the value before any trailing blanks).
 template <class C>
 View<C> ValueAt(View<C> text, size_t begin) {
   const size_t size = text.size();
-  while (begin < size && IsBlank(text[begin])) ++begin;
+  // Most values start right after the '='.
+  while (begin < size && Unit(text[begin]) <= 0x20 && IsBlank(text[begin])) ++begin;
   size_t end = begin;
   // Most values hold no character up to U+0020 at all: nothing to trim.
   while (end < size && Unit(text[end]) > 0x20) ++end;
@@ -599,6 +679,11 @@ KeyMatch MatchPlainKeyLine(View<C> text, size_t begin, ZELStringView wanted, Vie
   if (size - begin < wanted.size()) return KeyMatch::kNo;
   if (!SameNameIgnoringAsciiCase(text.substr(begin, wanted.size()), wanted)) return KeyMatch::kNo;
   size_t p = begin + wanted.size();
+  // Most lines have no blanks around their '='.
+  if (p < size && text[p] == '=') {
+    *value = ValueAt(text, p + 1);
+    return KeyMatch::kValue;
+  }
   while (p < size && IsBlank(text[p])) ++p;
   if (p >= size || IsBreak(text[p])) return KeyMatch::kNoValue;
   if (text[p] == C(0)) return KeyMatch::kUnsure;
@@ -639,14 +724,16 @@ KeyMatch MatchKeyLineFully(View<C> text, size_t begin, ZELStringView wanted, Vie
 }
 
 // The first of a section's key records (sorted by hash) whose hash is not
-// below `hash`: a few are read in turn, more are searched.
+// below `hash`. The hashes are spread evenly, so the record at the hash's
+// share of the way is within a step or two of it as a rule; a walk from
+// there finds it (a bad spread costs steps, never a wrong answer).
 template <class Record>
 const Record* FirstOfHash(const Record* begin, const Record* end, uint32_t hash) {
-  if (end - begin > 16)
-    return std::lower_bound(begin, end, hash,
-                            [](const Record& record, uint32_t h) { return record.hash < h; });
-  while (begin != end && begin->hash < hash) ++begin;
-  return begin;
+  const size_t count = static_cast<size_t>(end - begin);
+  const Record* at = begin + static_cast<size_t>((uint64_t{hash} * count) >> 32);
+  while (at != begin && at[-1].hash >= hash) --at;
+  while (at != end && at->hash < hash) ++at;
+  return at;
 }
 
 }  // namespace
@@ -656,8 +743,8 @@ bool ProfileDocument::FindValueIn(std::basic_string_view<C> text, const Section&
                                   const ZELString& key, std::basic_string_view<C>* value) const {
   uint32_t hash;
   if (!HashPlainName(key, &hash)) return FindQueriedValueIn(text, section, QueryName(key), value);
-  const KeyRecord* end = keys_.data() + section.keys_end;
-  for (const KeyRecord* it = FirstOfHash(keys_.data() + section.keys_begin, end, hash);
+  const KeyRecord* end = section.keys_end;
+  for (const KeyRecord* it = FirstOfHash(section.keys_begin, end, hash);
        it != end && it->hash == hash; ++it) {
     KeyMatch match = MatchPlainKeyLine(text, it->line_begin, key, value);
     if (match == KeyMatch::kUnsure) match = MatchKeyLineFully(text, it->line_begin, key, value);
@@ -672,11 +759,11 @@ bool ProfileDocument::FindQueriedValueIn(std::basic_string_view<C> text, const S
                                          ZELStringView wanted,
                                          std::basic_string_view<C>* value) const {
   uint32_t hash = HashName(wanted);
-  const KeyRecord* end = keys_.data() + section.keys_end;
+  const KeyRecord* end = section.keys_end;
   // A name with '=' or a break is never a key's: only the full rules say so.
   static constexpr ZELCHAR kNotInPlainNames[] = {'=', '\r', '\n', 0};
   const bool plain = wanted.find_first_of(kNotInPlainNames) == ZELStringView::npos;
-  for (const KeyRecord* it = FirstOfHash(keys_.data() + section.keys_begin, end, hash);
+  for (const KeyRecord* it = FirstOfHash(section.keys_begin, end, hash);
        it != end && it->hash == hash; ++it) {
     KeyMatch match = plain ? MatchKeyLine(text, it->line_begin, wanted, value) : KeyMatch::kUnsure;
     if (match == KeyMatch::kUnsure) match = MatchKeyLineFully(text, it->line_begin, wanted, value);
@@ -743,7 +830,8 @@ uint32_t ProfileDocument::ReadIntIn(const Section* section, const ZELString& key
 
 size_t ProfileDocument::memory_bytes() const {
   return sizeof(*this) + text_.capacity() * sizeof(ZELCHAR) + ascii_text_.capacity() +
-         slots_.capacity() * sizeof(uint64_t) + keys_.capacity() * sizeof(KeyRecord);
+         sections_.capacity() * sizeof(SectionLines) + slots_.capacity() * sizeof(Slot) +
+         __atomic_load_n(&key_bytes_, __ATOMIC_RELAXED);
 }
 
 uint32_t ReadProfileText(const ProfileDocument* document, const ZELString& section,

@@ -28,21 +28,36 @@ namespace dezodi::platform {
 // - every name and value ends at its first NUL;
 // - there is no comment syntax; lines before the first header form a
 //   nameless section, and a "[]" section can never be reached.
-// Memory is the text (one byte a character when the file is all ASCII, else two), 8 bytes per key
-// line of a section that can be found, and 27 to 38 bytes per section name (16 ahead of its keys,
-// and an 8-byte slot of an open-addressing table of the first section of each name, 3/8 to 3/4
-// used); a lookup is one probe as a rule, then a search among the section's keys.
+// Memory is the text (one byte a character when the file is all ASCII, else two), 20 bytes per
+// section that can be found and a 16-byte slot of an open-addressing table of the first section of
+// each name (3/8 to 3/4 used). A section's keys are indexed the first time it is found (8 bytes
+// per key line, 16 ahead of them): a large file costs one look for its headers when it is read,
+// and each section only what is read of it. A lookup is one probe as a rule, then a search among
+// the section's keys.
 class ProfileDocument {
  public:
   // Only this many bytes of a file are read; the rest is ignored.
   static constexpr size_t kMaxBytes = size_t{1} << 30;
 
-  // Where a section found by FindSection lies: its body and its keys. Only
-  // valid for the document that found it.
-  struct Section {
-    uint32_t keys_begin;  // its range of the key index
-    uint32_t keys_end;
+  // A key line of a section's index: the hash of its folded name and where
+  // the line starts, after its leading blanks.
+  struct KeyRecord {
+    uint32_t hash;
+    uint32_t line_begin;
   };
+  // Where a section found by FindSection has its keys, by hash. Only valid
+  // while the document that found it lives.
+  struct Section {
+    const KeyRecord* keys_begin;
+    const KeyRecord* keys_end;
+  };
+
+  ProfileDocument() = default;
+  ProfileDocument(ProfileDocument&& other) noexcept;
+  ProfileDocument& operator=(ProfileDocument&& other) noexcept;
+  ProfileDocument(const ProfileDocument&) = delete;
+  ProfileDocument& operator=(const ProfileDocument&) = delete;
+  ~ProfileDocument();
 
   // Decodes (see profile_decoding.h) and parses. An 8-bit file that is all
   // ASCII keeps its bytes as its text: the same characters in half the room.
@@ -74,18 +89,15 @@ class ProfileDocument {
   // The file's bytes when it was all ASCII (they are its text), else null.
   const std::string* ascii_text() const { return ascii_ ? &ascii_text_ : nullptr; }
 
-  // Heap bytes held, for cache budgets.
+  // Heap bytes held, for cache budgets; it grows as sections are first
+  // found.
   size_t memory_bytes() const;
 
  private:
-  struct KeyRecord {
-    uint32_t hash;        // of the folded key name
-    uint32_t line_begin;  // the key line, after its leading blanks
-  };
-  // What comes before a kept section's keys in keys_, in the room of two
-  // key records: what a lookup needs besides the slot, and where the next
-  // kept section of the file is (a reader often goes through the sections
-  // in file order, and can fetch that one early).
+  // What comes before a section's keys in its index, in the room of two key
+  // records: what a lookup needs besides the slot, and where the next
+  // section of the file is (a reader often goes through the sections in
+  // file order, and can fetch that one early).
   struct SectionHead {
     uint32_t name_size;
     uint32_t key_count;
@@ -93,29 +105,48 @@ class ProfileDocument {
     uint32_t next_name_begin;  // 0: no next section (a name never starts the text)
   };
   static constexpr uint32_t kHeadRecords = sizeof(SectionHead) / sizeof(KeyRecord);
-  // A slot of the section table is a word of three fields: the name's
-  // place in the text (name_bits_ bits, never 0: a free slot is 0), then its
-  // head's place in keys_, then as many of the top bits of the name's hash
-  // as room is left (tag_mask_). The fields are as wide as the text and the
-  // index need, so the table stays small enough for the cache.
+  // A section that can be found (the first of its name), or the nameless
+  // one: its name and the lines of its keys, up to the next header.
+  struct SectionLines {
+    uint32_t name_begin;
+    uint32_t name_size;
+    uint32_t body_begin;
+    uint32_t body_end;
+    uint32_t hash;
+  };
+  // A slot of the section table: a word of three fields (the name's place
+  // in the text in name_bits_ bits, never 0 as a free slot is 0; then the
+  // section's number in sections_; then as many of the top bits of the
+  // name's hash as room is left, tag_mask_), and the section's key index
+  // once it is built (its head, then its records by hash): in the same line
+  // as the slot, so a lookup waits for no more than it did with an index
+  // built ahead. The fields are as wide as the text needs, so the table
+  // stays small enough for the cache.
+  struct Slot {
+    uint64_t fields;
+    KeyRecord* keys;  // null until built; set once, atomically
+  };
   struct SlotFields {
     uint32_t name_begin;
-    uint32_t head;
+    uint32_t section;
   };
-  SlotFields FieldsOf(uint64_t slot) const;
-  SectionHead HeadAt(size_t head) const;
+  void ReleaseKeys();
+  SlotFields FieldsOf(uint64_t fields) const;
+  static SectionHead HeadOf(const KeyRecord* keys);
   // Sets the field widths for a text of `text_size` units.
   void SizeSlotFields(size_t text_size);
 
   // The first slot to probe for a hash.
   size_t FirstSlot(uint32_t hash) const;
-  // The section named `name` (of the hash given): its fields, with its
-  // head read into `head`; false when the table has none of the name.
+  // The slot of the section named `name` (of the hash given), or null when
+  // the table has none of the name.
   template <class C, class N>
-  bool Locate(std::basic_string_view<C> text, std::basic_string_view<N> name, uint32_t hash,
-              SlotFields* fields, SectionHead* head) const;
+  Slot* Locate(std::basic_string_view<C> text, std::basic_string_view<N> name, uint32_t hash) const;
+  void AddSection(const SectionLines& lines);
+  // The key index of section `number`, built and published into `*keys`
+  // at its first use (two threads may build it at once: one index wins).
   template <class C>
-  void AddSection(std::basic_string_view<C> text, SlotFields fields, uint32_t hash);
+  const KeyRecord* KeysOf(std::basic_string_view<C> text, uint32_t number, KeyRecord** keys) const;
   template <class C>
   bool FindBody(std::basic_string_view<C> text, const ZELString& section, Section* found) const;
   template <class C>
@@ -124,7 +155,7 @@ class ProfileDocument {
   template <class C>
   bool FindQueriedValueIn(std::basic_string_view<C> text, const Section& section,
                           ZELStringView wanted, std::basic_string_view<C>* value) const;
-  // Builds the section and key index of the text.
+  // Finds the sections of the text: its header lines alone are looked at.
   template <class C>
   void Index(std::basic_string_view<C> text);
 
@@ -132,19 +163,20 @@ class ProfileDocument {
   bool ascii_ = false;
   std::string ascii_text_;
   ZELString text_;
-  uint32_t nameless_keys_ = 0;  // keys before the first header: the first of keys_
+  // The nameless section (lines before the first header), then the kept
+  // sections in file order.
+  std::vector<SectionLines> sections_;
   // The first section of each folded name, by hash (a power of two of
-  // slots, at most 3/4 used, linear probing).
-  std::vector<uint64_t> slots_;
-  size_t section_count_ = 0;
+  // slots, at most 3/4 used, linear probing). Mutable for the key indexes
+  // built as sections are found.
+  mutable std::vector<Slot> slots_;
+  mutable KeyRecord* nameless_keys_ = nullptr;  // the nameless section's index, once built
+  mutable size_t key_bytes_ = 0;                // of the indexes built so far (atomic)
   int section_shift_ = 32;  // 32 - log2 of the slots: a hash's first slot is its top bits
   uint32_t name_bits_ = 0;
   uint64_t name_mask_ = 0;
-  uint64_t head_mask_ = 0;  // of the head field, shifted down
+  uint64_t section_mask_ = 0;  // of the section field, shifted down
   uint64_t tag_mask_ = 0;
-  // The nameless section's keys, then for each kept section in file order
-  // its head and its keys, by hash, then in file order.
-  std::vector<KeyRecord> keys_;
 };
 
 // GetPrivateProfileStringW over a parsed file; `document` null stands for a

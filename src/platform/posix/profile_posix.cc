@@ -227,22 +227,28 @@ PosixProfileReader::ScopeFile* PosixProfileReader::FindInScope(const ZELString& 
   return nullptr;
 }
 
-bool PosixProfileReader::SectionIn(ScopeFile& seen, const ZELString& section,
-                                   ProfileDocument::Section* found) {
-  const ProfileDocument& document = *seen.opened.document;
+// The hit is the common case, kept small enough to go inline in a read.
+inline bool PosixProfileReader::SectionIn(ScopeFile& seen, const ZELString& section,
+                                          ProfileDocument::Section* found) {
   const size_t size = section.size();
-  // A longer name is looked up every time.
-  if (size > SectionSeen::kMaxChars) return document.FindSection(section, found);
+  // No name kept is longer than kMaxChars, so a longer one goes on below.
   for (const SectionSeen& known : seen.sections) {
-    // The first and last units tell most names of one length apart without
-    // a call.
-    if (known.size != size ||
-        (size > 0 && (known.name[0] != section[0] || known.name[size - 1] != section[size - 1])) ||
+    // The first unit tells most names of one length apart without a call.
+    if (known.size != size || (size > 0 && known.name[0] != section[0]) ||
         std::memcmp(known.name, section.data(), size * sizeof(ZELCHAR)) != 0)
       continue;
     *found = known.section;
     return known.found;
   }
+  return NewSectionIn(seen, section, found);
+}
+
+bool PosixProfileReader::NewSectionIn(ScopeFile& seen, const ZELString& section,
+                                      ProfileDocument::Section* found) {
+  const ProfileDocument& document = *seen.opened.document;
+  const size_t size = section.size();
+  // A longer name is looked up every time.
+  if (size > SectionSeen::kMaxChars) return document.FindSection(section, found);
   SectionSeen& slot = seen.sections[seen.next_section];
   seen.next_section = (seen.next_section + 1) % seen.sections.size();
   slot.size = static_cast<uint32_t>(size);
@@ -329,7 +335,7 @@ PosixProfileReader::Opened PosixProfileReader::OpenFromCache(const std::string& 
                          [&](const CacheEntry& entry) { return entry.path == path; });
   if (it == entries_.end()) return {State::kDocument, nullptr};
   if (!(it->identity == identity)) {
-    cached_bytes_ -= it->document->memory_bytes();
+    cached_bytes_ -= it->bytes;
     entries_.erase(it);
     return {State::kDocument, nullptr};
   }
@@ -380,7 +386,7 @@ void PosixProfileReader::Remember(const std::string& path, const FileIdentity& i
   auto it = std::find_if(entries_.begin(), entries_.end(),
                          [&](const CacheEntry& entry) { return entry.path == path; });
   if (it != entries_.end()) {
-    cached_bytes_ -= it->document->memory_bytes();
+    cached_bytes_ -= it->bytes;
     entries_.erase(it);
   }
   if (!document || max_files_ == 0) return;
@@ -388,10 +394,10 @@ void PosixProfileReader::Remember(const std::string& path, const FileIdentity& i
   if (bytes > max_bytes_) return;
   while (!entries_.empty() &&
          (entries_.size() >= max_files_ || cached_bytes_ + bytes > max_bytes_)) {
-    cached_bytes_ -= entries_.back().document->memory_bytes();
+    cached_bytes_ -= entries_.back().bytes;
     entries_.pop_back();
   }
-  entries_.push_front(CacheEntry{path, identity, std::move(document)});
+  entries_.push_front(CacheEntry{path, identity, std::move(document), bytes});
   cached_bytes_ += bytes;
 }
 

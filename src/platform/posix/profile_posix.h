@@ -90,6 +90,9 @@ class PosixProfileReader : public ProfileReader {
     std::string path;
     FileIdentity identity;
     std::shared_ptr<const ProfileDocument> document;
+    // What it was counted as when kept: it grows as its sections are first
+    // read, and the budget takes back what it was given.
+    size_t bytes;
   };
   enum class State { kDocument, kMissing, kUnopenable };
   struct Opened {
@@ -132,6 +135,10 @@ class PosixProfileReader : public ProfileReader {
   ScopeFile* FindInScope(const ZELString& file);
   // FindSection in a document the scope has open, from what it found last.
   static bool SectionIn(ScopeFile& seen, const ZELString& section, ProfileDocument::Section* found);
+  // SectionIn of a section the scope has not kept: looked up, and kept in
+  // place of the one asked for least lately.
+  static bool NewSectionIn(ScopeFile& seen, const ZELString& section,
+                           ProfileDocument::Section* found);
   std::string PosixPathOf(const ZELString& file);
   Opened Open(const ZELString& file, bool in_scope);
   Opened OpenAndCheck(const std::string& path);
