@@ -178,13 +178,31 @@ def main():
         v = us(name)
         goal(f"{name}: one keyed read within a call (at most {limit} us)",
              v is not None and v <= limit, fmt(v))
+    def with_spread(numerator, denominator):
+        """A ratio of medians and its text, the single repetitions' ratios beside it."""
+        a, b = us(numerator), us(denominator)
+        if not (a and b):
+            return None, "not measured"
+        walls = wall_ratios(numerator, denominator)
+        wall = (f"; per repetition {min(walls):.2f}-{max(walls):.2f} over {len(walls)}"
+                if walls else "")
+        return a / b, f"{a / b:.2f}{wall}"
+
+    def spread_goal(text, numerator, denominator, limit):
+        r, shown = with_spread(numerator, denominator)
+        goal(text, r is not None and r <= limit, shown)
+
     for kind in ("", "Dependent"):
-        ratio_goal(f"W5_IntInCallLargeFile{kind} / Ref_HashedLargeFile{kind} (at most 1.2)",
-                   us(f"W5_IntInCallLargeFile{kind}"), us(f"Ref_HashedLargeFile{kind}"), 1.2)
-    ratio_goal("W3_FirstLoadLargeFile/64 / Ref_ReadAndScanLargeFile/64 (at most 4)",
-               us("W3_FirstLoadLargeFile/64"), us("Ref_ReadAndScanLargeFile/64"), 4.0)
-    ratio_goal("W3_FirstLoad/256 / Ref_ReadAndScan/256 (at most 2)", us("W3_FirstLoad/256"),
-               us("Ref_ReadAndScan/256"), 2.0)
+        spread_goal(f"W5_IntInCallLargeFile{kind} / Ref_HashedLargeFile{kind} (at most 1.2)",
+                    f"W5_IntInCallLargeFile{kind}", f"Ref_HashedLargeFile{kind}", 1.2)
+    spread_goal("W3_FirstLoadLargeFile/64 / Ref_ReadAndScanLargeFile/64 (at most 4)",
+                "W3_FirstLoadLargeFile/64", "Ref_ReadAndScanLargeFile/64", 4.0)
+    spread_goal("W3_FirstLoad/256 / Ref_ReadAndScan/256 (at most 2)", "W3_FirstLoad/256",
+                "Ref_ReadAndScan/256", 2.0)
+    # Beside that goal: the first load against the least work it must do, both of its files
+    # read and its keyed reads answered by the minimal reader. Reported, not a goal.
+    rows.append(("W3_FirstLoad/256 / Ref_FirstLoadHashed/256 (comparator)",
+                 with_spread("W3_FirstLoad/256", "Ref_FirstLoadHashed/256")[1], "reported"))
     if args.large_file_bytes and args.large_heap_peak:
         heap = parse_size(args.large_heap_peak)
         limit = 2 * args.large_file_bytes + 4 * 2**20
