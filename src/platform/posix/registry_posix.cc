@@ -140,9 +140,11 @@ long WriteLockHolderIn(const std::string& text, const struct stat& st, off_t off
 long WriteLockHolder(const std::string& path, off_t offset, off_t length) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return 0;
-  // A lock held all along is missed by one reading only when others' locks
-  // come and go meanwhile (ReadLockTable); three miss it almost never.
-  for (int reading = 0; reading < 3; ++reading) {
+  // A lock held all along is missed by a reading only while others' locks
+  // come and go (ReadLockTable): one reading in twenty under a storm of
+  // them; ten readings in a row miss it next to never. A hive with no
+  // holder costs ten readings, only on the way to an error.
+  for (int reading = 0; reading < 10; ++reading) {
     std::string table;
     if (!ReadLockTable(&table)) return 0;
     if (const long holder = WriteLockHolderIn(table, st, offset, length)) return holder;
