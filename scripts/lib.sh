@@ -29,7 +29,7 @@ ensure_packages() {
 
 # libcpp-httplib-dev serves the settings page; chromium, its driver and
 # python3-selenium test it in a real browser.
-NATIVE_PACKAGES=(cmake make g++ pkg-config libsqlite3-dev sqlite3 libicu-dev libgtest-dev
+NATIVE_PACKAGES=(cmake ninja-build make g++ pkg-config libsqlite3-dev sqlite3 libicu-dev libgtest-dev
                  libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev
                  libnss-wrapper libcpp-httplib-dev python3 python3-selenium chromium
                  chromium-driver)
@@ -45,10 +45,20 @@ ensure_win32_packages() {
                   wine wine32:i386 dpkg-dev
 }
 
-configure_and_build() {
-  local preset="$1"
+# Configures preset $1. A tree left by another generator (the presets once
+# used Unix Makefiles) cannot be configured again: it is made anew.
+configure_preset() {
+  local preset="$1" tree="$DEZODI_ROOT/build/$1"
+  if [ -f "$tree/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$tree/CMakeCache.txt"; then
+    echo "== build/$preset was made by another generator: configuring it anew"
+    rm -rf "$tree"
+  fi
   cmake --preset "$preset" -S "$DEZODI_ROOT" >/dev/null
-  cmake --build --preset "$preset" -j "$JOBS"
+}
+
+configure_and_build() {
+  configure_preset "$1"
+  cmake --build --preset "$1" -j "$JOBS"
 }
 
 # What dpkg-buildpackage needs beyond the build's own dependencies.

@@ -59,7 +59,7 @@ build_debian_packages() {
 }
 
 build_windows_zip() {
-  ensure_packages cmake make python3
+  ensure_packages cmake ninja-build python3
   ensure_win32_packages
   local tree="${DEZODI_WIN32_TREE:-$DEZODI_ROOT/build/win32}"
   if [ ! -f "$tree/CMakeCache.txt" ]; then

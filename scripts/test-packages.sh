@@ -194,8 +194,8 @@ use_machine() {
 
 # The same tree as 2.0.0, with the changes a SONAME bump brings to debian/:
 # the runtime package renamed after the new SONAME, its symbols file with
-# it. Built without tests, optimisation or debug symbols: the install is
-# what is tested.
+# it. Built without tests, optimisation or debug information: the install
+# is what is tested.
 build_next_soname() {
   local src="$work/next/dezodi-2.0.0"
   copy_tracked_files "$src"
@@ -212,7 +212,8 @@ build_next_soname() {
       cat debian/changelog
     } >debian/changelog.new
     mv debian/changelog.new debian/changelog
-    DEB_BUILD_OPTIONS="nocheck noopt noautodbgsym parallel=$JOBS" dpkg-buildpackage -b -us -uc \
+    DEB_BUILD_OPTIONS="nocheck noopt noautodbgsym parallel=$JOBS" DEB_CFLAGS_APPEND=-g0 \
+      DEB_CXXFLAGS_APPEND=-g0 dpkg-buildpackage -b -us -uc \
       >"$work/next/build.log" 2>&1
   ) || { tail -n 40 "$work/next/build.log" >&2; fail "the 2.0.0 build"; }
 }

@@ -43,7 +43,7 @@ TARGETS=(profile_parser reg_parser function_ids command_list guid_text exports)
 summary="build/fuzz/reliability-summary.txt"
 
 echo "== fuzz: build (preset fuzz)"
-cmake --preset fuzz >/dev/null
+configure_preset fuzz
 cmake --build --preset fuzz -j "$JOBS"
 
 mkdir -p build/fuzz/logs
@@ -100,7 +100,7 @@ if [ "${#failed[@]}" -ne 0 ]; then
 fi
 
 echo "== crash, power-loss, concurrency and lock-order tests (native build)"
-cmake --preset native >/dev/null
+configure_preset native
 cmake --build --preset native --target dezodi_reliability_tests -j "$JOBS"
 build/native/tests/dezodi_reliability_tests --gtest_brief=1 \
   --gtest_filter='CrashPosixTest.*:ConcurrencyPosixTest.*:PowerLossPosixTest.*:LockOrderPosixTest.*' |

@@ -4,7 +4,9 @@
 // order (machine, then user), so no call waits out another's budget and
 // none fails. DEZODI_LOCK_ORDER_CALLS sets the calls per process (default
 // 150).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -180,6 +182,78 @@ TEST(LockOrderPosixTest, TheLockProbeNamesTheHolderAndDropsNoLockOfItsOwnProcess
   EXPECT_NE(locked.find((dir.path() / "user.hive").string()), std::string::npos) << locked;
   EXPECT_NE(locked.find("held by process " + std::to_string(child)), std::string::npos) << locked;
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+// Takes and drops 40 read locks on `file` over and over until `stop` (a
+// pipe's read end) has something to read or its writers are gone, as other
+// programs' SQLite connections take and drop theirs.
+[[noreturn]] void ChurnLocks(const std::string& file, int stop) {
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+  struct pollfd until = {stop, POLLIN, 0};
+  while (fd >= 0 && poll(&until, 1, 0) == 0) {
+    for (short type : {F_RDLCK, F_UNLCK}) {
+      for (off_t i = 0; i < 40; ++i) {
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 2 * i;
+        lock.l_len = 1;
+        fcntl(fd, F_SETLK, &lock);
+      }
+    }
+  }
+  _exit(0);
+}
+
+// The kernel's lock table changes while it is read when other processes
+// take and drop locks; a held lock is named all the same, every time.
+TEST(LockOrderPosixTest, TheLockProbeNamesTheHolderWhileOthersTakeAndDropLocks) {
+  LibraryStateTestHelper::Reload(std::make_unique<testing::FakePlatform>());
+  ScratchDir dir("lock-probe-churn");
+  ScopedEnv registry_dir("DEZODI_REGISTRY_DIR", dir.path().c_str());
+  ScopedEnv writable("DEZODI_MACHINE_HIVE_READONLY", nullptr);
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(done[1]);
+    platform::PosixRegistry registry;
+    HoldWriteLock(registry, RegistryRoot::kCurrentUser);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    if (read(done[0], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  std::vector<pid_t> churners;
+  for (int i = 0; i < 3; ++i) {
+    const pid_t churner = fork();
+    ASSERT_GE(churner, 0);
+    if (churner == 0) {
+      close(done[1]);
+      ChurnLocks((dir.path() / ("churn" + std::to_string(i))).string(), done[0]);
+    }
+    churners.push_back(churner);
+  }
+  platform::PosixRegistry prober;
+  int missed = 0;
+  std::string last;
+  for (int probe = 0; probe < 300; ++probe) {
+    const std::string locked = prober.LockedHive();
+    if (locked.find("held by process " + std::to_string(holder)) == std::string::npos) {
+      ++missed;
+      last = locked;
+    }
+  }
+  // The holder and the churners end once the write end is closed.
+  close(done[1]);
+  for (pid_t pid : churners) waitpid(pid, nullptr, 0);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(missed, 0) << "of 300 probes; the last one missing the holder said: \"" << last << "\"";
+  for (int fd : {ready[0], ready[1], done[0]}) close(fd);
 }
 
 }  // namespace

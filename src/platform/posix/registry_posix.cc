@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/common/key_names.h"
 #include "platform/posix/cached_hive_keys.h"
@@ -73,16 +75,34 @@ bool MachineForcedReadOnly(RegistryRoot root) {
   return value && std::strcmp(value, "0") != 0;
 }
 
-// Another process's lock on `length` bytes at `offset` of `path` that
-// keeps others from writing: its process id (-1 when the lock belongs to
-// no process, an open file description's), or 0 when there is none.
-// Read from the kernel's table of locks, never by opening the file: closing
-// any descriptor of a file drops every lock this process holds on it, also
-// those of this process's own SQLite connections.
-long WriteLockHolder(const std::string& path, off_t offset, off_t length) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return 0;
-  FILE* table = std::fopen("/proc/locks", "re");
+// The kernel's table of locks, whole, in `text`; false when it cannot be
+// read. The kernel hands the table out a page per read and finds where the
+// next page starts by counting lines again: while other processes drop
+// locks listed before a lock, a reading can skip that lock's line. Large
+// reads keep the pages few; WriteLockHolder reads again when it finds
+// nothing.
+bool ReadLockTable(std::string* text) {
+  const int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string table;
+  std::vector<char> chunk(1 << 16);
+  for (;;) {
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      *text = std::move(table);
+      return n == 0;
+    }
+    table.append(chunk.data(), static_cast<size_t>(n));
+  }
+}
+
+// The holder of a write lock found in one reading of the lock table (see
+// WriteLockHolder), or 0.
+long WriteLockHolderIn(const std::string& text, const struct stat& st, off_t offset, off_t length) {
+  if (text.empty()) return 0;
+  FILE* table = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   if (!table) return 0;
   const long self = static_cast<long>(getpid());
   long holder = 0;
@@ -109,6 +129,27 @@ long WriteLockHolder(const std::string& path, off_t offset, off_t length) {
   }
   std::fclose(table);
   return holder;
+}
+
+// Another process's lock on `length` bytes at `offset` of `path` that
+// keeps others from writing: its process id (-1 when the lock belongs to
+// no process, an open file description's), or 0 when there is none.
+// Read from the kernel's table of locks, never by opening the file: closing
+// any descriptor of a file drops every lock this process holds on it, also
+// those of this process's own SQLite connections.
+long WriteLockHolder(const std::string& path, off_t offset, off_t length) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  // A lock held all along is missed by a reading only while others' locks
+  // come and go (ReadLockTable): one reading in twenty under a storm of
+  // them; ten readings in a row miss it next to never. A hive with no
+  // holder costs ten readings, only on the way to an error.
+  for (int reading = 0; reading < 10; ++reading) {
+    std::string table;
+    if (!ReadLockTable(&table)) return 0;
+    if (const long holder = WriteLockHolderIn(table, st, offset, length)) return holder;
+  }
+  return 0;
 }
 
 // "process 1234, name" for a holder the system names; "" otherwise.

@@ -90,3 +90,37 @@ foreach(t dezodi_e2e_tests dezodi_frame_tests dezodi_reliability_tests dezodi_dl
     set_property(TEST ${t} APPEND PROPERTY RESOURCE_LOCK dezodi_utility_registry_keys)
   endif()
 endforeach()
+
+# The tool suite runs a program per call, most of this build's test time
+# under Wine: it runs as two parts side by side, the second in a copy of the
+# prefix (the suite writes the system registry, which a prefix holds), so
+# that it needs no turn at the keys above. The second part is its two
+# longest cases, about half the suite's time; every case runs in exactly
+# one part (a renamed case runs in the first).
+if(TEST dezodi_tools_tests)
+  set(tools_part2_prefix ${CMAKE_BINARY_DIR}/wineprefix-tools-2)
+  set(tools_part2_cases
+      OddStateTest.NoReadingCommandFailsUnexpectedlyOnAnyState:CliTest.ReadingCommandsStoreNothing)
+  set_property(TEST dezodi_tools_tests APPEND PROPERTY ENVIRONMENT
+               GTEST_FILTER=-${tools_part2_cases})
+  add_test(NAME dezodi_tools_tests_part2
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${tools_part2_prefix}
+                   $<TARGET_FILE:dezodi_tools_tests> --gtest_brief=1
+           WORKING_DIRECTORY $<TARGET_FILE_DIR:dezodi_tools_tests>)
+  set_property(TEST dezodi_tools_tests_part2 PROPERTY ENVIRONMENT
+               ${powrprof_double_override} GTEST_FILTER=${tools_part2_cases})
+endif()
+
+# One Wine server per prefix for the whole run (cmake/wine-server.sh says
+# why), started before every test of the build and ended after them.
+add_test(NAME dezodi_wine_servers_start
+         COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-server.sh start ${CMAKE_BINARY_DIR}/wineprefix
+                 ${tools_part2_prefix})
+add_test(NAME dezodi_wine_servers_stop
+         COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-server.sh stop ${CMAKE_BINARY_DIR}/wineprefix
+                 ${tools_part2_prefix})
+set_tests_properties(dezodi_wine_servers_start PROPERTIES FIXTURES_SETUP dezodi_wine_servers)
+set_tests_properties(dezodi_wine_servers_stop PROPERTIES FIXTURES_CLEANUP dezodi_wine_servers)
+get_property(win32_suites DIRECTORY PROPERTY TESTS)
+list(REMOVE_ITEM win32_suites dezodi_wine_servers_start dezodi_wine_servers_stop)
+set_tests_properties(${win32_suites} PROPERTIES FIXTURES_REQUIRED dezodi_wine_servers)

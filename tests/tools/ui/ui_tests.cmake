@@ -32,6 +32,6 @@ if(DEZODI_BUILD_TOOLS AND TARGET PkgConfig::DEZODI_HTTPLIB AND NOT WIN32)
                      --dezodi $<TARGET_FILE:dezodi_cli>
                      --samples ${CMAKE_SOURCE_DIR}/samples
                      --screenshots ${CMAKE_BINARY_DIR}/ui-screenshots)
-    set_tests_properties(dezodi_ui_browser PROPERTIES TIMEOUT 300)
+    set_tests_properties(dezodi_ui_browser PROPERTIES TIMEOUT 300 COST 17)
   endif()
 endif()
