@@ -1,7 +1,5 @@
 // ui where the page is served: in the settings page's helper, and in the
 // in-process tests over RunTool.
-#include "ui/ui_command.h"
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -12,6 +10,7 @@
 #include "app/run_tool.h"
 #include "core/core.h"
 #include "ui/server.h"
+#include "ui/ui_command.h"
 
 namespace dezodi::cli {
 namespace {
