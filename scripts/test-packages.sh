@@ -67,7 +67,7 @@ test_relocatable_install() {
               "$lib/data/data.ini" "$lib/en-US/ZELStrings.ini" "$lib/de-DE/ZELStrings.ini" \
               "$lib/ja-JP/ZELStrings.ini" include/dezodi/dezodi.h lib/cmake/dezodi/dezodiConfig.cmake \
               lib/cmake/dezodi/dezodiConfigVersion.cmake lib/pkgconfig/dezodi.pc bin/dezodi \
-              share/dezodi/registry/os-power.reg; do
+              libexec/dezodi/dezodi-ui share/dezodi/registry/os-power.reg; do
     [ -e "$prefix/$file" ] || fail "not installed: $file"
   done
   [ ! -e "$prefix/share/doc" ] && [ ! -e "$prefix/var" ] ||
@@ -86,6 +86,8 @@ test_relocatable_install() {
     >/dev/null || fail "the moved install's dezodi reg import"
   out="$("$prefix/bin/dezodi" --registry "$registry" --json active-scheme)"
   grep -q '"scheme": 0' <<<"$out" || fail "active-scheme of the moved install: $out"
+  out="$(sh -c "$ui_starts_and_stops" "$prefix/bin/dezodi" "$work/relocatable-ui" 2>&1)" ||
+    fail "the moved install's dezodi ui: $out"
 
   # Hosts built as the native tree was, without a search path of their own.
   local cxx flags
@@ -115,6 +117,21 @@ test_relocatable_install() {
     fail "a tree without the host installs the host's files"
   pass "a tree without the host configures, and installs none of the host's files"
 }
+
+# An installed `dezodi ui` ($0, with a registry of its own in $1): the page's
+# address printed, served by the helper in the program's place, and ended
+# by SIGTERM with exit status 0.
+# shellcheck disable=SC2016
+ui_starts_and_stops='
+  "$0" --registry "$1" --init ui --no-open >"$1.out" 2>&1 &
+  pid=$!
+  i=0
+  while [ $i -lt 100 ] && ! grep -q "Ctrl-C stops it" "$1.out"; do sleep 0.1; i=$((i + 1)); done
+  grep -q "^Settings page: http://127.0.0.1:" "$1.out" || { kill $pid; cat "$1.out"; exit 1; }
+  grep -q dezodi-ui "/proc/$pid/cmdline" || { kill $pid; echo "not served by dezodi-ui"; exit 1; }
+  kill -TERM $pid
+  wait $pid || { cat "$1.out"; exit 1; }
+  grep -q "^Settings page stopped." "$1.out" || { cat "$1.out"; exit 1; }'
 
 # ---- Debian packages --------------------------------------------------------
 
@@ -290,6 +307,9 @@ $out"
   grep -q '18 command records' <<<"$out" || fail "dezodi commands: $out"
   [ "$(record_param0 "$out" 0)" = 600 ] || fail "record 0 before any change: $out"
   pass "dezodi schemes: the four sample schemes; commands: 18 records from the defaults"
+  out="$(in_root sh -c "$ui_starts_and_stops" dezodi "$inner/ui-registry" 2>&1)" ||
+    fail "the installed dezodi ui: $out"
+  pass "dezodi ui: served by /usr/libexec/dezodi/dezodi-ui, ended by SIGTERM"
 
   # A change made machine-wide by root, seen by a user, who can store its
   # own values but not write machine-wide, except through sudo.

@@ -8,6 +8,7 @@ if(DEZODI_BUILD_TOOLS AND TARGET PkgConfig::DEZODI_HTTPLIB AND NOT WIN32)
   target_include_directories(dezodi_ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(dezodi_ui_tests PRIVATE DEZODI_TOOL_IN_PROCESS
     DEZODI_CLI="$<TARGET_FILE:dezodi_cli>"
+    DEZODI_UI_HELPER="$<TARGET_FILE:dezodi_ui_helper>"
     DEZODI_PROJECT_VERSION="${PROJECT_VERSION}"
     DEZODI_LIBRARY_FILE="$<TARGET_FILE:dezodi>"
     DEZODI_LIBRARY_SONAME="$<TARGET_SONAME_FILE_NAME:dezodi>"

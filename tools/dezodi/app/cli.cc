@@ -447,7 +447,7 @@ int ParseAndRun(Context& context, const std::vector<std::string>& given, std::os
   AddResetCommand(root, context);
   AddDiffCommand(root, context);
   AddSchemeFileCommands(root, context);
-  AddUiCommand(root, context);
+  AddUiCommand(root, context, given);
 
   FinishHelp(app);
   const std::vector<std::string> args = CommandOptionsAfterCommand(app, given);

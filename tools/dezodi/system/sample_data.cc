@@ -8,7 +8,8 @@ namespace dezodi::cli {
 std::string SampleImportCommand() {
   const std::string dir = ProgramDirectory();
   if (!dir.empty()) {
-    // DEZODI_SAMPLES_FROM_TOOL: the sample's folder relative to the tool's,
+    // DEZODI_SAMPLES_FROM_TOOL: the sample's folder relative to the running
+    // program's (the tool's or the settings page helper's),
     // as this build installs them.
     const std::filesystem::path sample = std::filesystem::u8path(dir) /
                                          std::filesystem::u8path(DEZODI_SAMPLES_FROM_TOOL) /

@@ -2,14 +2,28 @@
 #ifndef DEZODI_TOOLS_DEZODI_UI_UI_COMMAND_H_
 #define DEZODI_TOOLS_DEZODI_UI_UI_COMMAND_H_
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/cli.h"
 #include "core/core.h"
 
 namespace dezodi::cli {
 
-void AddUiCommand(CommandApp& app, Context& context);
+// `args` is the whole command line, the program's name first, as given.
+void AddUiCommand(CommandApp& app, Context& context, const std::vector<std::string>& args);
+
+struct UiOptions {
+  uint32_t port = 0;
+  bool no_open = false;
+};
+
+// What `ui` does once its options are read. The dezodi program hands the
+// command line to its settings-page helper (ui_launch_posix.cc), so that
+// only that program loads the HTTP server; the helper and the in-process
+// tests serve the page (ui_serve.cc).
+void RunUi(Context& ctx, const UiOptions& options, const std::vector<std::string>& args);
 
 namespace ui {
 

@@ -2,13 +2,15 @@
 // says what the build lacks.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "output/output.h"
 #include "ui/ui_command.h"
 
 namespace dezodi::cli {
 
-void AddUiCommand(CommandApp& app, Context& ctx) {
+void AddUiCommand(CommandApp& app, Context& ctx, const std::vector<std::string>&) {
   auto* command = app.add_subcommand("ui", "The settings page (not in this build)");
   // The same options as where the page exists, so a script's call fails
   // for the one reason.
