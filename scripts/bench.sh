@@ -44,12 +44,14 @@ mkdir -p "$out"
 ensure_packages "${NATIVE_PACKAGES[@]}" python3 time util-linux heaptrack valgrind
 
 echo "== native: build ($native_dir)"
+drop_tree_of_other_generator "$native_dir"
 cmake --preset native -B "$native_dir" -S "$DEZODI_ROOT" -DDEZODI_BUILD_BENCH=ON >/dev/null
 cmake --build "$native_dir" -j "$JOBS" --target dezodi dezodi_bench dezodi_cli >/dev/null
 
 if [ "$with_win32" = 1 ]; then
   ensure_win32_packages
   echo "== win32: build ($win32_dir)"
+  drop_tree_of_other_generator "$win32_dir"
   cmake --preset win32 -B "$win32_dir" -S "$DEZODI_ROOT" -DDEZODI_BUILD_BENCH=ON >/dev/null
   cmake --build "$win32_dir" -j "$JOBS" --target dezodi_bench_host >/dev/null
 fi

@@ -47,13 +47,19 @@ ensure_win32_packages() {
 
 # Configures preset $1. A tree left by another generator (the presets once
 # used Unix Makefiles) cannot be configured again: it is made anew.
-configure_preset() {
-  local preset="$1" tree="$DEZODI_ROOT/build/$1"
+# A tree an older checkout configured with another generator cannot be
+# configured again in place: it is made anew.
+drop_tree_of_other_generator() {
+  local tree="$1"
   if [ -f "$tree/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$tree/CMakeCache.txt"; then
-    echo "== build/$preset was made by another generator: configuring it anew"
+    echo "== $tree was made by another generator: configuring it anew"
     rm -rf "$tree"
   fi
-  cmake --preset "$preset" -S "$DEZODI_ROOT" >/dev/null
+}
+
+configure_preset() {
+  drop_tree_of_other_generator "$DEZODI_ROOT/build/$1"
+  cmake --preset "$1" -S "$DEZODI_ROOT" >/dev/null
 }
 
 configure_and_build() {
